@@ -1,0 +1,36 @@
+#include "app/globals.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <ctime>
+
+int FrameCounter = 0;
+int BossActive = 0;
+EnemyCell* EnemyHolder = nullptr;
+ImageBank* TheImageBank = nullptr;
+SoundBank* TheSoundBank = nullptr;
+
+namespace {
+bool seedFixed = false;
+}
+
+double VectorLength(double dx, double dy) {
+  const double squared = dx * dx + dy * dy;
+  if (squared == 0.0) {
+    return -1.0;
+  }
+  return std::sqrt(squared);
+}
+
+void SeedSharedRandomFromClock() {
+  if (!seedFixed) {
+    std::srand(static_cast<unsigned>(std::time(nullptr)));
+  }
+}
+
+void FixSharedRandomSeed(unsigned seed) {
+  seedFixed = true;
+  std::srand(seed);
+}
+
+int SharedRandom() { return std::rand(); }

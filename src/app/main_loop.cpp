@@ -1,0 +1,187 @@
+#include "app/main_loop.h"
+
+#include <new>
+
+#include "app/globals.h"
+#include "app/input.h"
+#include "assets/image_bank.h"
+#include "assets/sound_bank.h"
+#include "data/score_table.h"
+#include "enemies/enemy_holder.h"
+#include "platform/datafile.h"
+#include "platform/input.h"
+#include "platform/sound.h"
+#include "platform/window.h"
+#include "view/result_scene.h"
+#include "view/title_scene.h"
+#include "world/world.h"
+
+namespace {
+
+constexpr int kWindowIconResource = 101;
+
+void TitleStep(App* app) {
+  UpdateTitle(app->title);
+  DrawTitle(app->title);
+  if (app->transitionLatch) {
+    return;
+  }
+  const TitleScene& title = *app->title;
+  if (title.fadeOutCountdown <= 0 && title.chosenItem == 0) {
+    ResetWorld(app->world);
+    app->scene = SceneId::Play;
+  } else if (title.fadeOutCountdown <= 0 && title.chosenItem >= 3 && title.chosenItem <= 5) {
+    StartPractice(app->world, title.chosenItem - 2);
+    app->scene = SceneId::Play;
+  } else if (TitleChoice(app->title) == 2) {
+    app->quitRequested = true;
+  }
+  app->transitionLatch = true;
+}
+
+void PlayStep(App* app) {
+  // Stage 1's track plays once and is restarted here whenever it has ended,
+  // for as long as nothing has stopped the music.
+  SoundBank* sounds = TheSoundBank;
+  if (sounds != nullptr && sounds->musicPlaying[static_cast<int>(Music::Stage1)] != 0 &&
+      IsSoundPlaying(MusicHandle(sounds, Music::Stage1)) == 0) {
+    PlaySoundHandle(MusicHandle(sounds, Music::Stage1), kPlayBackground, 1);
+  }
+
+  UpdateWorld(app->world);
+  DrawWorld(app->world);
+  FinishWorldFrame(app->world);
+  if (app->transitionLatch) {
+    return;
+  }
+  switch (app->world->flowState) {
+    case ToTitle:
+      ResetWorld(app->world);
+      EnterTitle(app->title);
+      app->scene = SceneId::Title;
+      break;
+    case PracticeClear1:
+    case PracticeClear2:
+    case PracticeClear3:
+      OpenResult(app->result, app->world->flowState - PracticeClear1 + 1);
+      app->scene = SceneId::Result;
+      break;
+    case AllClear:
+      OpenResult(app->result, 4);
+      app->scene = SceneId::Result;
+      break;
+    default:
+      break;
+  }
+  app->transitionLatch = true;
+}
+
+void ResultStep(App* app) {
+  UpdateResult(app->result);
+  DrawResult(app->result);
+  if (!app->transitionLatch) {
+    // The World is left as the cleared game left it; the next start resets it.
+    if (app->result->phase == 0) {
+      EnterTitle(app->title);
+      app->scene = SceneId::Title;
+    }
+    app->transitionLatch = true;
+  }
+}
+
+}  // namespace
+
+const char* GameArchiveKey() { return KORVANE_ARCHIVE_KEY; }
+
+App* StartUp() {
+  SetWindowIconResource(kWindowIconResource);
+  SetWindowedMode(1);
+  PlatformInit();
+  SetDrawTargetBack();
+  SetWindowTitle("Korvane");
+  SetArchiveKey(GameArchiveKey());
+  if (GetJoypadCount() == 1) {
+    padPresent = 1;
+  }
+
+  // The three scenes live for the whole run; the App is the entry function's
+  // frame, moved to the heap with them so the World's 50 MB never sit on a
+  // stack.
+  App* app = new App{};
+  app->quitRequested = false;
+  app->scene = SceneId::Title;
+  app->title = new TitleScene{};
+  ConstructTitle(app->title);
+  app->world = CreateWorld();
+  app->result = new ResultScene{};
+  ConstructResult(app->result);
+
+  TheImageBank = CreateImageBank();
+  EnemyHolder = CreateEnemyHolder();
+  TheSoundBank = CreateSoundBank();
+  BossActive = 0;
+  for (int i = 0; i < 3; ++i) {
+    LoadScoreTable(&app->title->rankings[i], i + 1);
+  }
+
+  app->running = app->world != nullptr && PumpMessages() == 0;
+  return app;
+}
+
+bool RunFrame(App* app) {
+  if (!app->running) {
+    return false;
+  }
+  app->running = false;
+  if (PresentFrame() != 0) {
+    return false;
+  }
+  if (ClearDrawTarget() != 0) {
+    return false;
+  }
+  SnapshotInput();
+  if (keyHeld[kKeyEscape] == 1) {
+    return false;
+  }
+  if (app->transitionLatch && PadState.enter == 0) {
+    app->transitionLatch = false;
+  }
+
+  switch (app->scene) {
+    case SceneId::Title:
+      TitleStep(app);
+      break;
+    case SceneId::Play:
+      PlayStep(app);
+      break;
+    case SceneId::Result:
+      ResultStep(app);
+      break;
+  }
+
+  FrameCounter = (FrameCounter + 1) % kFrameWrap;
+  if (app->quitRequested) {
+    return false;
+  }
+  if (PumpMessages() != 0) {
+    return false;
+  }
+  app->running = true;
+  return true;
+}
+
+void ShutDown(App* app) {
+  PlatformEnd();
+  ResetWorld(app->world);
+  DestroyImageBank(TheImageBank);
+  TheImageBank = nullptr;
+  DestroyEnemyHolder(EnemyHolder);
+  EnemyHolder = nullptr;
+  // The platform has already released every sound; only the bank goes.
+  DestroySoundBank(TheSoundBank);
+  TheSoundBank = nullptr;
+  DestroyWorld(app->world);
+  delete app->result;
+  delete app->title;
+  delete app;
+}

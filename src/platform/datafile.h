@@ -1,0 +1,48 @@
+// Data files: loose files under the working directory, or, when a loose file
+// is missing, the same path inside a packed archive. A path "a/b/c.dat" is
+// looked for as the loose file, then as member "b/c.dat" of the archive
+// "a.kpk" beside it. An archive is a zip container scrambled with the archive
+// key (korvane-pack writes them).
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+// The key is 8 ASCII letters; only the first 12 characters of a longer one
+// are kept. Archives opened afterwards are read with it.
+int SetArchiveKey(const char* key);
+
+// Handle of a file opened for reading, or 0 when it cannot be opened.
+int OpenDataFile(const char* path, int flag);
+
+// Formatted reading, as the edit files need it:
+//   %d      blanks skipped, an optional "-", then at least one digit (int*);
+//           a value beyond the int range saturates
+//   %s      blanks skipped, one token up to the next blank (char[512])
+//   %[set]  %[^set]  blanks skipped, then a run of characters in (or not in)
+//           the set, possibly empty (char[512])
+//   %*...   the same, read and dropped
+//   a blank in the format skips any run of blanks; any other character must
+//   match exactly.
+// Blanks are space, carriage return and line feed; a tab is an ordinary
+// character. A string field keeps at most 511 characters: the rest of a
+// longer field stays unread. Reading stops at the first field that fails,
+// with the offending character left unread. Returns the number of fields
+// stored, or -1 when the end of the file came before the first conversion.
+int ScanDataFile(int handle, const char* format, ...);
+
+// Nonzero when the read position is at the end.
+int DataFileAtEnd(int handle);
+int CloseDataFile(int handle);
+
+// The whole content of a data file (loose or packed); false when missing.
+bool ReadDataFileBytes(const char* path, std::vector<unsigned char>* out);
+
+// Tests and fuzzers: serve `bytes` for `path` instead of the file system
+// until cleared. Loose files and archives are not consulted for that path.
+void SetMemoryDataFile(const std::string& path, const std::vector<unsigned char>& bytes);
+void ClearMemoryDataFiles();
+
+// Drops every mounted archive (PlatformEnd does it too).
+void CloseDataArchives();

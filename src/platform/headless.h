@@ -1,0 +1,50 @@
+// Hooks for the headless runner, tests and benchmarks. The game itself never
+// calls these; they let a scripted run feed input and look at what the game
+// drew and played.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Input injection (headless only): key states by scan code, the number of
+// joypads GetJoypadCount reports and the bit mask GetPadInput returns.
+void HeadlessSetKey(int scanCode, bool down);
+void HeadlessReleaseAllKeys();
+void HeadlessSetPads(int count, int mask);
+
+// Every load, play and stop of a sound, in call order.
+enum class SoundCallKind { Load, Play, Stop };
+struct SoundCall {
+  SoundCallKind kind;
+  long long frame;  // PresentedFrameCount() at the call
+  int handle;
+  int playType;     // Play only
+  std::string path;
+};
+const std::vector<SoundCall>& RecordedSoundCalls();
+void ClearRecordedSoundCalls();
+
+// Drawing calls, recorded only while enabled (recording costs time).
+enum class DrawCallKind { Image, ImageRect, ImageRotated, Blend, Clear };
+struct DrawCall {
+  DrawCallKind kind;
+  int image;          // handle, or -1
+  std::string path;   // asset path of the handle, "" when unknown
+  int cell;           // cell of a cut picture, 0 for a single one
+  int x, y;           // destination (top-left, or centre when rotated)
+  int srcX, srcY, width, height;  // ImageRect only
+  double scale, angle;            // ImageRotated only
+  int blendMode, blendParam;      // the blend in force (Blend: the new one)
+};
+void SetDrawCallRecording(bool on);
+const std::vector<DrawCall>& RecordedDrawCalls();
+void ClearRecordedDrawCalls();
+
+// The back buffer as it stands (the frame drawn since the last clear).
+bool SaveBackBufferPng(const char* path);
+// 0xRRGGBB of one pixel of the back buffer, or 0 outside it.
+std::uint32_t ReadBackBufferPixel(int x, int y);
+
+// Asset path and cell a handle was loaded from.
+bool ImageHandleSource(int image, std::string* path, int* cell);
