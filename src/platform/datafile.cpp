@@ -1,0 +1,696 @@
+// Data files: the lookup (memory, loose, packed), the handle table and the
+// edit-file scanner. Every file is read whole into memory when it is opened;
+// the edit files are a few kilobytes, and the scanner then works on a buffer
+// with a plain index, which makes "leave the offending character unread"
+// trivial.
+//
+// Archives are mounted into PhysFS through a PHYSFS_Io that descrambles what
+// the zip reader asks for, at the position it asks for it. "image.kpk" is
+// mounted at "image", so the member "etc/sky.dat" answers the path
+// "image/etc/sky.dat" and the data-file path is the PhysFS path unchanged.
+#include "platform/datafile.h"
+
+#include <fcntl.h>
+#include <physfs.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdarg>
+#include <cstdint>
+#include <cstring>
+#include <iterator>
+#include <map>
+#include <memory>
+
+#include "platform/archive.h"
+
+namespace {
+
+// Handles are indexes + 1 into a table that grows up to this size; the game
+// holds at most two files open at once, so hitting it means a leak.
+constexpr std::size_t kMaxOpenFiles = 4096;
+// Destination buffers of %s and %[...] are 512 bytes: 511 characters and the
+// terminating zero.
+constexpr int kMaxFieldChars = 511;
+
+struct OpenFile {
+  bool open = false;
+  std::vector<unsigned char> bytes;
+  std::size_t pos = 0;  // read position in `bytes`
+};
+
+enum class MountState { Mounted, Failed };
+
+struct DataFileState {
+  ArchiveKey key = MakeArchiveKey("");
+  std::vector<OpenFile> files;
+  std::map<std::string, std::vector<unsigned char>> memoryFiles;
+  // By top folder. A folder without an archive file is not remembered, so an
+  // archive written later is still found.
+  std::map<std::string, MountState> archives;
+  bool physfsStarted = false;  // PhysFS was initialised here and is ours to end
+};
+
+DataFileState& State() {
+  static DataFileState state;
+  return state;
+}
+
+// ---------------------------------------------------------------------------
+// Archive input for PhysFS
+
+// One reader of an archive. Duplicates get their own descriptor (dup) and
+// their own position; pread keeps them from sharing the file offset. Because
+// the descriptor, not the name, is duplicated, a mounted archive stays
+// readable after the working directory changes or the file is replaced.
+struct ArchiveSource {
+  int fd = -1;  // -1 when the archive lives in `memory`
+  std::shared_ptr<const std::vector<unsigned char>> memory;
+  std::uint64_t size = 0;
+  std::uint64_t pos = 0;
+  ArchiveKey key{};
+};
+
+PHYSFS_Io* CreateArchiveIo(ArchiveSource* source);
+
+ArchiveSource* SourceOf(PHYSFS_Io* io) {
+  return static_cast<ArchiveSource*>(io->opaque);
+}
+
+PHYSFS_sint64 ArchiveIoRead(PHYSFS_Io* io, void* buffer, PHYSFS_uint64 length) {
+  ArchiveSource* s = SourceOf(io);
+  if (s->pos >= s->size) {
+    return 0;
+  }
+  std::uint64_t want = s->size - s->pos;
+  if (length < want) {
+    want = length;
+  }
+  auto* out = static_cast<unsigned char*>(buffer);
+  std::uint64_t got = 0;
+  if (s->memory) {
+    std::memcpy(out, s->memory->data() + s->pos, want);
+    got = want;
+  } else {
+    while (got < want) {
+      const ssize_t n = ::pread(s->fd, out + got, want - got, static_cast<off_t>(s->pos + got));
+      if (n < 0 && errno == EINTR) {
+        continue;
+      }
+      if (n < 0) {
+        if (got == 0) {
+          PHYSFS_setErrorCode(PHYSFS_ERR_IO);
+          return -1;
+        }
+        break;
+      }
+      if (n == 0) {
+        break;  // the file shrank since it was mounted
+      }
+      got += static_cast<std::uint64_t>(n);
+    }
+  }
+  ScrambleArchiveBytes(s->key, s->pos, out, got);
+  s->pos += got;
+  return static_cast<PHYSFS_sint64>(got);
+}
+
+PHYSFS_sint64 ArchiveIoWrite(PHYSFS_Io*, const void*, PHYSFS_uint64) {
+  PHYSFS_setErrorCode(PHYSFS_ERR_READ_ONLY);
+  return -1;
+}
+
+int ArchiveIoSeek(PHYSFS_Io* io, PHYSFS_uint64 offset) {
+  ArchiveSource* s = SourceOf(io);
+  if (offset > s->size) {
+    PHYSFS_setErrorCode(PHYSFS_ERR_PAST_EOF);
+    return 0;
+  }
+  s->pos = offset;
+  return 1;
+}
+
+PHYSFS_sint64 ArchiveIoTell(PHYSFS_Io* io) {
+  return static_cast<PHYSFS_sint64>(SourceOf(io)->pos);
+}
+
+PHYSFS_sint64 ArchiveIoLength(PHYSFS_Io* io) {
+  return static_cast<PHYSFS_sint64>(SourceOf(io)->size);
+}
+
+PHYSFS_Io* ArchiveIoDuplicate(PHYSFS_Io* io) {
+  const ArchiveSource* s = SourceOf(io);
+  auto* copy = new ArchiveSource(*s);
+  copy->pos = 0;
+  if (s->fd >= 0) {
+    copy->fd = ::fcntl(s->fd, F_DUPFD_CLOEXEC, 0);
+    if (copy->fd < 0) {
+      delete copy;
+      PHYSFS_setErrorCode(PHYSFS_ERR_OS_ERROR);
+      return nullptr;
+    }
+  }
+  return CreateArchiveIo(copy);
+}
+
+int ArchiveIoFlush(PHYSFS_Io*) {
+  return 1;
+}
+
+void ArchiveIoDestroy(PHYSFS_Io* io) {
+  ArchiveSource* s = SourceOf(io);
+  if (s->fd >= 0) {
+    ::close(s->fd);
+  }
+  delete s;
+  delete io;
+}
+
+PHYSFS_Io* CreateArchiveIo(ArchiveSource* source) {
+  auto* io = new PHYSFS_Io{};
+  io->version = 0;
+  io->opaque = source;
+  io->read = ArchiveIoRead;
+  io->write = ArchiveIoWrite;
+  io->seek = ArchiveIoSeek;
+  io->tell = ArchiveIoTell;
+  io->length = ArchiveIoLength;
+  io->duplicate = ArchiveIoDuplicate;
+  io->flush = ArchiveIoFlush;
+  io->destroy = ArchiveIoDestroy;
+  return io;
+}
+
+bool StartPhysfs() {
+  DataFileState& st = State();
+  if (PHYSFS_isInit()) {
+    return true;  // someone else's; they end it
+  }
+  if (!PHYSFS_init(nullptr)) {
+    return false;
+  }
+  st.physfsStarted = true;
+  // Our archives are zips. The other formats PhysFS knows would only widen
+  // what a damaged or hostile archive file could feed into the process.
+  std::vector<std::string> others;
+  for (const PHYSFS_ArchiveInfo** info = PHYSFS_supportedArchiveTypes(); *info != nullptr; ++info) {
+    if (strcasecmp((*info)->extension, "ZIP") != 0) {
+      others.emplace_back((*info)->extension);
+    }
+  }
+  for (const std::string& extension : others) {
+    PHYSFS_deregisterArchiver(extension.c_str());
+  }
+  return true;
+}
+
+// Takes `source` in every case. On failure PhysFS leaves the Io with us, so
+// it is destroyed here.
+bool MountSource(const std::string& folder, ArchiveSource* source) {
+  PHYSFS_Io* io = CreateArchiveIo(source);
+  if (!StartPhysfs()) {
+    io->destroy(io);
+    return false;
+  }
+  const std::string archiveName = folder + ".kpk";
+  if (!PHYSFS_mountIo(io, archiveName.c_str(), folder.c_str(), 1)) {
+    io->destroy(io);
+    return false;
+  }
+  return true;
+}
+
+bool MountArchiveFile(const std::string& folder) {
+  DataFileState& st = State();
+  const std::string file = folder + ".kpk";
+  const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    return false;
+  }
+  struct stat info;
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    ::close(fd);
+    st.archives[folder] = MountState::Failed;
+    return false;
+  }
+  auto* source = new ArchiveSource;
+  source->fd = fd;
+  source->size = static_cast<std::uint64_t>(info.st_size);
+  source->key = st.key;
+  const bool mounted = MountSource(folder, source);
+  st.archives[folder] = mounted ? MountState::Mounted : MountState::Failed;
+  return mounted;
+}
+
+// "a/rest" as member "rest" of "a.kpk".
+bool ReadArchivedFile(const char* path, std::vector<unsigned char>* out) {
+  const char* slash = std::strchr(path, '/');
+  if (slash == nullptr || slash == path || slash[1] == '\0') {
+    return false;
+  }
+  const std::string folder(path, slash);
+  if (folder == "." || folder == "..") {
+    return false;
+  }
+  DataFileState& st = State();
+  const auto known = st.archives.find(folder);
+  if (known == st.archives.end()) {
+    if (!MountArchiveFile(folder)) {
+      return false;
+    }
+  } else if (known->second != MountState::Mounted) {
+    return false;
+  }
+
+  // PhysFS refuses ".." segments and the like itself, so a path can never
+  // reach outside the archive it names.
+  PHYSFS_File* f = PHYSFS_openRead(path);
+  if (f == nullptr) {
+    return false;
+  }
+  std::vector<unsigned char> bytes;
+  const PHYSFS_sint64 length = PHYSFS_fileLength(f);
+  if (length > 0 && length < (PHYSFS_sint64{1} << 30)) {
+    bytes.reserve(static_cast<std::size_t>(length));
+  }
+  unsigned char chunk[65536];
+  bool ok = true;
+  for (;;) {
+    const PHYSFS_sint64 n = PHYSFS_readBytes(f, chunk, sizeof chunk);
+    if (n < 0) {
+      ok = false;
+      break;
+    }
+    if (n == 0) {
+      break;
+    }
+    bytes.insert(bytes.end(), chunk, chunk + n);
+  }
+  PHYSFS_close(f);
+  if (ok) {
+    *out = std::move(bytes);
+  }
+  return ok;
+}
+
+// ---------------------------------------------------------------------------
+// Lookup
+
+bool ReadLooseFile(const char* path, std::vector<unsigned char>* out) {
+  // O_NONBLOCK: a FIFO standing where a data file should be must not hang the
+  // game; it is refused below like any other file that is not regular.
+  const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    return false;
+  }
+  struct stat info;
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    ::close(fd);
+    return false;
+  }
+  std::vector<unsigned char> bytes;
+  bytes.reserve(static_cast<std::size_t>(info.st_size));
+  unsigned char chunk[65536];
+  bool ok = true;
+  for (;;) {
+    const ssize_t n = ::read(fd, chunk, sizeof chunk);
+    if (n < 0 && errno == EINTR) {
+      continue;
+    }
+    if (n < 0) {
+      ok = false;
+      break;
+    }
+    if (n == 0) {
+      break;
+    }
+    bytes.insert(bytes.end(), chunk, chunk + n);
+  }
+  ::close(fd);
+  if (ok) {
+    *out = std::move(bytes);
+  }
+  return ok;
+}
+
+bool LoadDataFile(const char* path, std::vector<unsigned char>* out) {
+  if (path == nullptr || path[0] == '\0') {
+    return false;
+  }
+  const DataFileState& st = State();
+  const auto memory = st.memoryFiles.find(path);
+  if (memory != st.memoryFiles.end()) {
+    *out = memory->second;
+    return true;
+  }
+  // A loose file that exists but cannot be read counts as missing, so the
+  // archive still gets its turn.
+  return ReadLooseFile(path, out) || ReadArchivedFile(path, out);
+}
+
+OpenFile* FindOpenFile(int handle) {
+  std::vector<OpenFile>& files = State().files;
+  if (handle < 1 || static_cast<std::size_t>(handle) > files.size()) {
+    return nullptr;
+  }
+  OpenFile& f = files[static_cast<std::size_t>(handle) - 1];
+  return f.open ? &f : nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// Scanner
+
+bool IsBlank(unsigned char c) {
+  return c == ' ' || c == '\r' || c == '\n';
+}
+bool IsDigit(unsigned char c) {
+  return c >= '0' && c <= '9';
+}
+
+struct CharSet {
+  bool member[256];
+};
+
+// Reads a set written after "[" up to its "]": "^" first negates it, a "]"
+// first (after the "^") is a member, "a-z" is a range, "-" first or last is
+// itself. Returns the format position after the "]", or nullptr when the set
+// is not closed.
+const char* ParseCharSet(const char* p, CharSet* set) {
+  bool negate = false;
+  if (*p == '^') {
+    negate = true;
+    ++p;
+  }
+  bool in[256] = {};
+  if (*p == ']') {
+    in[static_cast<unsigned char>(']')] = true;
+    ++p;
+  }
+  while (*p != '\0' && *p != ']') {
+    const auto lo = static_cast<unsigned char>(p[0]);
+    if (p[1] == '-' && p[2] != '\0' && p[2] != ']' && lo <= static_cast<unsigned char>(p[2])) {
+      for (int c = lo; c <= static_cast<unsigned char>(p[2]); ++c) {
+        in[c] = true;
+      }
+      p += 3;
+    } else {
+      in[lo] = true;
+      ++p;
+    }
+  }
+  if (*p != ']') {
+    return nullptr;
+  }
+  for (int c = 0; c < 256; ++c) {
+    set->member[c] = in[c] != negate;
+  }
+  return p + 1;
+}
+
+struct Scanner {
+  const unsigned char* data;
+  std::size_t size;
+  std::size_t pos;
+
+  bool AtEnd() const { return pos >= size; }
+  unsigned char Peek() const { return data[pos]; }
+  void SkipBlanks() {
+    while (pos < size && IsBlank(data[pos])) {
+      ++pos;
+    }
+  }
+};
+
+// Cuts a field at `limit` characters, the most a destination holds.
+int FieldLimit(int width) {
+  return (width > 0 && width < kMaxFieldChars) ? width : kMaxFieldChars;
+}
+
+int Scan(Scanner* in, const char* format, va_list args) {
+  int stored = 0;
+  bool converted = false;  // a conversion (dropped or not) has succeeded
+  // End of input: -1 before any conversion, as fscanf reports EOF.
+  const auto endOfInput = [&]() { return converted ? stored : -1; };
+
+  const char* f = format;
+  while (*f != '\0') {
+    const auto fc = static_cast<unsigned char>(*f);
+    if (IsBlank(fc)) {
+      in->SkipBlanks();
+      ++f;
+      continue;
+    }
+    if (fc == '[') {
+      // A bare "[;,]" in a row format stands for one separator character:
+      // exactly one character of the set, nothing skipped before it.
+      CharSet set;
+      const char* after = ParseCharSet(f + 1, &set);
+      if (after != nullptr) {
+        if (in->AtEnd()) {
+          return endOfInput();
+        }
+        if (!set.member[in->Peek()]) {
+          return stored;
+        }
+        ++in->pos;
+        f = after;
+        continue;
+      }
+      // An unclosed "[" is an ordinary character, matched below.
+    }
+    if (fc == '%' && f[1] != '%') {
+      ++f;
+      bool suppress = false;
+      if (*f == '*') {
+        suppress = true;
+        ++f;
+      }
+      int width = 0;
+      while (IsDigit(static_cast<unsigned char>(*f))) {
+        if (width < 100000) {
+          width = width * 10 + (*f - '0');
+        }
+        ++f;
+      }
+      const char conversion = *f;
+      if (conversion == 'd') {
+        ++f;
+        in->SkipBlanks();
+        if (in->AtEnd()) {
+          return endOfInput();
+        }
+        const std::size_t limit = width > 0 ? static_cast<std::size_t>(width) : SIZE_MAX;
+        std::size_t taken = 0;
+        bool negative = false;
+        if (in->Peek() == '-' && taken < limit) {
+          negative = true;
+          ++in->pos;
+          ++taken;
+        }
+        if (in->AtEnd()) {
+          return endOfInput();
+        }
+        if (taken >= limit || !IsDigit(in->Peek())) {
+          return stored;  // the offending character stays unread
+        }
+        // Magnitudes past 2^31 all clamp to the same end of the range, so the
+        // accumulator stops growing there and cannot overflow.
+        constexpr std::int64_t kCap = std::int64_t{INT_MAX} + 1;
+        std::int64_t magnitude = 0;
+        while (!in->AtEnd() && IsDigit(in->Peek()) && taken < limit) {
+          if (magnitude < kCap) {
+            magnitude = magnitude * 10 + (in->Peek() - '0');
+          }
+          ++in->pos;
+          ++taken;
+        }
+        if (magnitude > kCap) {
+          magnitude = kCap;
+        }
+        std::int64_t value = negative ? -magnitude : magnitude;
+        if (value > INT_MAX) {
+          value = INT_MAX;
+        }
+        converted = true;
+        if (!suppress) {
+          int* dst = va_arg(args, int*);
+          if (dst != nullptr) {
+            *dst = static_cast<int>(value);
+          }
+          ++stored;
+        }
+        continue;
+      }
+      if (conversion == 's' || conversion == '[') {
+        CharSet set;
+        if (conversion == '[') {
+          f = ParseCharSet(f + 1, &set);
+          if (f == nullptr) {
+            return stored;  // a set without "]" cannot be read
+          }
+        } else {
+          ++f;
+          for (int c = 0; c < 256; ++c) {
+            set.member[c] = !IsBlank(static_cast<unsigned char>(c));
+          }
+        }
+        in->SkipBlanks();
+        // An empty run at the end counts as the end of input, so a loop that
+        // reads text fields until they fail stops at the end of the file.
+        if (in->AtEnd()) {
+          return endOfInput();
+        }
+        char* dst = suppress ? nullptr : va_arg(args, char*);
+        const int limit = FieldLimit(width);
+        int n = 0;
+        while (n < limit && !in->AtEnd() && set.member[in->Peek()]) {
+          if (dst != nullptr) {
+            dst[n] = static_cast<char>(in->Peek());
+          }
+          ++n;
+          ++in->pos;
+        }
+        if (dst != nullptr) {
+          dst[n] = '\0';
+        }
+        converted = true;
+        if (!suppress) {
+          ++stored;
+        }
+        continue;
+      }
+      return stored;  // a conversion the edit files never use
+    }
+    // Any other character, "%%" included, must be there as written.
+    const unsigned char want = fc == '%' ? '%' : fc;
+    if (in->AtEnd()) {
+      return endOfInput();
+    }
+    if (in->Peek() != want) {
+      return stored;
+    }
+    ++in->pos;
+    f += fc == '%' ? 2 : 1;
+  }
+  return stored;
+}
+
+}  // namespace
+
+int SetArchiveKey(const char* key) {
+  if (key == nullptr) {
+    return -1;
+  }
+  DataFileState& st = State();
+  st.key = MakeArchiveKey(key);
+  // An archive that failed to mount may have failed for the old key; mounted
+  // ones keep the key they were opened with.
+  for (auto it = st.archives.begin(); it != st.archives.end();) {
+    it = it->second == MountState::Failed ? st.archives.erase(it) : std::next(it);
+  }
+  return 0;
+}
+
+int OpenDataFile(const char* path, int /*flag*/) {
+  std::vector<unsigned char> bytes;
+  if (!LoadDataFile(path, &bytes)) {
+    return 0;
+  }
+  std::vector<OpenFile>& files = State().files;
+  std::size_t slot = 0;
+  while (slot < files.size() && files[slot].open) {
+    ++slot;
+  }
+  if (slot == files.size()) {
+    if (files.size() >= kMaxOpenFiles) {
+      return 0;
+    }
+    files.emplace_back();
+  }
+  files[slot].open = true;
+  files[slot].bytes = std::move(bytes);
+  files[slot].pos = 0;
+  return static_cast<int>(slot) + 1;
+}
+
+int ScanDataFile(int handle, const char* format, ...) {
+  OpenFile* f = FindOpenFile(handle);
+  if (f == nullptr || format == nullptr) {
+    return -1;
+  }
+  Scanner in{f->bytes.data(), f->bytes.size(), f->pos};
+  va_list args;
+  va_start(args, format);
+  const int result = Scan(&in, format, args);
+  va_end(args);
+  f->pos = in.pos;
+  return result;
+}
+
+int DataFileAtEnd(int handle) {
+  const OpenFile* f = FindOpenFile(handle);
+  if (f == nullptr) {
+    return -1;  // nonzero: a loop reading until the end stops on a bad handle
+  }
+  return f->pos >= f->bytes.size() ? 1 : 0;
+}
+
+int CloseDataFile(int handle) {
+  OpenFile* f = FindOpenFile(handle);
+  if (f == nullptr) {
+    return -1;
+  }
+  f->open = false;
+  std::vector<unsigned char>().swap(f->bytes);
+  f->pos = 0;
+  return 0;
+}
+
+bool ReadDataFileBytes(const char* path, std::vector<unsigned char>* out) {
+  if (out == nullptr) {
+    return false;
+  }
+  return LoadDataFile(path, out);
+}
+
+void SetMemoryDataFile(const std::string& path, const std::vector<unsigned char>& bytes) {
+  State().memoryFiles[path] = bytes;
+}
+
+void ClearMemoryDataFiles() {
+  State().memoryFiles.clear();
+}
+
+void CloseDataArchives() {
+  DataFileState& st = State();
+  if (PHYSFS_isInit()) {
+    for (const auto& [folder, state] : st.archives) {
+      if (state == MountState::Mounted) {
+        PHYSFS_unmount((folder + ".kpk").c_str());
+      }
+    }
+  }
+  st.archives.clear();
+  if (st.physfsStarted) {
+    PHYSFS_deinit();  // unmounts everything and destroys our Io objects
+    st.physfsStarted = false;
+  }
+}
+
+bool MountArchiveImage(const std::string& folder, std::vector<unsigned char> bytes) {
+  DataFileState& st = State();
+  const auto known = st.archives.find(folder);
+  if (known != st.archives.end() && known->second == MountState::Mounted) {
+    PHYSFS_unmount((folder + ".kpk").c_str());
+  }
+  auto* source = new ArchiveSource;
+  source->size = bytes.size();
+  source->memory = std::make_shared<const std::vector<unsigned char>>(std::move(bytes));
+  source->key = st.key;
+  const bool mounted = MountSource(folder, source);
+  st.archives[folder] = mounted ? MountState::Mounted : MountState::Failed;
+  return mounted;
+}
