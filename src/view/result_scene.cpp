@@ -1,13 +1,240 @@
-// Placeholder until the result scene lands: it finishes at once.
 #include "view/result_scene.h"
 
+#include <cmath>
+#include <cstdlib>
+
+#include "app/globals.h"
+#include "app/input.h"
+#include "assets/image_bank.h"
+#include "assets/sound_bank.h"
+#include "platform/draw.h"
+#include "platform/sound.h"
+#include "view/backdrop.h"
+#include "view/digits.h"
+
+namespace {
+
+constexpr int kFadeFrames = 90;
+constexpr int kCreditStart = -300;        // the credits rest this many frames first
+constexpr int kCreditEnd = 3360;          // frames of the roll
+constexpr double kCreditTravel = 2880.0;  // picture height 3360 minus the screen
+
+// Rows of the board: place i ends at x = 49 i, its plate at y = 106 + 55 i.
+constexpr int kRowStep = 49;
+constexpr int kRowStartX = 640;
+constexpr int kPlateTop = 106;
+constexpr int kRowPitch = 55;
+constexpr int kLabelDrop = 7;  // label and digits sit 7 px below the plate
+constexpr int kDigitsIndent = 97;
+constexpr double kSlideStep = 4.5;  // degrees per frame: 21 steps to arrive
+constexpr double kSlideDone = 90.0;
+constexpr double kPi = 3.141592653589793;
+
+void ResetRows(ResultScene* scene) {
+  for (int i = 0; i < kRankingPlaces; ++i) {
+    scene->rowX[i] = kRowStartX + kRowStep * i;
+    scene->rowAngle[i] = 0.0;
+  }
+}
+
+void UpdateCredits(ResultScene* scene) {
+  if (scene->fadeIn < kFadeFrames) {
+    ++scene->fadeIn;
+    if (scene->fadeIn == kFadeFrames) {
+      StartMusic(TheSoundBank, Music::Ending, kPlayLoop);
+    }
+  }
+  ++scene->creditScroll;
+  if (PadState.shot > 0 && scene->fadeOut == 0) {
+    PlayDecideSound(TheSoundBank);
+    scene->fadeOut = 1;
+    return;
+  }
+  if (scene->fadeOut > 0 && scene->fadeIn == kFadeFrames) {
+    ++scene->fadeOut;
+    if (scene->fadeOut >= kFadeFrames) {
+      // The board follows with a fade-in of its own.
+      scene->fadeOut = 0;
+      scene->fadeIn = 0;
+      scene->phase = kResultBoard;
+      StopMusic(TheSoundBank);
+    }
+  }
+  if (scene->creditScroll > kCreditEnd) {
+    scene->creditScroll = kCreditEnd;
+  }
+}
+
+// One row after the other: a row starts once the row above stands exactly at
+// its place, and eases in decelerating.
+void SlideRows(ResultScene* scene) {
+  for (int i = 0; i < kRankingPlaces; ++i) {
+    const bool moving =
+        i == 0 ? scene->rowX[0] != 0
+               : scene->rowX[i - 1] == kRowStep * (i - 1) && scene->rowX[i] != kRowStep * i;
+    if (!moving) {
+      continue;
+    }
+    scene->rowX[i] = static_cast<int>(
+        kRowStartX - std::sin(scene->rowAngle[i] * kPi / 180) * kRowStartX + kRowStep * i);
+    scene->rowAngle[i] += kSlideStep;
+    if (scene->rowAngle[i] > kSlideDone) {
+      scene->rowAngle[i] = kSlideDone;
+    }
+  }
+}
+
+void UpdateBoard(ResultScene* scene) {
+  ++scene->boardTimer;
+  SlideRows(scene);
+  if (scene->fadeOut > 0 && scene->fadeIn == kFadeFrames) {
+    ++scene->fadeOut;
+    if (scene->fadeOut >= kFadeFrames) {
+      scene->phase = kResultFinished;
+    }
+    return;
+  }
+  if (scene->fadeIn < kFadeFrames) {
+    ++scene->fadeIn;
+  }
+  if (scene->boardTimer > kFrameWrap) {
+    scene->boardTimer = 0;
+  }
+  // Any held shot key asks to leave, also during the fade-in.
+  if (PadState.shot > 0 && scene->fadeOut == 0) {
+    PlayDecideSound(TheSoundBank);
+    scene->fadeOut = 1;
+  }
+}
+
+Pic AreaHeading(int mode) {
+  switch (mode) {
+    case 1:
+      return Pic::TitleArea1;
+    case 2:
+      return Pic::TitleArea2;
+    default:
+      return Pic::TitleArea3;
+  }
+}
+
+}  // namespace
+
 void ConstructResult(ResultScene* scene) {
-  *scene = {};
-  scene->phase = -1;
+  scene->phase = kResultBoard;
+  scene->mode = 0;
+  scene->creditScroll = kCreditStart;
+  scene->boardTimer = 0;
+  scene->fadeIn = 0;
+  scene->fadeOut = 0;
+  for (int& score : scene->scores.scores) {
+    score = -1;
+  }
+  scene->latestScore = 0;
+  scene->highlightRow = -1;
+  ResetRows(scene);
 }
+
 void OpenResult(ResultScene* scene, int mode) {
+  scene->phase = kResultBoard;
+  scene->creditScroll = kCreditStart;
   scene->mode = mode;
-  scene->phase = 0;
+  scene->boardTimer = 0;
+  scene->fadeIn = 0;
+  scene->fadeOut = 0;
+  scene->latestScore = 0;
+  scene->highlightRow = -1;
+  if (mode >= 1 && mode <= 4) {
+    scene->latestScore = LoadScoreTable(&scene->scores, mode);
+    if (mode == 4) {
+      scene->phase = kResultCredits;
+    }
+  }
+  // With equal scores the lowest of them is the one just registered.
+  for (int i = 0; i < kRankingPlaces; ++i) {
+    if (scene->scores.scores[i] == scene->latestScore) {
+      scene->highlightRow = i;
+    }
+  }
+  ResetRows(scene);
 }
-void UpdateResult(ResultScene*) {}
-void DrawResult(const ResultScene*) {}
+
+void UpdateResult(ResultScene* scene) {
+  if (scene->phase == kResultCredits) {
+    UpdateCredits(scene);
+  } else {
+    UpdateBoard(scene);
+  }
+}
+
+int CreditsY(int creditScroll) {
+  if (creditScroll < 0) {
+    return 0;
+  }
+  if (creditScroll >= kCreditEnd) {
+    return -static_cast<int>(kCreditTravel);
+  }
+  return static_cast<int>(-(creditScroll / 3360.0 * kCreditTravel));
+}
+
+int ResultOverlayOpacity(const ResultScene* scene) {
+  if (scene->fadeIn < kFadeFrames) {
+    return 255 - static_cast<int>(scene->fadeIn * 255.0 / 90.0);
+  }
+  return 255 - static_cast<int>(scene->fadeOut * (-255.0) / 90.0 + 255.0);
+}
+
+int HighlightIntensity(int boardTimer) {
+  return std::abs(128 - (3 * boardTimer) % 256);
+}
+
+void DrawRankingBoard(const ResultScene* scene) {
+  Backdrop* backdrop = TheImageBank != nullptr ? TheImageBank->titleBackdrop : nullptr;
+  if (backdrop != nullptr) {
+    backdrop->stage = scene->mode >= 1 && scene->mode <= 3 ? scene->mode : 1;
+    AdvanceBackdrop(backdrop);
+    DrawBackdrop(backdrop);
+  }
+  DrawImage(95, 30, ImageOf(TheImageBank, Pic::GameclearResult1), 1);
+  if (scene->mode >= 1 && scene->mode <= 3) {
+    DrawImage(460, 106, ImageOf(TheImageBank, AreaHeading(scene->mode)), 1);
+  } else {
+    DrawImage(510, 106, ImageOf(TheImageBank, Pic::GameclearAll), 1);
+  }
+  DrawNineDigits(320, 37, scene->latestScore);
+
+  int places[kRankingPlaces];
+  ShownPlaces(scene->scores, places);
+  for (int i = 0; i < kRankingPlaces; ++i) {
+    const int score = scene->scores.scores[i];
+    if (score == -1) {
+      continue;
+    }
+    const int x = scene->rowX[i];
+    const int y = kPlateTop + kLabelDrop + kRowPitch * i;
+    DrawImage(x, y - kLabelDrop, ImageOf(TheImageBank, Pic::GameclearResult3), 1);
+    SetBlendMode(kBlendAdd, 255);
+    DrawImage(x, y, ImageOf(TheImageBank, PlacePicture(places[i])), 1);
+    SetBlendMode(kBlendNone, 0);
+    DrawNineDigits(x + kDigitsIndent, y, score);
+  }
+
+  const int h = scene->highlightRow;
+  if (h >= 0 && h < kRankingPlaces) {
+    SetBlendMode(kBlendAdd, HighlightIntensity(scene->boardTimer));
+    DrawImage(scene->rowX[h], kPlateTop + kRowPitch * h,
+              ImageOf(TheImageBank, Pic::GameclearResult2M), 1);
+    SetBlendMode(kBlendNone, 0);
+  }
+}
+
+void DrawResult(const ResultScene* scene) {
+  if (scene->phase == kResultCredits) {
+    DrawImage(0, CreditsY(scene->creditScroll), ImageOf(TheImageBank, Pic::GameclearCredit), 1);
+  } else {
+    DrawRankingBoard(scene);
+  }
+  SetBlendMode(kBlendAlpha, ResultOverlayOpacity(scene));
+  DrawImage(0, 0, ImageOf(TheImageBank, Pic::EtcBlack), 1);
+  SetBlendMode(kBlendNone, 0);
+}

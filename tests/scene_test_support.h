@@ -1,0 +1,225 @@
+// Shared set-up for the front-end scene tests: stand-in asset banks whose
+// handles say which picture and cell they are, a scratch working directory
+// for the ranking files, and the real game directory for pixel probes.
+#pragma once
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/globals.h"
+#include "app/input.h"
+#include "assets/image_bank.h"
+#include "assets/sound_bank.h"
+#include "platform/headless.h"
+#include "view/backdrop.h"
+
+namespace scenetest {
+
+// Picture handles are kImageBase + index into ImageBank::handles, sound
+// handles kEffectBase + effect and kMusicBase + track: no platform needed,
+// and the draw and sound recordings name what was used.
+constexpr int kImageBase = 100000;
+constexpr int kEffectBase = 5000;
+constexpr int kMusicBase = 6000;
+
+// Installs itself as TheImageBank (with a title backdrop at its start-up
+// state) and TheSoundBank; restores the previous banks on destruction.
+class FakeBanks {
+ public:
+  FakeBanks() {
+    savedImages_ = TheImageBank;
+    savedSounds_ = TheSoundBank;
+    images_ = ImageBank{};
+    int next = 0;
+    for (int i = 0; i < kPictureCount; ++i) {
+      images_.cellStart[i] = next;
+      next += kPictureCatalogue[i].cells;
+    }
+    for (int i = 0; i < kPictureCellTotal; ++i) {
+      images_.handles[i] = kImageBase + i;
+    }
+    const Pic layers[3][4] = {
+        {Pic::EtcCloud, Pic::EtcCloud2},
+        {Pic::EtcCity},
+        {Pic::EtcStage31, Pic::EtcStage32, Pic::EtcStage33, Pic::EtcStage34},
+    };
+    const int counts[3] = {2, 1, 4};
+    for (int s = 0; s < 3; ++s) {
+      images_.layerCounts[s] = counts[s];
+      for (int i = 0; i < counts[s]; ++i) {
+        images_.layerHandles[s][i] = ImageOf(&images_, layers[s][i]);
+      }
+    }
+    backdrop_ = Backdrop{};
+    backdrop_.stage = 3;
+    backdrop_.layerCount = 4;
+    ResetBackdrop(&backdrop_);
+    backdrop_.stage = 1;
+    images_.titleBackdrop = &backdrop_;
+    TheImageBank = &images_;
+
+    sounds_ = SoundBank{};
+    for (int i = 0; i < kEffectCount; ++i) {
+      sounds_.effects[i] = kEffectBase + i;
+    }
+    for (int i = 0; i < kMusicCount; ++i) {
+      sounds_.music[i] = kMusicBase + i;
+    }
+    TheSoundBank = &sounds_;
+  }
+  ~FakeBanks() {
+    TheImageBank = savedImages_;
+    TheSoundBank = savedSounds_;
+  }
+  FakeBanks(const FakeBanks&) = delete;
+  FakeBanks& operator=(const FakeBanks&) = delete;
+
+  Backdrop& backdrop() { return backdrop_; }
+  SoundBank& sounds() { return sounds_; }
+
+ private:
+  ImageBank images_;
+  Backdrop backdrop_;
+  SoundBank sounds_;
+  ImageBank* savedImages_;
+  SoundBank* savedSounds_;
+};
+
+// "path#cell" of a stand-in picture handle, "" for any other handle.
+inline std::string PictureName(int handle) {
+  const int index = handle - kImageBase;
+  if (index < 0 || index >= kPictureCellTotal) {
+    return "";
+  }
+  int pic = 0;
+  int start = 0;
+  while (pic + 1 < kPictureCount && start + kPictureCatalogue[pic].cells <= index) {
+    start += kPictureCatalogue[pic].cells;
+    ++pic;
+  }
+  return std::string(kPictureCatalogue[pic].path) + "#" + std::to_string(index - start);
+}
+
+inline std::string Named(const char* path, int cell = 0) {
+  return std::string(path) + "#" + std::to_string(cell);
+}
+
+// One recorded picture draw, resolved through the stand-in handles.
+struct Drawn {
+  std::string name;  // "path#cell"
+  int x, y;
+  int blendMode, blendParam;
+};
+
+// Every picture drawn since recording started (blend changes left out).
+inline std::vector<Drawn> DrawnPictures() {
+  std::vector<Drawn> drawn;
+  for (const DrawCall& call : RecordedDrawCalls()) {
+    if (call.kind == DrawCallKind::Blend || call.kind == DrawCallKind::Clear) {
+      continue;
+    }
+    drawn.push_back({PictureName(call.image), call.x, call.y, call.blendMode, call.blendParam});
+  }
+  return drawn;
+}
+
+// Draws of one picture (any cell when `cell` is -1).
+inline std::vector<Drawn> DrawsOf(const std::vector<Drawn>& drawn, const char* path,
+                                  int cell = -1) {
+  std::vector<Drawn> found;
+  const std::string prefix = std::string(path) + "#";
+  for (const Drawn& d : drawn) {
+    if (d.name.rfind(prefix, 0) != 0) {
+      continue;
+    }
+    if (cell >= 0 && d.name != prefix + std::to_string(cell)) {
+      continue;
+    }
+    found.push_back(d);
+  }
+  return found;
+}
+
+// Plays recorded since the last clear, by stand-in handle.
+inline int PlaysOf(int handle) {
+  int count = 0;
+  for (const SoundCall& call : RecordedSoundCalls()) {
+    if (call.kind == SoundCallKind::Play && call.handle == handle) {
+      ++count;
+    }
+  }
+  return count;
+}
+inline int PlaysOf(Sfx effect) {
+  return PlaysOf(kEffectBase + static_cast<int>(effect));
+}
+
+// A fresh temporary working directory for the test's lifetime, so ranking
+// files land in its "save" folder and never in the source or build tree.
+class ScratchDir {
+ public:
+  ScratchDir() {
+    saved_ = std::filesystem::current_path();
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "korvane-scene-XXXXXX").string();
+    if (mkdtemp(pattern.data()) != nullptr) {
+      dir_ = pattern;
+      std::filesystem::current_path(dir_);
+      std::filesystem::create_directory(dir_ / "save");
+    }
+  }
+  ~ScratchDir() {
+    std::error_code ignored;
+    std::filesystem::current_path(saved_, ignored);
+    if (!dir_.empty()) {
+      std::filesystem::remove_all(dir_, ignored);
+    }
+  }
+  ScratchDir(const ScratchDir&) = delete;
+  ScratchDir& operator=(const ScratchDir&) = delete;
+
+  const std::filesystem::path& path() const { return dir_; }
+
+  // Writes "save/<name>" with the given text.
+  void WriteSave(const char* name, const std::string& text) const {
+    std::FILE* file = std::fopen((dir_ / "save" / name).c_str(), "wb");
+    if (file != nullptr) {
+      std::fwrite(text.data(), 1, text.size(), file);
+      std::fclose(file);
+    }
+  }
+
+  // Links the game directory's archives and edit files in, so the real
+  // pictures load here. False when the game directory has no pictures.
+  bool LinkGameAssets() const {
+    const std::filesystem::path game = KORVANE_GAME_DIR;
+    if (!std::filesystem::exists(game / "image.kpk")) {
+      return false;
+    }
+    std::error_code ignored;
+    for (const char* name : {"image.kpk", "sound.kpk", "bgm.kpk", "edit"}) {
+      if (std::filesystem::exists(game / name)) {
+        std::filesystem::create_symlink(game / name, dir_ / name, ignored);
+      }
+    }
+    return true;
+  }
+
+ private:
+  std::filesystem::path saved_;
+  std::filesystem::path dir_;
+};
+
+// Puts the input counters back to their start-up state and sets PadState.
+inline void SetPad(int shot, int up = 0, int down = 0) {
+  PadState = PadStateValues{};
+  PadState.shot = shot;
+  PadState.up = up;
+  PadState.down = down;
+}
+
+}  // namespace scenetest
