@@ -1,11 +1,161 @@
-// Placeholder until the ranking files land: every ranking reads empty.
+// The rankings: seven best scores per stage and for the whole run, kept as
+// small text files under "save".
+//
+// A ranking file is never rewritten in place: the new content goes to a
+// ".tmp" file beside it, is flushed to the disk, and then renamed over the
+// old file. A crash, a kill or a full disk therefore leaves either the old
+// ranking or the new one, never an empty or half-written file.
 #include "data/score_table.h"
 
-int LoadScoreTable(ScoreTable* table, int) {
-  for (int& score : table->scores) {
-    score = -1;
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "data/edit_rows.h"
+#include "platform/datafile.h"
+
+namespace {
+
+constexpr const char* kSaveFolder = "save";
+constexpr const char* kRankingPaths[] = {"save/stage1_score.dat", "save/stage2_score.dat",
+                                         "save/stage3_score.dat", "save/stageall_score.dat"};
+constexpr const char* kNewScoreKey = "new_score";
+constexpr int kEmptyPlace = -1;
+// Rows a reader looks at: seven places and the "new_score" line.
+constexpr int kRankingRows = kRankingPlaces + 1;
+
+const char* RankingPath(int ranking) {
+  if (ranking < 1 || ranking > 4) {
+    return nullptr;
   }
-  return 0;
+  return kRankingPaths[ranking - 1];
 }
 
-void RegisterScore(int, int) {}
+// One "text,score" row. `text` is cleared first, the score is -1 unless read.
+void ReadRankingRow(RowReader* row, char* text, int* score) {
+  text[0] = '\0';
+  *score = kEmptyPlace;
+  int value = kEmptyPlace;
+  row->Begin();
+  row->Text(text) && row->Separator() && row->Int(&value);
+  row->Finish();
+  if (row->ok) {
+    *score = value;
+  }
+}
+
+bool WriteAll(int fd, const std::string& text) {
+  size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t n = write(fd, text.data() + done, text.size() - done);
+    if (n <= 0) {
+      return false;
+    }
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+// Replaces `path` by `text` through a flushed ".tmp" file and a rename.
+// Failures leave the old file as it was and report nothing.
+void ReplaceFileAtomically(const char* path, const std::string& text) {
+  std::error_code error;
+  std::filesystem::create_directories(kSaveFolder, error);
+  const std::string tmp = std::string(path) + ".tmp";
+  const int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    return;
+  }
+  const bool written = WriteAll(fd, text) && fsync(fd) == 0;
+  const bool closed = close(fd) == 0;
+  if (!written || !closed || std::rename(tmp.c_str(), path) != 0) {
+    unlink(tmp.c_str());
+    return;
+  }
+  // Make the rename itself durable.
+  const int dir = open(kSaveFolder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir >= 0) {
+    fsync(dir);
+    close(dir);
+  }
+}
+
+std::string RankingText(const int* places, bool withNewScore, int newScore) {
+  std::string text;
+  char line[64];
+  for (int i = 0; i < kRankingPlaces; ++i) {
+    std::snprintf(line, sizeof line, "%d,%d\n", i + 1, places[i]);
+    text += line;
+  }
+  if (withNewScore) {
+    std::snprintf(line, sizeof line, "%s,%d\n", kNewScoreKey, newScore);
+    text += line;
+  }
+  return text;
+}
+
+}  // namespace
+
+int LoadScoreTable(ScoreTable* table, int ranking) {
+  const char* path = RankingPath(ranking);
+  if (path == nullptr) {
+    return 0;
+  }
+  int handle = OpenDataFile(path, 0);
+  if (handle == 0) {
+    const int empty[kRankingPlaces] = {kEmptyPlace, kEmptyPlace, kEmptyPlace, kEmptyPlace,
+                                       kEmptyPlace, kEmptyPlace, kEmptyPlace};
+    ReplaceFileAtomically(path, RankingText(empty, false, 0));
+    handle = OpenDataFile(path, 0);
+  }
+  if (handle == 0) {
+    // The folder cannot be written: the ranking reads as empty places.
+    for (int& score : table->scores) {
+      score = kEmptyPlace;
+    }
+    return 0;
+  }
+  int result = 0;
+  RowReader row{handle, 0, true, false};
+  char text[kFieldChars];
+  for (int i = 0; i < kRankingRows; ++i) {
+    int score = kEmptyPlace;
+    ReadRankingRow(&row, text, &score);
+    if (std::strstr(text, kNewScoreKey) != nullptr) {
+      result = score;
+      break;
+    }
+    if (i < kRankingPlaces) {
+      table->scores[i] = score;
+    }
+  }
+  CloseDataFile(handle);
+  return result;
+}
+
+void RegisterScore(int score, int ranking) {
+  const char* path = RankingPath(ranking);
+  if (path == nullptr) {
+    return;
+  }
+  int values[kRankingRows];
+  std::fill(values, values + kRankingRows, kEmptyPlace);
+  const int handle = OpenDataFile(path, 0);
+  if (handle != 0) {
+    RowReader row{handle, 0, true, false};
+    char text[kFieldChars];
+    for (int i = 0; i < kRankingPlaces; ++i) {
+      ReadRankingRow(&row, text, &values[i]);
+    }
+    CloseDataFile(handle);
+  }
+  values[kRankingPlaces] = score;
+  std::sort(values, values + kRankingRows, std::greater<int>());
+  ReplaceFileAtomically(path, RankingText(values, true, score));
+}
