@@ -1,5 +1,6 @@
 #include "app/main_loop.h"
 
+#include <chrono>
 #include <new>
 
 #include "app/globals.h"
@@ -20,9 +21,25 @@ namespace {
 
 constexpr int kWindowIconResource = 101;
 
+using Clock = std::chrono::steady_clock;
+
+double SecondsSince(Clock::time_point start) {
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// Times one update and one draw call into the App's frame timing.
+template <typename Update, typename Draw>
+void TimedStep(App* app, Update update, Draw draw) {
+  const Clock::time_point start = Clock::now();
+  update();
+  const Clock::time_point drawStart = Clock::now();
+  app->lastUpdateSeconds = std::chrono::duration<double>(drawStart - start).count();
+  draw();
+  app->lastDrawSeconds = SecondsSince(drawStart);
+}
+
 void TitleStep(App* app) {
-  UpdateTitle(app->title);
-  DrawTitle(app->title);
+  TimedStep(app, [&] { UpdateTitle(app->title); }, [&] { DrawTitle(app->title); });
   if (app->transitionLatch) {
     return;
   }
@@ -48,8 +65,7 @@ void PlayStep(App* app) {
     PlaySoundHandle(MusicHandle(sounds, Music::Stage1), kPlayBackground, 1);
   }
 
-  UpdateWorld(app->world);
-  DrawWorld(app->world);
+  TimedStep(app, [&] { UpdateWorld(app->world); }, [&] { DrawWorld(app->world); });
   FinishWorldFrame(app->world);
   if (app->transitionLatch) {
     return;
@@ -77,8 +93,7 @@ void PlayStep(App* app) {
 }
 
 void ResultStep(App* app) {
-  UpdateResult(app->result);
-  DrawResult(app->result);
+  TimedStep(app, [&] { UpdateResult(app->result); }, [&] { DrawResult(app->result); });
   if (!app->transitionLatch) {
     // The World is left as the cleared game left it; the next start resets it.
     if (app->result->phase == 0) {

@@ -23,6 +23,10 @@ struct App {
   bool transitionLatch;
   // False once the loop has ended (or when it never starts).
   bool running;
+  // Time the last frame spent in its scene's update and in its drawing, for
+  // the headless runner's timing summary.
+  double lastUpdateSeconds;
+  double lastDrawSeconds;
   TitleScene* title;
   World* world;
   ResultScene* result;

@@ -26,6 +26,7 @@ const std::vector<SoundCall>& RecordedSoundCalls();
 void ClearRecordedSoundCalls();
 
 // Drawing calls, recorded only while enabled (recording costs time).
+// Turning recording on starts a fresh record; turning it off keeps it.
 enum class DrawCallKind { Image, ImageRect, ImageRotated, Blend, Clear };
 struct DrawCall {
   DrawCallKind kind;

@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Builds everything (Release, with the game directory build/game/ that tests
+# and tools use), runs the whole test suite, then the suite again under
+# AddressSanitizer and UndefinedBehaviorSanitizer, then a short smoke run of
+# every fuzzer. Installs missing Debian packages first.
+set -euo pipefail
+cd "$(dirname "$0")"
+bash scripts/install-deps.sh
+
+echo "== Release build and tests"
+cmake --preset release >/dev/null
+cmake --build --preset release
+ctest --preset release -j2
+
+echo "== Sanitizer build and tests"
+cmake --preset asan >/dev/null
+cmake --build --preset asan
+ctest --preset asan -j2
+
+if [ -x scripts/fuzz.sh ]; then
+  echo "== Fuzzer smoke run"
+  scripts/fuzz.sh "${KORVANE_FUZZ_SECONDS:-10}"
+fi
+echo "== All tests passed"

@@ -1,0 +1,208 @@
+// The drawing half of the platform layer on the headless software target:
+// cell cutting, placement, blend modes, clipping and bad handles.
+#include <SDL.h>
+#include <SDL_image.h>
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/datafile.h"
+#include "platform/draw.h"
+#include "platform/headless.h"
+#include "platform/window.h"
+
+namespace {
+
+// A picture whose pixel (x, y) is colour(x, y), handed to the platform as a
+// PNG held in memory under `path`.
+template <typename Colour>
+void ServePicture(const std::string& path, int width, int height, Colour colour) {
+  SDL_Surface* surface =
+      SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888);
+  for (int y = 0; y < height; ++y) {
+    auto* row = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(surface->pixels) +
+                                                 y * surface->pitch);
+    for (int x = 0; x < width; ++x) {
+      row[x] = colour(x, y);
+    }
+  }
+  std::vector<unsigned char> bytes(width * height * 4 + 4096);
+  SDL_RWops* out = SDL_RWFromMem(bytes.data(), static_cast<int>(bytes.size()));
+  IMG_SavePNG_RW(surface, out, 0);
+  bytes.resize(static_cast<std::size_t>(SDL_RWtell(out)));
+  SDL_RWclose(out);
+  SDL_FreeSurface(surface);
+  SetMemoryDataFile(path, bytes);
+}
+
+std::uint32_t Solid(std::uint32_t argb) { return argb; }
+
+class PlatformDraw : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    PlatformOptions options;
+    options.headless = true;
+    SetPlatformOptions(options);
+    ASSERT_EQ(PlatformInit(), 0);
+    ServePicture("test/red.dat", 8, 8, [](int, int) { return Solid(0xFFFF0000u); });
+    ServePicture("test/half.dat", 8, 8, [](int, int) { return Solid(0x80FFFFFFu); });
+    // Cells of a 3 x 2 sheet, each 4 x 4, painted with its cell number in blue.
+    ServePicture("test/sheet.dat", 12, 8,
+                 [](int x, int y) { return 0xFF000000u | static_cast<std::uint32_t>(x / 4 + 3 * (y / 4)); });
+    // One column of four 4 x 2 cells.
+    ServePicture("test/column.dat", 4, 8,
+                 [](int, int y) { return 0xFF000000u | static_cast<std::uint32_t>(y / 2 + 10); });
+  }
+  static void TearDownTestSuite() {
+    PlatformEnd();
+    ClearMemoryDataFiles();
+  }
+  void SetUp() override {
+    ClearDrawTarget();
+    SetBlendMode(kBlendNone, 0);
+  }
+};
+
+TEST_F(PlatformDraw, DrawImagePlacesTheTopLeftCorner) {
+  const int red = LoadImageFile("test/red.dat", 1);
+  ASSERT_GT(red, 0);
+  ASSERT_EQ(DrawImage(100, 50, red, 1), 0);
+  EXPECT_EQ(ReadBackBufferPixel(100, 50), 0xFF0000u);
+  EXPECT_EQ(ReadBackBufferPixel(107, 57), 0xFF0000u);
+  EXPECT_EQ(ReadBackBufferPixel(108, 50), 0u);
+  EXPECT_EQ(ReadBackBufferPixel(99, 50), 0u);
+}
+
+TEST_F(PlatformDraw, StripCellsRunLeftToRightThenTopToBottom) {
+  int handles[6];
+  ASSERT_EQ(LoadImageStrip("test/sheet.dat", 6, 3, 2, 4, 4, handles, 0), 0);
+  for (int cell = 0; cell < 6; ++cell) {
+    ClearDrawTarget();
+    ASSERT_EQ(DrawImage(0, 0, handles[cell], 1), 0);
+    EXPECT_EQ(ReadBackBufferPixel(1, 1), static_cast<std::uint32_t>(cell)) << "cell " << cell;
+    int w = 0, h = 0;
+    ASSERT_EQ(GetImageSize(handles[cell], &w, &h), 0);
+    EXPECT_EQ(w, 4);
+    EXPECT_EQ(h, 4);
+  }
+}
+
+TEST_F(PlatformDraw, OneColumnStripCutsBandsFromTheTop) {
+  int handles[4];
+  ASSERT_EQ(LoadImageStrip("test/column.dat", 4, 1, 4, 4, 2, handles, 0), 0);
+  for (int cell = 0; cell < 4; ++cell) {
+    ClearDrawTarget();
+    DrawImage(0, 0, handles[cell], 1);
+    EXPECT_EQ(ReadBackBufferPixel(0, 0), static_cast<std::uint32_t>(cell + 10)) << "cell " << cell;
+  }
+}
+
+TEST_F(PlatformDraw, MissingFilesGiveInvalidHandlesThatDrawNothing) {
+  EXPECT_EQ(LoadImageFile("test/missing.dat", 1), -1);
+  int handles[3] = {7, 7, 7};
+  EXPECT_EQ(LoadImageStrip("test/missing.dat", 3, 3, 1, 4, 4, handles, 0), -1);
+  EXPECT_EQ(handles[0], -1);
+  EXPECT_EQ(handles[2], -1);
+  for (int bad : {-1, 0, 99999}) {
+    EXPECT_NE(DrawImage(0, 0, bad, 1), 0);
+    EXPECT_NE(DrawImageRect(0, 0, 0, 0, 4, 4, bad, 1, 0), 0);
+    EXPECT_NE(DrawImageRotated(10, 10, 1.0, 0.5, bad, 1, 0), 0);
+  }
+  EXPECT_EQ(ReadBackBufferPixel(0, 0), 0u);
+}
+
+TEST_F(PlatformDraw, AlphaAndAdditiveBlendsUseTheirParameter) {
+  const int red = LoadImageFile("test/red.dat", 1);
+  struct Case {
+    int mode;
+    int parameter;
+    std::uint32_t background;
+    std::uint32_t expected;
+  };
+  const Case cases[] = {
+      {kBlendNone, 0, 0x000000u, 0xFF0000u},     // mode 0 ignores its parameter
+      {kBlendAlpha, 255, 0x000000u, 0xFF0000u},
+      {kBlendAlpha, 0, 0x000000u, 0x000000u},    // opacity 0 changes nothing
+      {kBlendAlpha, 500, 0x000000u, 0xFF0000u},  // clamped to 255
+      {kBlendAdd, 255, 0x0000FFu, 0xFF00FFu},    // adds onto what is there
+      {kBlendAdd, -20, 0x0000FFu, 0x0000FFu},    // clamped to 0: nothing added
+  };
+  const int blue = [] {
+    ServePicture("test/blue.dat", 8, 8, [](int, int) { return Solid(0xFF0000FFu); });
+    return LoadImageFile("test/blue.dat", 1);
+  }();
+  for (const Case& c : cases) {
+    ClearDrawTarget();
+    SetBlendMode(kBlendNone, 0);
+    if (c.background != 0) {
+      DrawImage(0, 0, blue, 1);
+    }
+    SetBlendMode(c.mode, c.parameter);
+    DrawImage(0, 0, red, 1);
+    EXPECT_EQ(ReadBackBufferPixel(2, 2), c.expected) << "mode " << c.mode << " parameter " << c.parameter;
+  }
+  SetBlendMode(kBlendAlpha, 128);
+  ClearDrawTarget();
+  DrawImage(0, 0, red, 1);
+  const std::uint32_t half = ReadBackBufferPixel(2, 2) >> 16;
+  EXPECT_NEAR(static_cast<int>(half), 128, 2);
+}
+
+TEST_F(PlatformDraw, PictureAlphaStaysOnInEveryMode) {
+  const int half = LoadImageFile("test/half.dat", 1);
+  DrawImage(0, 0, half, 1);
+  const std::uint32_t grey = ReadBackBufferPixel(1, 1) & 0xFFu;
+  EXPECT_NEAR(static_cast<int>(grey), 128, 2);
+}
+
+TEST_F(PlatformDraw, RectSourcesAreClippedToThePicture) {
+  const int red = LoadImageFile("test/red.dat", 1);
+  // Source starts beyond the right edge: nothing to draw, no failure.
+  EXPECT_EQ(DrawImageRect(0, 0, 9, 0, 4, 4, red, 1, 0), 0);
+  EXPECT_EQ(ReadBackBufferPixel(0, 0), 0u);
+  // A rectangle reaching past the picture draws only the picture's part.
+  EXPECT_EQ(DrawImageRect(20, 20, 4, 0, 10, 8, red, 1, 0), 0);
+  EXPECT_EQ(ReadBackBufferPixel(23, 20), 0xFF0000u);
+  EXPECT_EQ(ReadBackBufferPixel(24, 20), 0u);
+  // A negative source start shifts the destination along.
+  EXPECT_EQ(DrawImageRect(40, 40, -2, 0, 4, 4, red, 1, 0), 0);
+  EXPECT_EQ(ReadBackBufferPixel(41, 40), 0u);
+  EXPECT_EQ(ReadBackBufferPixel(42, 40), 0xFF0000u);
+  // Zero and negative widths draw nothing.
+  EXPECT_EQ(DrawImageRect(60, 60, 0, 0, 0, 8, red, 1, 0), 0);
+  EXPECT_EQ(DrawImageRect(60, 60, 0, 0, -3, 8, red, 1, 0), 0);
+  EXPECT_EQ(ReadBackBufferPixel(60, 60), 0u);
+}
+
+TEST_F(PlatformDraw, RotatedDrawsAreCentred) {
+  const int red = LoadImageFile("test/red.dat", 1);
+  ASSERT_EQ(DrawImageRotated(200, 200, 1.0, 0.0, red, 1, 0), 0);
+  EXPECT_EQ(ReadBackBufferPixel(196, 196), 0xFF0000u);
+  EXPECT_EQ(ReadBackBufferPixel(203, 203), 0xFF0000u);
+  EXPECT_EQ(ReadBackBufferPixel(205, 200), 0u);
+  ClearDrawTarget();
+  ASSERT_EQ(DrawImageRotated(200, 200, 3.0, 0.0, red, 1, 0), 0);
+  EXPECT_EQ(ReadBackBufferPixel(189, 189), 0xFF0000u) << "scale 3 makes it 24 wide";
+}
+
+TEST_F(PlatformDraw, RecordedCallsNameTheirAssetAndCell) {
+  int handles[6];
+  LoadImageStrip("test/sheet.dat", 6, 3, 2, 4, 4, handles, 0);
+  SetBlendMode(kBlendAdd, 300);
+  SetDrawCallRecording(true);
+  DrawImage(5, 6, handles[4], 1);
+  SetDrawCallRecording(false);
+  DrawImage(7, 7, handles[4], 1);
+  ASSERT_EQ(RecordedDrawCalls().size(), 1u) << "only calls made while recording";
+  const DrawCall& call = RecordedDrawCalls()[0];
+  EXPECT_EQ(call.path, "test/sheet.dat");
+  EXPECT_EQ(call.cell, 4);
+  EXPECT_EQ(call.x, 5);
+  EXPECT_EQ(call.y, 6);
+  EXPECT_EQ(call.blendMode, kBlendAdd);
+  EXPECT_EQ(call.blendParam, 255);
+}
+
+}  // namespace

@@ -1,0 +1,40 @@
+// Helpers shared by tests that run parts of the game headless.
+#pragma once
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+// Runs a test in a fresh, empty working directory and returns to the old
+// one afterwards, so files the game writes (rankings) never leak between
+// tests.
+class ScopedTempDir {
+ public:
+  explicit ScopedTempDir(const std::string& name) {
+    char buffer[4096];
+    old_ = getcwd(buffer, sizeof buffer) != nullptr ? buffer : ".";
+    path_ = std::filesystem::temp_directory_path() /
+            (name + "-" + std::to_string(::getpid()) + "-" + std::to_string(counter_++));
+    std::filesystem::remove_all(path_);
+    std::filesystem::create_directories(path_);
+    if (chdir(path_.c_str()) != 0) {
+      path_.clear();
+    }
+  }
+  ~ScopedTempDir() {
+    if (chdir(old_.c_str()) == 0 && !path_.empty()) {
+      std::error_code ignored;
+      std::filesystem::remove_all(path_, ignored);
+    }
+  }
+  ScopedTempDir(const ScopedTempDir&) = delete;
+  ScopedTempDir& operator=(const ScopedTempDir&) = delete;
+
+  const std::filesystem::path& Path() const { return path_; }
+
+ private:
+  inline static int counter_ = 0;
+  std::string old_;
+  std::filesystem::path path_;
+};

@@ -1,0 +1,310 @@
+// korvane-sim: runs the game's own frame loop without a window, with
+// scripted input, JSON state dumps, screenshots and a timing summary.
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/globals.h"
+#include "app/main_loop.h"
+#include "assets/image_bank.h"
+#include "assets/image_catalogue.h"
+#include "assets/sound_bank.h"
+#include "input_script.h"
+#include "platform/draw.h"
+#include "platform/headless.h"
+#include "platform/window.h"
+#include "state_dump.h"
+#include "view/result_scene.h"
+
+namespace {
+
+constexpr const char* kUsage = R"(Usage: korvane-sim [options]
+
+Runs the game's frame loop headless (no window, silent sound) from a game
+directory, with scripted input, and reports what happened.
+
+Options:
+  --game DIR           working directory to run in (its edit/, save/ and
+                       asset archives); default: the current directory
+  --frames N           stop after N frames (default 600)
+  --input FILE         scripted input: lines "FROM-TO KEY..." with frames
+                       counted from 1, inclusive ("F KEY..." for one frame);
+                       keys: up down left right shot sword enter escape,
+                       and pad.up pad.down pad.left pad.right pad.shot
+                       pad.sword for a joypad; a line "pads N" connects N
+                       joypads at start-up; "#" starts a comment
+  --seed S             fix the shared random generator's seed
+  --dump-at F1,F2,...  print the state after these frames, one JSON object
+                       per line on standard output
+  --dump-every K       print the state after every K-th frame
+  --screenshot F:FILE  save the frame drawn in frame F as a PNG (repeatable)
+  --result MODE        open the result scene in mode 1..4 (rankings of stage
+                       1..3, or the whole game with the credits first) on the
+                       game directory's save/ instead of starting on the title
+  --list-assets        load every picture and sound as the game does, print
+                       one JSON object per asset, and exit
+  --help               this text
+
+At the end it says on standard error why it stopped (the frame loop ended:
+Escape, shut down, window closed; or the frame limit) and the mean and worst
+time of the scenes' update and draw steps.
+)";
+
+struct Options {
+  std::string gameDir;
+  long long frames = 600;
+  std::string inputFile;
+  bool seedGiven = false;
+  unsigned seed = 0;
+  std::set<long long> dumpAt;
+  long long dumpEvery = 0;
+  std::map<long long, std::vector<std::string>> screenshots;
+  int resultMode = 0;
+  bool listAssets = false;
+};
+
+[[noreturn]] void Fail(const std::string& message) {
+  std::fprintf(stderr, "korvane-sim: %s\n(see korvane-sim --help)\n", message.c_str());
+  std::exit(2);
+}
+
+long long ParseNumber(const std::string& text, const char* what) {
+  char* end = nullptr;
+  const long long value = std::strtoll(text.c_str(), &end, 10);
+  if (text.empty() || *end != '\0') {
+    Fail(std::string("bad number for ") + what + ": \"" + text + "\"");
+  }
+  return value;
+}
+
+Options ParseOptions(int argc, char** argv) {
+  Options options;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    auto value = [&]() -> std::string {
+      if (i + 1 >= argc) {
+        Fail(arg + " needs a value");
+      }
+      return argv[++i];
+    };
+    if (arg == "--help" || arg == "-h") {
+      std::fputs(kUsage, stdout);
+      std::exit(0);
+    } else if (arg == "--game") {
+      options.gameDir = value();
+    } else if (arg == "--frames") {
+      options.frames = ParseNumber(value(), "--frames");
+      if (options.frames < 0) {
+        Fail("--frames must not be negative");
+      }
+    } else if (arg == "--input") {
+      options.inputFile = value();
+    } else if (arg == "--seed") {
+      options.seedGiven = true;
+      options.seed = static_cast<unsigned>(ParseNumber(value(), "--seed"));
+    } else if (arg == "--dump-at") {
+      std::stringstream list(value());
+      std::string item;
+      while (std::getline(list, item, ',')) {
+        options.dumpAt.insert(ParseNumber(item, "--dump-at"));
+      }
+    } else if (arg == "--dump-every") {
+      options.dumpEvery = ParseNumber(value(), "--dump-every");
+      if (options.dumpEvery < 1) {
+        Fail("--dump-every must be at least 1");
+      }
+    } else if (arg == "--screenshot") {
+      const std::string spec = value();
+      const std::size_t colon = spec.find(':');
+      if (colon == std::string::npos || colon + 1 >= spec.size()) {
+        Fail("--screenshot wants F:FILE.png");
+      }
+      options.screenshots[ParseNumber(spec.substr(0, colon), "--screenshot")].push_back(
+          spec.substr(colon + 1));
+    } else if (arg == "--result") {
+      options.resultMode = static_cast<int>(ParseNumber(value(), "--result"));
+      if (options.resultMode < 1 || options.resultMode > 4) {
+        Fail("--result takes a mode 1..4");
+      }
+    } else if (arg == "--list-assets") {
+      options.listAssets = true;
+    } else {
+      Fail("unknown option " + arg);
+    }
+  }
+  return options;
+}
+
+std::string ReadWholeFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    Fail("cannot read " + path);
+  }
+  std::stringstream buffer;
+  buffer << in.rdbuf();
+  return buffer.str();
+}
+
+// Screenshot paths given relative to where the runner was started stay
+// relative to that place, although the game runs in its own directory.
+std::string FromStartDirectory(const std::string& startDir, const std::string& path) {
+  if (path.empty() || path[0] == '/') {
+    return path;
+  }
+  return startDir + "/" + path;
+}
+
+void ListAssets() {
+  for (int i = 0; i < kPictureCount; ++i) {
+    const PictureEntry& entry = kPictureCatalogue[i];
+    bool loaded = true;
+    for (int cell = 0; cell < entry.cells; ++cell) {
+      loaded = loaded && ImageOf(TheImageBank, static_cast<Pic>(i), cell) > 0;
+    }
+    int width = 0;
+    int height = 0;
+    GetImageSize(ImageOf(TheImageBank, static_cast<Pic>(i), 0), &width, &height);
+    JsonWriter json;
+    json.BeginObject();
+    json.FieldStr("path", entry.path);
+    json.FieldStr("kind", "picture");
+    json.FieldBool("loaded", loaded);
+    json.Field("width", width);
+    json.Field("height", height);
+    json.Field("cells", entry.cells);
+    json.EndObject();
+    std::printf("%s\n", json.Text().c_str());
+  }
+  auto printSound = [](const char* path, int handle) {
+    JsonWriter json;
+    json.BeginObject();
+    json.FieldStr("path", path);
+    json.FieldStr("kind", "sound");
+    json.FieldBool("loaded", handle > 0);
+    json.EndObject();
+    std::printf("%s\n", json.Text().c_str());
+  };
+  for (int i = 0; i < kMusicCount; ++i) {
+    printSound(kMusicPaths[i], MusicHandle(TheSoundBank, static_cast<Music>(i)));
+  }
+  for (int i = 0; i < kEffectCount; ++i) {
+    printSound(kEffectPaths[i], EffectHandle(TheSoundBank, static_cast<Sfx>(i)));
+  }
+}
+
+struct Timing {
+  double updateSum = 0.0;
+  double updateWorst = 0.0;
+  double drawSum = 0.0;
+  double drawWorst = 0.0;
+  long long frames = 0;
+
+  void Add(double update, double draw) {
+    updateSum += update;
+    drawSum += draw;
+    updateWorst = std::max(updateWorst, update);
+    drawWorst = std::max(drawWorst, draw);
+    frames += 1;
+  }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const Options options = ParseOptions(argc, argv);
+
+  InputScript script;
+  if (!options.inputFile.empty()) {
+    std::string error;
+    if (!ParseInputScript(ReadWholeFile(options.inputFile), &script, &error)) {
+      Fail(options.inputFile + ": " + error);
+    }
+  }
+
+  char cwd[4096];
+  const std::string startDir = getcwd(cwd, sizeof cwd) != nullptr ? cwd : ".";
+  if (!options.gameDir.empty() && chdir(options.gameDir.c_str()) != 0) {
+    Fail("cannot enter game directory " + options.gameDir);
+  }
+
+  PlatformOptions platformOptions;
+  platformOptions.headless = true;
+  SetPlatformOptions(platformOptions);
+  HeadlessSetPads(script.pads, 0);
+  if (options.seedGiven) {
+    FixSharedRandomSeed(options.seed);
+  }
+
+  App* app = StartUp();
+  if (options.listAssets) {
+    ListAssets();
+    ShutDown(app);
+    return 0;
+  }
+  if (options.resultMode != 0) {
+    OpenResult(app->result, options.resultMode);
+    app->scene = SceneId::Result;
+  }
+
+  Timing timing;
+  bool loopEnded = !app->running;
+  long long frame = 0;
+  std::vector<int> keys;
+  while (!loopEnded && frame < options.frames) {
+    frame += 1;
+    int padMask = 0;
+    HeldInFrame(script, frame, &keys, &padMask);
+    HeadlessReleaseAllKeys();
+    for (int key : keys) {
+      HeadlessSetKey(key, true);
+    }
+    HeadlessSetPads(script.pads, padMask);
+
+    app->lastUpdateSeconds = 0.0;
+    app->lastDrawSeconds = 0.0;
+    loopEnded = !RunFrame(app);
+    timing.Add(app->lastUpdateSeconds, app->lastDrawSeconds);
+
+    const auto shots = options.screenshots.find(frame);
+    if (shots != options.screenshots.end()) {
+      for (const std::string& file : shots->second) {
+        const std::string path = FromStartDirectory(startDir, file);
+        if (!SaveBackBufferPng(path.c_str())) {
+          std::fprintf(stderr, "korvane-sim: could not write %s\n", path.c_str());
+        }
+      }
+    }
+    if (options.dumpAt.count(frame) != 0 ||
+        (options.dumpEvery > 0 && frame % options.dumpEvery == 0)) {
+      JsonWriter json;
+      DumpFrameState(json, frame, *app);
+      std::printf("%s\n", json.Text().c_str());
+      std::fflush(stdout);
+    }
+  }
+
+  if (loopEnded) {
+    std::fprintf(stderr, "korvane-sim: the frame loop ended in frame %lld\n", frame);
+  } else {
+    std::fprintf(stderr, "korvane-sim: stopped after the frame limit of %lld frames\n", frame);
+  }
+  if (timing.frames > 0) {
+    const double n = static_cast<double>(timing.frames);
+    std::fprintf(stderr,
+                 "korvane-sim: %lld frames; update mean %.3f ms, worst %.3f ms; draw mean %.3f ms, "
+                 "worst %.3f ms\n",
+                 timing.frames, timing.updateSum / n * 1000.0, timing.updateWorst * 1000.0,
+                 timing.drawSum / n * 1000.0, timing.drawWorst * 1000.0);
+  }
+  ShutDown(app);
+  return 0;
+}

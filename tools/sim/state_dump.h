@@ -1,0 +1,19 @@
+// What korvane-sim prints for one frame: the scene, the clock and the state
+// of every subsystem, keyed by the game's own field names. Each subsystem's
+// fields are written by a function of its own file.
+#pragma once
+
+#include "json_writer.h"
+
+struct App;
+struct TitleScene;
+struct ResultScene;
+struct World;
+
+// The whole frame as one JSON object (no line break).
+void DumpFrameState(JsonWriter& json, long long frame, const App& app);
+
+// Members of an already opened object, one function per subsystem.
+void DumpTitleFields(JsonWriter& json, const TitleScene& title);
+void DumpResultFields(JsonWriter& json, const ResultScene& result);
+void DumpWorldFields(JsonWriter& json, const World& world);
