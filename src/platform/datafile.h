@@ -10,7 +10,8 @@
 #include <vector>
 
 // The key is 8 ASCII letters; only the first 12 characters of a longer one
-// are kept. Archives opened afterwards are read with it.
+// are kept. Archives opened afterwards are read with it; one that already
+// failed to open is tried again with the new key. 0, or -1 for no key.
 int SetArchiveKey(const char* key);
 
 // Handle of a file opened for reading, or 0 when it cannot be opened.
@@ -23,17 +24,25 @@ int OpenDataFile(const char* path, int flag);
 //   %[set]  %[^set]  blanks skipped, then a run of characters in (or not in)
 //           the set, possibly empty (char[512])
 //   %*...   the same, read and dropped
+//   [set]   without "%": exactly one character of the set, nothing skipped
+//           before it (the "[;,]" separator of the row formats)
 //   a blank in the format skips any run of blanks; any other character must
-//   match exactly.
+//   match exactly ("%%" matches "%"). A width ("%511s", "%3d") limits what a
+//   field takes.
 // Blanks are space, carriage return and line feed; a tab is an ordinary
 // character. A string field keeps at most 511 characters: the rest of a
 // longer field stays unread. Reading stops at the first field that fails,
-// with the offending character left unread. Returns the number of fields
-// stored, or -1 when the end of the file came before the first conversion.
+// with the offending character left unread (a "-" without digits is used
+// up). Returns the number of fields stored, or -1 when the end of the file
+// came before the first conversion; a text field that finds only blanks
+// before the end counts as reaching the end, so loops that read until a
+// field fails stop there. A bad handle returns -1.
 int ScanDataFile(int handle, const char* format, ...);
 
-// Nonzero when the read position is at the end.
+// Nonzero when the read position is at the end; -1 (also nonzero) for a bad
+// handle, so a loop reading to the end stops.
 int DataFileAtEnd(int handle);
+// 0, or -1 for a handle that is not open.
 int CloseDataFile(int handle);
 
 // The whole content of a data file (loose or packed); false when missing.
