@@ -440,4 +440,43 @@ TEST_F(ResultDrawTest, CreditsShowOnlyTheRollingPictureUnderTheOverlay) {
   EXPECT_EQ(banks_.backdrop().layerOffsets[0], 0);  // no scenery behind the credits
 }
 
+// --- Pixels of the real pictures ---------------------------------------------
+
+TEST(ResultPixels, BoardShowsPlatesAndAPulsingHighlightOverTheScenery) {
+  scenetest::HeadlessGame game;
+  if (game.app == nullptr) {
+    GTEST_SKIP() << "no pictures in " << KORVANE_GAME_DIR;
+  }
+  game.dir().WriteSave("stage1_score.dat",
+                       "1,700\n2,600\n3,-1\n4,-1\n5,-1\n6,-1\n7,-1\nnew_score,700\n");
+  ResultScene& result = *game.app->result;
+  OpenResult(&result, 1);
+  ASSERT_EQ(result.highlightRow, 0);
+  ClearDrawTarget();
+  DrawResult(&result);  // the first frame of the fade-in is black
+  EXPECT_LE(scenetest::BrightestChannel(320, 240), 4);
+
+  for (int i = 0; i < 7; ++i) {
+    result.rowX[i] = 49 * i;
+  }
+  result.fadeIn = 90;
+  auto render = [&](int highlight, int places) {
+    result.highlightRow = highlight;
+    for (int i = 2; i < 7; ++i) {
+      result.scores.scores[i] = i < places ? 100 : -1;
+    }
+    scenetest::RewindTitleBackdrop();
+    result.boardTimer = 0;  // the glow at half strength
+    ClearDrawTarget();
+    DrawResult(&result);
+  };
+  render(0, 2);
+  const long long glowing = scenetest::Brightness(0, 106, 300, 45);
+  const long long thirdRowEmpty = scenetest::Brightness(98, 216, 300, 45);
+  render(-1, 2);
+  EXPECT_GT(glowing, scenetest::Brightness(0, 106, 300, 45));
+  render(-1, 3);  // a third place brings its plate, label and digits
+  EXPECT_NE(thirdRowEmpty, scenetest::Brightness(98, 216, 300, 45));
+}
+
 }  // namespace

@@ -5,6 +5,8 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -12,9 +14,11 @@
 
 #include "app/globals.h"
 #include "app/input.h"
+#include "app/main_loop.h"
 #include "assets/image_bank.h"
 #include "assets/sound_bank.h"
 #include "platform/headless.h"
+#include "platform/window.h"
 #include "view/backdrop.h"
 
 namespace scenetest {
@@ -220,6 +224,68 @@ inline void SetPad(int shot, int up = 0, int down = 0) {
   PadState.shot = shot;
   PadState.up = up;
   PadState.down = down;
+}
+
+// The game started headless in a scratch directory that sees the game
+// directory's archives, so the real pictures load. `app` stays null (and the
+// test should skip) when the game directory has no pictures.
+class HeadlessGame {
+ public:
+  HeadlessGame() {
+    if (!dir_.LinkGameAssets()) {
+      return;
+    }
+    ResetInputState();
+    PlatformOptions options;
+    options.headless = true;
+    SetPlatformOptions(options);
+    HeadlessReleaseAllKeys();
+    HeadlessSetPads(0, 0);
+    app = StartUp();
+  }
+  ~HeadlessGame() {
+    if (app != nullptr) {
+      ShutDown(app);
+    }
+  }
+  HeadlessGame(const HeadlessGame&) = delete;
+  HeadlessGame& operator=(const HeadlessGame&) = delete;
+
+  const ScratchDir& dir() const { return dir_; }
+
+  App* app = nullptr;
+
+ private:
+  ScratchDir dir_;
+};
+
+// Sum of the red, green and blue values over a rectangle of the back buffer.
+inline long long Brightness(int x, int y, int width, int height) {
+  long long sum = 0;
+  for (int j = y; j < y + height; ++j) {
+    for (int i = x; i < x + width; ++i) {
+      const std::uint32_t rgb = ReadBackBufferPixel(i, j);
+      sum += (rgb >> 16 & 0xff) + (rgb >> 8 & 0xff) + (rgb & 0xff);
+    }
+  }
+  return sum;
+}
+
+// The largest channel value of one back-buffer pixel.
+inline int BrightestChannel(int x, int y) {
+  const std::uint32_t rgb = ReadBackBufferPixel(x, y);
+  int top = static_cast<int>(rgb >> 16 & 0xff);
+  top = std::max(top, static_cast<int>(rgb >> 8 & 0xff));
+  return std::max(top, static_cast<int>(rgb & 0xff));
+}
+
+// The shared scenery back at its start, so two renderings can be compared.
+inline void RewindTitleBackdrop() {
+  if (TheImageBank != nullptr && TheImageBank->titleBackdrop != nullptr) {
+    for (int& offset : TheImageBank->titleBackdrop->layerOffsets) {
+      offset = 0;
+    }
+  }
 }
 
 }  // namespace scenetest

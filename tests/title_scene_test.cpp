@@ -501,4 +501,44 @@ TEST(ShownPlaces, EqualScoresShareThePlaceOfTheFirst) {
   EXPECT_EQ(PlacePicture(40), Pic::TitleRank7th);
 }
 
+// --- Pixels of the real pictures ---------------------------------------------
+
+TEST(TitlePixels, FadesInFromBlackOverTheSceneryAndLightsTheRankingDigits) {
+  scenetest::HeadlessGame game;
+  if (game.app == nullptr) {
+    GTEST_SKIP() << "no pictures in " << KORVANE_GAME_DIR;
+  }
+  App* app = game.app;
+  ASSERT_TRUE(RunFrame(app));
+  ASSERT_EQ(app->title->fadeIn, 1);
+  for (const auto& [x, y] : {std::pair{5, 5}, std::pair{320, 240}, std::pair{634, 474}}) {
+    EXPECT_LE(scenetest::BrightestChannel(x, y), 4) << x << "," << y;
+  }
+  for (int i = 0; i < 95; ++i) {
+    ASSERT_TRUE(RunFrame(app));
+  }
+  // Daylight sky above the logo once the overlay has cleared.
+  EXPECT_GT(scenetest::Brightness(0, 0, 640, 90), 640LL * 90 * 60);
+
+  // The same frame twice, with and without a ranking: only the additive
+  // labels and digits of place 1 tell them apart.
+  TitleScene& title = *app->title;
+  title.inAreaSelect = 1;
+  title.cursor = 3;
+  title.rankings[0] = ScoreTable{{888888888, -1, -1, -1, -1, -1, -1}};
+  scenetest::RewindTitleBackdrop();
+  ClearDrawTarget();
+  DrawTitle(&title);
+  const long long digitsLit = scenetest::Brightness(117, 97, 225, 31);
+  const long long labelLit = scenetest::Brightness(23, 97, 90, 31);
+  const long long secondRowLit = scenetest::Brightness(117, 152, 225, 31);
+  title.rankings[0] = ScoreTable{{-1, -1, -1, -1, -1, -1, -1}};
+  scenetest::RewindTitleBackdrop();
+  ClearDrawTarget();
+  DrawTitle(&title);
+  EXPECT_GT(digitsLit, scenetest::Brightness(117, 97, 225, 31));
+  EXPECT_GT(labelLit, scenetest::Brightness(23, 97, 90, 31));
+  EXPECT_EQ(secondRowLit, scenetest::Brightness(117, 152, 225, 31));
+}
+
 }  // namespace
