@@ -178,11 +178,11 @@ void PaintSelectionBar(cairo_t* cr, int, int, int w, int h) {
   // on the continue question, so it stays light enough to read through.
   cairo_push_group(cr);
   cairo_pattern_t* v = cairo_pattern_create_linear(0, 0, 0, h);
-  AddStop(v, 0.0, Hex(0x9fd8ff, 0.9));
-  AddStop(v, 0.12, Hex(0x3a8fe8, 0.55));
-  AddStop(v, 0.5, Hex(0x8fd0ff, 0.45));
-  AddStop(v, 0.88, Hex(0x3a8fe8, 0.55));
-  AddStop(v, 1.0, Hex(0x9fd8ff, 0.9));
+  AddStop(v, 0.0, Hex(0xdff2ff, 1.0));
+  AddStop(v, 0.1, Hex(0x1a64d8, 0.8));
+  AddStop(v, 0.5, Hex(0x3a8ff0, 0.65));
+  AddStop(v, 0.9, Hex(0x1a64d8, 0.8));
+  AddStop(v, 1.0, Hex(0xdff2ff, 1.0));
   cairo_set_source(cr, v);
   cairo_paint(cr);
   cairo_pattern_destroy(v);
@@ -203,8 +203,8 @@ void PaintSelectionBar(cairo_t* cr, int, int, int w, int h) {
 void PaintMenuPanel(cairo_t* cr, int, int, int w, int h) {
   // Translucent, because the selection bar is drawn beneath it.
   cairo_pattern_t* g = cairo_pattern_create_linear(0, 0, 0, h);
-  AddStop(g, 0.0, Hex(0x0c1a40, 0.45));
-  AddStop(g, 1.0, Hex(0x050b20, 0.6));
+  AddStop(g, 0.0, Hex(0x0c1a40, 0.3));
+  AddStop(g, 1.0, Hex(0x050b20, 0.5));
   cairo_set_source(cr, g);
   cairo_paint(cr);
   cairo_pattern_destroy(g);
@@ -217,10 +217,10 @@ void PaintMenuPanel(cairo_t* cr, int, int, int w, int h) {
   cairo_fill(cr);
   cairo_pattern_destroy(rule);
   // Gold diamond on the rule, the sword's colour.
-  cairo_move_to(cr, w / 2.0, -6);
-  cairo_line_to(cr, w / 2.0 + 9, 1);
-  cairo_line_to(cr, w / 2.0, 8);
-  cairo_line_to(cr, w / 2.0 - 9, 1);
+  cairo_move_to(cr, w / 2.0, 1);
+  cairo_line_to(cr, w / 2.0 + 8, 6);
+  cairo_line_to(cr, w / 2.0, 11);
+  cairo_line_to(cr, w / 2.0 - 8, 6);
   cairo_close_path(cr);
   SetColour(cr, Hex(0xffd24a));
   cairo_fill_preserve(cr);
@@ -266,8 +266,10 @@ void PaintAll(cairo_t* cr, int, int, int w, int h) {
   Entry(cr, "ALL AREAS", w, h);
 }
 
-void Chevron(cairo_t* cr, int w, int h, bool up) {
-  const double cx = w / 2.0;
+void Chevron(cairo_t* cr, int h, bool up) {
+  // Placed over the left part of the selected entry (drawn at x 370), so it
+  // stays clear of the unselected entries, which start at x 460.
+  const double cx = 44;
   const double tipY = up ? 3 : h - 3, baseY = up ? h - 4 : 4;
   const double inner = up ? 8 : -8;
   cairo_new_path(cr);
@@ -293,11 +295,11 @@ void Chevron(cairo_t* cr, int w, int h, bool up) {
   cairo_pattern_destroy(g);
 }
 
-void PaintUp(cairo_t* cr, int, int, int w, int h) {
-  Chevron(cr, w, h, true);
+void PaintUp(cairo_t* cr, int, int, int, int h) {
+  Chevron(cr, h, true);
 }
-void PaintDown(cairo_t* cr, int, int, int w, int h) {
-  Chevron(cr, w, h, false);
+void PaintDown(cairo_t* cr, int, int, int, int h) {
+  Chevron(cr, h, false);
 }
 
 // Ranking frame: drawn at (20, 90); rows at screen y 97 + 55k, labels from
@@ -509,8 +511,8 @@ const PainterEntry kScreenPainters[] = {
     {"image/title/area2.dat", 180, 48, "area list entry at x 460 (370 selected), rows 60 apart; ends at the screen's right edge", PaintArea2},
     {"image/title/area3.dat", 180, 48, "area list entry at x 460 (370 selected), rows 60 apart; ends at the screen's right edge", PaintArea3},
     {"image/title/back.dat", 180, 48, "area list entry at x 460 (370 selected), rows 60 apart; ends at the screen's right edge", PaintBack},
-    {"image/title/up.dat", 160, 28, "at (380, row - 32): centred over the 180-wide entry at 370, ending above the row", PaintUp},
-    {"image/title/down.dat", 160, 28, "at (380, row + 59): centred under the 180-wide entry at 370, below its 48 rows", PaintDown},
+    {"image/title/up.dat", 160, 28, "at (380, row - 32): above the selected entry at 370, ending above its row; arrow kept left of x 460", PaintUp},
+    {"image/title/down.dat", 160, 28, "at (380, row + 59): below the selected entry's 48 rows; arrow kept left of the entries at x 460", PaintDown},
     {"image/title/score1.dat", 352, 385, "ranking frame at (20, 90): 7 rows 55 apart from y 97, digits to x 342", PaintRankingFrame},
     {"image/title/score2.dat", 352, 56, "ranking heading at (20, 25), above the frame at y 90", PaintRankingHeading},
     {"image/title/rank/1st.dat", 90, 31, "place label at (23, row): fits left of the digits at x 117, one digit high", PaintRank1},

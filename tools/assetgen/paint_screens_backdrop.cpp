@@ -101,18 +101,30 @@ void DrawCloud(cairo_t* cr, const Cloud& c, const CloudLook& look) {
     cairo_set_line_width(cr, 3.0 * i);
     cairo_stroke_preserve(cr);
   }
-  SetColour(cr, look.shade);
-  cairo_fill(cr);
+  cairo_new_path(cr);
 
-  // Each puff lit from the top-left; its rim stays in shade, which draws the
-  // creases between neighbouring puffs.
+  // Base shading: light on top, shade towards the flat base.
+  CloudPath(cr, c);
+  cairo_pattern_t* body = cairo_pattern_create_linear(0, c.top, 0, c.base);
+  AddStop(body, 0.0, look.light);
+  AddStop(body, 1.0, look.shade);
+  cairo_set_source(cr, body);
+  cairo_fill(cr);
+  cairo_pattern_destroy(body);
+
+  // Each puff gets a soft highlight towards the top-left, where the light
+  // comes from; overlapping highlights model the bulges without hard rims.
   for (int i = 0; i < c.count; ++i) {
     const Puff& p = c.puffs[i];
     cairo_pattern_t* g =
-        cairo_pattern_create_radial(p.x - p.r * 0.35, p.y - p.r * 0.4, 0, p.x, p.y, p.r);
-    AddStop(g, 0.0, look.light);
-    AddStop(g, 0.55, Mix(look.light, look.shade, 0.2));
-    AddStop(g, 1.0, look.shade);
+        cairo_pattern_create_radial(p.x - p.r * 0.3, p.y - p.r * 0.35, 0, p.x, p.y, p.r);
+    Rgba l0 = look.light, l1 = look.light, l2 = look.light;
+    l0.a = 0.95;
+    l1.a = 0.55;
+    l2.a = 0.0;
+    AddStop(g, 0.0, l0);
+    AddStop(g, 0.6, l1);
+    AddStop(g, 1.0, l2);
     cairo_set_source(cr, g);
     cairo_arc(cr, p.x, p.y, p.r, 0, 2 * M_PI);
     cairo_fill(cr);
@@ -127,7 +139,7 @@ void DrawCloud(cairo_t* cr, const Cloud& c, const CloudLook& look) {
   Rgba s0 = look.shade;
   s0.a = 0;
   Rgba s1 = look.shade;
-  s1.a = 0.7;
+  s1.a = 0.45;
   AddStop(under, 0.0, s0);
   AddStop(under, 1.0, s1);
   cairo_set_source(cr, under);
@@ -243,7 +255,7 @@ void PaintCloudFront(cairo_t* cr, int, int, int w, int) {
       {90, 520, 300, 150}, {330, 535, 280, 130}, {560, 515, 320, 160},
       {200, 110, 170, 60}, {480, 70, 130, 45},   {620, 165, 110, 38},
   };
-  const CloudLook look{Hex(0xffffff), Hex(0xa9c3e3), 0.97};
+  const CloudLook look{Hex(0xffffff), Hex(0xa8c4e6), 0.97};
   PaintCloudLayer(cr, w, 0x9e3779b9u, kPlaces, 6, look);
 }
 
@@ -385,7 +397,7 @@ void PaintCity(cairo_t* cr, int, int, int w, int h) {
   cairo_pattern_destroy(sky);
 
   // The setting sun, well inside the layer so its glow never reaches an edge.
-  const double sunX = 840, sunY = 350;
+  const double sunX = 840, sunY = 300;
   cairo_pattern_t* glow = cairo_pattern_create_radial(sunX, sunY, 0, sunX, sunY, 260);
   AddStop(glow, 0.0, Hex(0xfff0c0, 0.8));
   AddStop(glow, 0.2, Hex(0xffc070, 0.45));
@@ -492,9 +504,11 @@ void PaintStage3NearStars(cairo_t* cr, int, int, int w, int h) {
     const double r = rng.Range(0.9, 1.5), b = rng.Range(0.6, 1.0);
     Periodic(cr, w, h, [&] { Star(cr, x, y, r, b, Hex(0xf2f6ff)); });
   }
-  // One bright star with a glint.
-  const double gx = rng.Range(20, w - 20), gy = rng.Range(20, h - 20);
-  Periodic(cr, w, h, [&] { Sparkle(cr, gx, gy, 7, Hex(0xe8f0ff, 0.9)); });
+  // Faint dust between them, so the repeat of the tile is harder to spot.
+  for (int i = 0; i < 16; ++i) {
+    const double x = rng.Range(0, w), y = rng.Range(0, h), b = rng.Range(0.15, 0.35);
+    Periodic(cr, w, h, [&] { Star(cr, x, y, 0.5, b, Hex(0xc8d8ff)); });
+  }
 }
 
 void PaintStage3Ruins(cairo_t* cr, int, int, int w, int h) {
@@ -521,8 +535,7 @@ void PaintStage3Ruins(cairo_t* cr, int, int, int w, int h) {
 
   // Ruins standing on the nearer ridge.
   Rng rng{0x1f83d9abu};
-  const Rgba stone = Hex(0x141a3e);
-  const Rgba rim = Hex(0x9ab4ff, 0.4);
+  const Rgba rim = Hex(0x9ab4ff, 0.55);
   for (int i = 0; i < 9; ++i) {
     const double x = w * (i + rng.Range(0.1, 0.7)) / 9;
     const int kind = rng.Int(0, 2);
@@ -548,7 +561,14 @@ void PaintStage3Ruins(cairo_t* cr, int, int, int w, int h) {
       } else if (kind == 1) {
         // Arch: two piers and a curved span with the opening cut out.
         const double span = width * 1.6;
-        cairo_rectangle(cr, x, ground - height, span, height);
+        // Its masonry has crumbled away to a ragged top.
+        cairo_move_to(cr, x, ground);
+        cairo_line_to(cr, x, ground - height);
+        for (int t = 1; t <= 6; ++t) {
+          cairo_line_to(cr, x + span * t / 6, ground - height + local.Range(-4, 16));
+        }
+        cairo_line_to(cr, x + span, ground);
+        cairo_close_path(cr);
         cairo_new_sub_path(cr);
         const double r = span * 0.3;
         cairo_move_to(cr, x + span / 2 - r, ground);
@@ -566,8 +586,13 @@ void PaintStage3Ruins(cairo_t* cr, int, int, int w, int h) {
         }
         cairo_rectangle(cr, x - 4, ground - height - 8, gap * 2.4, 9);
       }
-      SetColour(cr, stone);
+      // Moonlit stone: lighter towards the top-left.
+      cairo_pattern_t* stone = cairo_pattern_create_linear(x, ground - height, x + width, ground);
+      AddStop(stone, 0.0, Hex(0x3e4c94));
+      AddStop(stone, 1.0, Hex(0x161d48));
+      cairo_set_source(cr, stone);
       cairo_fill_preserve(cr);
+      cairo_pattern_destroy(stone);
       SetColour(cr, rim);
       cairo_set_line_width(cr, 1.0);
       cairo_stroke(cr);
