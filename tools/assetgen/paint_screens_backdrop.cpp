@@ -285,13 +285,16 @@ struct Building {
 
 int MakeSkyline(Rng& rng, double width, double minW, double maxW, double minTop, double maxTop,
                 Building* out) {
+  // Each row starts at its own offset so the rows' first walls never line up
+  // at the wrap; buildings past the right edge come back on the left.
   int n = 0;
-  double x = 0;
-  while (x < width && n < kMaxBuildings) {
+  const double start = rng.Range(0, maxW);
+  double x = start;
+  while (x < start + width && n < kMaxBuildings) {
     Building b{};
     b.w = rng.Range(minW, maxW);
-    if (x + b.w > width) {
-      b.w = width - x;  // the last one closes the lap exactly
+    if (x + b.w > start + width) {
+      b.w = start + width - x;  // the last one closes the lap exactly
     }
     b.x = x;
     b.top = rng.Range(minTop, maxTop);
