@@ -165,8 +165,26 @@ void PaintLogo(cairo_t* cr, int, int, int w, int h) {
 
   const TextStyle style{Hex(0xffffff), Hex(0x4aa8ff), Hex(0x0b1a44), 4.0, Hex(0xd8f0ff, 0.6), 12.0};
   const double size = FitSize(cr, Face::DisplayItalic, 132, "Korvane", w - 110);
-  DrawText(cr, "Korvane", Face::DisplayItalic, size, w / 2.0, h / 2.0 - 18, style);
-  // A thin bright line along the letters' upper half for a metallic sheen.
+  const double cx = w / 2.0, cy = h / 2.0 - 18;
+  DrawText(cr, "Korvane", Face::DisplayItalic, size, cx, cy, style);
+  // A glassy sheen over the letters' upper half.
+  cairo_text_extents_t ext;
+  cairo_text_extents(cr, "Korvane", &ext);
+  cairo_save(cr);
+  cairo_new_path(cr);
+  cairo_move_to(cr, cx - (ext.x_bearing + ext.width / 2), cy - (ext.y_bearing + ext.height / 2));
+  cairo_text_path(cr, "Korvane");
+  cairo_clip(cr);
+  const double top = cy - ext.height / 2;
+  cairo_pattern_t* sheen = cairo_pattern_create_linear(0, top, 0, cy + 4);
+  AddStop(sheen, 0.0, Hex(0xffffff, 0.0));
+  AddStop(sheen, 0.5, Hex(0xffffff, 0.5));
+  AddStop(sheen, 0.96, Hex(0xffffff, 0.15));
+  AddStop(sheen, 1.0, Hex(0xffffff, 0.0));
+  cairo_set_source(cr, sheen);
+  cairo_paint(cr);
+  cairo_pattern_destroy(sheen);
+  cairo_restore(cr);
   Sparkle(cr, tip, sy, 18, Hex(0xffffff, 0.95));
   Sparkle(cr, w / 2.0 - 190, 38, 12, Hex(0xffffff, 0.9));
   Sparkle(cr, w / 2.0 + 215, 30, 8, Hex(0xfff2c0, 0.9));
@@ -347,7 +365,7 @@ void RankLabel(cairo_t* cr, const char* text, int place, int w, int h) {
                                Hex(0x3a8fe8, 0.45)};
   const int tone = place < 3 ? place : 3;
   const TextStyle style{kTop[tone], kBottom[tone], Hex(0x000000), 0.0, kGlow[tone], 3.0};
-  DrawText(cr, text, Face::Display, 25, w / 2.0, h / 2.0, style);
+  DrawText(cr, text, Face::Sans, 24, w / 2.0, h / 2.0, style);
 }
 
 void PaintRank1(cairo_t* cr, int, int, int w, int h) {
