@@ -9,7 +9,6 @@
 
 namespace {
 
-constexpr int kBulletRowFields = 14;
 
 // Bullet kind keys, tested in this order: a text holding both is "MULTI".
 constexpr const char* kKindKeys[] = {"MULTI", "LINE"};
@@ -86,17 +85,14 @@ void LoadBulletTable(BulletDef* table, LoadReport* report) {
   char kindText[kFieldChars] = "";
   int numbers[11] = {};
   char imageText[kFieldChars] = "";
-  RowReader row{handle, 0, true, false};
   int rows = 0;
   if (SkipHeader(handle)) {
     for (; rows < kMaxEditRows && DataFileAtEnd(handle) == 0; ++rows) {
-      row.Begin();
-      row.Int(&id) && row.Separator() && row.Text(kindText) && row.Separator();
-      for (int& number : numbers) {
-        row.Int(&number) && row.Separator();
-      }
-      row.Token(imageText);
-      row.Finish();
+      int* n = numbers;
+      const RowResult row = RowOutcome(
+          ScanDataFile(handle, kBulletRowFormat, &id, kindText, &n[0], &n[1], &n[2], &n[3], &n[4],
+                       &n[5], &n[6], &n[7], &n[8], &n[9], &n[10], imageText),
+          kBulletRowFields);
       if (row.ended) {
         break;
       }
@@ -161,7 +157,6 @@ void LoadEnemyFile(Enemy* prototypes, const BulletDef* bullets, LoadReport* repo
     }
     return;
   }
-  RowReader row{handle, 0, true, false};
   int rows = 0;
   if (SkipHeader(handle)) {
     for (; rows < kMaxEditRows && DataFileAtEnd(handle) == 0; ++rows) {
@@ -173,11 +168,9 @@ void LoadEnemyFile(Enemy* prototypes, const BulletDef* bullets, LoadReport* repo
       int hitRadius = 0;
       int hitPoints = 0;
       char listText[kFieldChars] = "";
-      row.Begin();
-      row.Int(&id) && row.Separator() && row.Text(keyText) && row.Separator() &&
-          row.Int(&scoreValue) && row.Separator() && row.Int(&hitRadius) && row.Separator() &&
-          row.Int(&hitPoints) && row.Separator() && row.Token(listText);
-      row.Finish();
+      const RowResult row = RowOutcome(ScanDataFile(handle, kEnemyRowFormat, &id, keyText,
+                                                    &scoreValue, &hitRadius, &hitPoints, listText),
+                                       kEnemyRowFields);
       if (row.ended) {
         break;
       }

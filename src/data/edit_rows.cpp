@@ -1,9 +1,4 @@
-// Row syntax of the edit files on top of ScanDataFile.
-//
-// The platform reader's "%[;,]" would take a run of separators, so that an
-// empty field ("1,,5") would swallow the next one. A literal separator
-// followed by a conversion that cannot fail ("%[\x01]", possibly empty)
-// tells exactly whether one ";" or one "," stood there.
+// Pieces of the edit-file row syntax the readers share.
 #include "data/edit_rows.h"
 
 #include <climits>
@@ -11,68 +6,11 @@
 
 #include "platform/datafile.h"
 
-namespace {
-
-// Records a field result: -1 before the first field means the file ended.
-bool Stored(RowReader* r, int result) {
-  if (result == 1) {
-    r->stored += 1;
-    return true;
+RowResult RowOutcome(int scanResult, int fields) {
+  if (scanResult < 0) {
+    return RowResult{0, false, true};
   }
-  if (result < 0 && r->stored == 0) {
-    r->ended = true;
-  }
-  r->ok = false;
-  return false;
-}
-
-}  // namespace
-
-bool RowReader::Int(int* value) {
-  if (!ok) {
-    return false;
-  }
-  return Stored(this, ScanDataFile(handle, "%d", value));
-}
-
-bool RowReader::Text(char* text) {
-  if (!ok) {
-    return false;
-  }
-  return Stored(this, ScanDataFile(handle, "%[^;,]", text));
-}
-
-bool RowReader::Token(char* text) {
-  if (!ok) {
-    return false;
-  }
-  return Stored(this, ScanDataFile(handle, "%s", text));
-}
-
-bool RowReader::SignRun(char* text) {
-  if (!ok) {
-    return false;
-  }
-  return Stored(this, ScanDataFile(handle, "%[+-]", text));
-}
-
-bool RowReader::Separator() {
-  if (!ok) {
-    return false;
-  }
-  char scratch[kFieldChars];
-  if (ScanDataFile(handle, ",%[\x01]", scratch) == 1 ||
-      ScanDataFile(handle, ";%[\x01]", scratch) == 1) {
-    return true;
-  }
-  ok = false;
-  return false;
-}
-
-void RowReader::Finish() {
-  if (ok) {
-    ScanDataFile(handle, "\n");
-  }
+  return RowResult{scanResult, scanResult >= fields, false};
 }
 
 bool SkipHeader(int handle) {

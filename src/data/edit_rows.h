@@ -9,30 +9,28 @@
 // Text and token fields hold at most 511 characters.
 constexpr int kFieldChars = 512;
 
-// Reads one row field by field. After the first field that fails, nothing
-// more of the row is read and the offending character stays unread: the
-// next row starts there.
-struct RowReader {
-  int handle;
-  int stored;  // fields stored in the current row
-  bool ok;     // no field of the current row has failed yet
-  bool ended;  // the file ended before the row's first field
+// Row formats, as the platform reader takes them: a bare "[;,]" stands for
+// exactly one separator character. A row that fails at a field stops there,
+// with the offending character left for the next row.
+constexpr const char* kBulletRowFormat =
+    "%d[;,]%[^;,][;,]%d[;,]%d[;,]%d[;,]%d[;,]%d[;,]%d[;,]%d[;,]%d[;,]%d[;,]%d[;,]%d[;,]%s\n";
+constexpr int kBulletRowFields = 14;
+constexpr const char* kEnemyRowFormat = "%d[;,]%[^;,][;,]%d[;,]%d[;,]%d[;,]%s\n";
+constexpr int kEnemyRowFields = 6;
+constexpr const char* kPatternRowFormat =
+    "%d[;,]%[^;,][;,]%[+-]%d[;,]%[+-]%d[;,]%d[;,]%d[;,]%[^;,][;,]%d[;,]%d\n";
+constexpr int kPatternRowFields = 11;
+constexpr const char* kStageRowFormat = "%[^;,][;,]%d[;,]%d[;,]%d[;,]%[^;,][;,]%s\n";
+constexpr int kStageRowFields = 6;
+constexpr const char* kRankingRowFormat = "%[^;,][;,]%d\n";
 
-  void Begin() {
-    stored = 0;
-    ok = true;
-    ended = false;
-  }
-  // Each returns whether the field was stored.
-  bool Int(int* value);
-  bool Text(char* text);     // up to the next separator, possibly empty
-  bool Token(char* text);    // up to the next blank
-  bool SignRun(char* text);  // a run of "+" and "-", possibly empty
-  // Exactly one separator character before the next field.
-  bool Separator();
-  // The line break that closes a complete row: skips blanks.
-  void Finish();
+// What one ScanDataFile call over a row came to.
+struct RowResult {
+  int stored;  // fields stored
+  bool ok;     // every field of the row was read
+  bool ended;  // the file ended before the row's first field
 };
+RowResult RowOutcome(int scanResult, int fields);
 
 // Reads and drops the header token; false when the file holds nothing.
 bool SkipHeader(int handle);

@@ -75,17 +75,13 @@ void LoadPatternTable(PatternTable* table, LoadReport* report) {
   char modeText[kFieldChars] = "";
   int bend = 0;
   int waitFrames = 0;
-  RowReader row{handle, 0, true, false};
   int rows = 0;
   if (SkipHeader(handle)) {
     for (; rows < kMaxEditRows && DataFileAtEnd(handle) == 0; ++rows) {
-      row.Begin();
-      row.Int(&id) && row.Separator() && row.Text(kindText) && row.Separator() &&
-          row.SignRun(signX) && row.Int(&x) && row.Separator() && row.SignRun(signY) &&
-          row.Int(&y) && row.Separator() && row.Int(&speed) && row.Separator() &&
-          row.Int(&acceleration) && row.Separator() && row.Text(modeText) && row.Separator() &&
-          row.Int(&bend) && row.Separator() && row.Int(&waitFrames);
-      row.Finish();
+      const RowResult row =
+          RowOutcome(ScanDataFile(handle, kPatternRowFormat, &id, kindText, signX, &x, signY, &y,
+                                  &speed, &acceleration, modeText, &bend, &waitFrames),
+                     kPatternRowFields);
       if (row.ended) {
         break;
       }

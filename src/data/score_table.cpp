@@ -37,17 +37,12 @@ const char* RankingPath(int ranking) {
   return kRankingPaths[ranking - 1];
 }
 
-// One "text,score" row. `text` is cleared first, the score is -1 unless read.
-void ReadRankingRow(RowReader* row, char* text, int* score) {
+// One "text,score" row. `text` is cleared first; the score stays -1 unless
+// the row reads.
+void ReadRankingRow(int handle, char* text, int* score) {
   text[0] = '\0';
   *score = kEmptyPlace;
-  int value = kEmptyPlace;
-  row->Begin();
-  row->Text(text) && row->Separator() && row->Int(&value);
-  row->Finish();
-  if (row->ok) {
-    *score = value;
-  }
+  ScanDataFile(handle, kRankingRowFormat, text, score);
 }
 
 bool WriteAll(int fd, const std::string& text) {
@@ -122,11 +117,10 @@ int LoadScoreTable(ScoreTable* table, int ranking) {
     return 0;
   }
   int result = 0;
-  RowReader row{handle, 0, true, false};
   char text[kFieldChars];
   for (int i = 0; i < kRankingRows; ++i) {
     int score = kEmptyPlace;
-    ReadRankingRow(&row, text, &score);
+    ReadRankingRow(handle, text, &score);
     if (std::strstr(text, kNewScoreKey) != nullptr) {
       result = score;
       break;
@@ -148,10 +142,9 @@ void RegisterScore(int score, int ranking) {
   std::fill(values, values + kRankingRows, kEmptyPlace);
   const int handle = OpenDataFile(path, 0);
   if (handle != 0) {
-    RowReader row{handle, 0, true, false};
     char text[kFieldChars];
     for (int i = 0; i < kRankingPlaces; ++i) {
-      ReadRankingRow(&row, text, &values[i]);
+      ReadRankingRow(handle, text, &values[i]);
     }
     CloseDataFile(handle);
   }

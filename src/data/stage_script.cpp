@@ -115,15 +115,12 @@ int LoadStageFile(int stage, const PatternTable& patterns, const Enemy* prototyp
   int slots[3] = {0, 0, 0};
   int n = 0;
   int rows = 0;
-  RowReader row{handle, 0, true, false};
   if (SkipHeader(handle) && DataFileAtEnd(handle) == 0) {
     for (; rows < kMaxEditRows; ++rows) {
       id = 0;
-      row.Begin();
-      row.Text(timeText) && row.Separator() && row.Int(&id) && row.Separator() && row.Int(&x) &&
-          row.Separator() && row.Int(&y) && row.Separator() && row.Text(dropText) &&
-          row.Separator() && row.Token(listText);
-      row.Finish();
+      const RowResult row = RowOutcome(
+          ScanDataFile(handle, kStageRowFormat, timeText, &id, &x, &y, dropText, listText),
+          kStageRowFields);
       if (row.ended) {
         break;
       }
