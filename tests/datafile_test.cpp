@@ -419,6 +419,10 @@ TEST_F(DataFileDisk, ArchiveMembersReadBackUnderTheFolderName) {
                          {"etc/sky.dat", Bytes("1;Sky\n")},
                          {"bin.dat", binary},
                          {"empty.dat", {}}});
+  std::vector<std::string> listed;
+  ASSERT_TRUE(ListArchiveMembers("image", &listed));
+  EXPECT_EQ(listed, (std::vector<std::string>{"image/a.dat", "image/bin.dat", "image/empty.dat",
+                                              "image/etc/sky.dat"}));
   EXPECT_EQ(ReadText("image/a.dat"), "alpha");
   std::vector<unsigned char> got;
   ASSERT_TRUE(ReadDataFileBytes("image/bin.dat", &got));

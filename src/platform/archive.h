@@ -60,3 +60,8 @@ bool PackArchiveFolder(const std::string& sourceDir, const std::string& outFile,
 // "<folder>.kpk". False when the bytes are no readable archive; the folder
 // then reads as having no archive until CloseDataArchives.
 bool MountArchiveImage(const std::string& folder, std::vector<unsigned char> bytes);
+
+// Every member path (folder prefix included, "image/etc/sky.dat") of the
+// archive mounted for `folder`, mounting it first if needed; sorted. False
+// when the folder has no readable archive.
+bool ListArchiveMembers(const std::string& folder, std::vector<std::string>* paths);

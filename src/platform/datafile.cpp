@@ -16,6 +16,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdarg>
@@ -245,6 +246,16 @@ bool MountArchiveFile(const std::string& folder) {
   return mounted;
 }
 
+// Mounts the archive of `folder` unless that was done or failed before.
+bool EnsureArchive(const std::string& folder) {
+  const DataFileState& st = State();
+  const auto known = st.archives.find(folder);
+  if (known == st.archives.end()) {
+    return MountArchiveFile(folder);
+  }
+  return known->second == MountState::Mounted;
+}
+
 // "a/rest" as member "rest" of "a.kpk".
 bool ReadArchivedFile(const char* path, std::vector<unsigned char>* out) {
   const char* slash = std::strchr(path, '/');
@@ -255,13 +266,7 @@ bool ReadArchivedFile(const char* path, std::vector<unsigned char>* out) {
   if (folder == "." || folder == "..") {
     return false;
   }
-  DataFileState& st = State();
-  const auto known = st.archives.find(folder);
-  if (known == st.archives.end()) {
-    if (!MountArchiveFile(folder)) {
-      return false;
-    }
-  } else if (known->second != MountState::Mounted) {
+  if (!EnsureArchive(folder)) {
     return false;
   }
 
@@ -294,6 +299,30 @@ bool ReadArchivedFile(const char* path, std::vector<unsigned char>* out) {
     *out = std::move(bytes);
   }
   return ok;
+}
+
+// Depth-first, with a depth cap: a damaged archive cannot make the walk run
+// away.
+void ListMembersBelow(const std::string& dir, int depth, std::vector<std::string>* paths) {
+  char** names = PHYSFS_enumerateFiles(dir.c_str());
+  if (names == nullptr) {
+    return;
+  }
+  for (char** name = names; *name != nullptr; ++name) {
+    const std::string path = dir + "/" + *name;
+    PHYSFS_Stat info;
+    if (!PHYSFS_stat(path.c_str(), &info)) {
+      continue;
+    }
+    if (info.filetype == PHYSFS_FILETYPE_DIRECTORY) {
+      if (depth < 32) {
+        ListMembersBelow(path, depth + 1, paths);
+      }
+    } else if (info.filetype == PHYSFS_FILETYPE_REGULAR) {
+      paths->push_back(path);
+    }
+  }
+  PHYSFS_freeList(names);
 }
 
 // ---------------------------------------------------------------------------
@@ -681,6 +710,9 @@ void CloseDataArchives() {
 }
 
 bool MountArchiveImage(const std::string& folder, std::vector<unsigned char> bytes) {
+  if (folder.empty() || folder.find('/') != std::string::npos || folder == "." || folder == "..") {
+    return false;
+  }
   DataFileState& st = State();
   const auto known = st.archives.find(folder);
   if (known != st.archives.end() && known->second == MountState::Mounted) {
@@ -693,4 +725,15 @@ bool MountArchiveImage(const std::string& folder, std::vector<unsigned char> byt
   const bool mounted = MountSource(folder, source);
   st.archives[folder] = mounted ? MountState::Mounted : MountState::Failed;
   return mounted;
+}
+
+bool ListArchiveMembers(const std::string& folder, std::vector<std::string>* paths) {
+  if (paths == nullptr || folder.empty() || folder.find('/') != std::string::npos ||
+      folder == "." || folder == ".." || !EnsureArchive(folder)) {
+    return false;
+  }
+  paths->clear();
+  ListMembersBelow(folder, 0, paths);
+  std::sort(paths->begin(), paths->end());
+  return true;
 }
