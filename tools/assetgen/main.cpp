@@ -92,9 +92,6 @@ bool Selected(const Options& options, const char* path) {
 struct PainterIndex {
   const PainterEntry* byPicture[kPictureCount] = {};
   int errors = 0;
-  // A table that is still empty belongs to a family nobody has painted yet;
-  // its pictures are reported but do not fail the run.
-  bool lenient = false;
 };
 
 PainterIndex IndexPainters() {
@@ -103,7 +100,6 @@ PainterIndex IndexPainters() {
   int screenCount = 0;
   const PainterEntry* sprites = SpritePainters(&spriteCount);
   const PainterEntry* screens = ScreenPainters(&screenCount);
-  index.lenient = spriteCount == 0 || screenCount == 0;
   const struct {
     const PainterEntry* table;
     int count;
@@ -204,8 +200,7 @@ int Generate(const Options& options, const PainterIndex& index) {
     }
     const PainterEntry* painter = index.byPicture[i];
     if (painter == nullptr) {
-      std::fprintf(stderr, "%s: no painter for %s\n", index.lenient ? "warning" : "error",
-                   pic.path);
+      std::fprintf(stderr, "error: no painter for %s\n", pic.path);
       ++missing;
       continue;
     }
@@ -215,9 +210,7 @@ int Generate(const Options& options, const PainterIndex& index) {
     }
     jobs.push_back(i);
   }
-  if (!index.lenient) {
-    errors += missing;
-  }
+  errors += missing;
 
   // Biggest pictures first, so the two workers finish together.
   std::stable_sort(jobs.begin(), jobs.end(), [&](int a, int b) {
@@ -333,9 +326,8 @@ int Verify(const Options& options, const PainterIndex& index) {
     }
     const PainterEntry* painter = index.byPicture[i];
     if (painter == nullptr) {
-      std::fprintf(stderr, "%s: no painter for %s\n", index.lenient ? "warning" : "error",
-                   pic.path);
-      errors += index.lenient ? 0 : 1;
+      std::fprintf(stderr, "error: no painter for %s\n", pic.path);
+      ++errors;
       continue;
     }
     cairo_surface_t* surface = LoadPng(options.verifyDir, pic.path);
@@ -380,7 +372,8 @@ int Verify(const Options& options, const PainterIndex& index) {
   return errors;
 }
 
-// Every cell of every selected picture, scaled down to fit a tile, over a
+// Every cell of every selected picture, scaled to fit a tile (small ones
+// up to twice their size), over a
 // checkerboard so outlines and glows can be judged, labelled with its path.
 bool WriteContactSheet(const Options& options) {
   struct Tile {
@@ -446,7 +439,7 @@ bool WriteContactSheet(const Options& options) {
         cairo_fill(cr);
       }
     }
-    const double scale = std::min(1.0, std::min(static_cast<double>(tile) / cellWidth,
+    const double scale = std::min(2.0, std::min(static_cast<double>(tile) / cellWidth,
                                                 static_cast<double>(tile) / cellHeight));
     cairo_translate(cr, ox + (tile - cellWidth * scale) / 2, oy + (tile - cellHeight * scale) / 2);
     cairo_scale(cr, scale, scale);

@@ -151,10 +151,10 @@ void PaintEBullet5(cairo_t* cr, int cell, int cells, int w, int h) {
     double half;
     Rgb c;
     double a;
-  } layers[] = {{64 * ripple, Hex(0xA0106A), 0.55},
-                {50, Hex(0xFF2A9A), 0.75},
-                {32, Hex(0xFF9AD8), 0.85},
-                {14, {1, 1, 1}, 1.0}};
+  } layers[] = {{70 * ripple, Hex(0xA0106A), 0.8},
+                {54, Hex(0xFF2A9A), 0.9},
+                {36, Hex(0xFF9AD8), 0.95},
+                {18, {1, 1, 1}, 1.0}};
   for (const Layer& l : layers) {
     cairo_pattern_t* p = cairo_pattern_create_linear(0, cy - l.half, 0, cy + l.half);
     cairo_pattern_add_color_stop_rgba(p, 0, l.c.r, l.c.g, l.c.b, 0);

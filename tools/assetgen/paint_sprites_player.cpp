@@ -1,5 +1,6 @@
 // The player's side: the fighter in its poses and damage bands, the sword
 // swing, the options, the shots and the HUD gauge.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -18,7 +19,7 @@ constexpr Rgb kHull = Hex(0xE9F1FF);
 constexpr double kFlicker[4] = {1.0, 0.78, 1.12, 0.88};
 
 void Flame(cairo_t* cr, double length, double width, int cell) {
-  const double x = -39;
+  const double x = -43;
   const double y = -4;
   cairo_save(cr);
   cairo_set_operator(cr, CAIRO_OPERATOR_ADD);
@@ -90,7 +91,7 @@ void Smoke(cairo_t* cr, int cell, double scale) {
     const double x = -30 - t * 14 * scale;
     const double y = -8 - t * 18 + rng.Range(-2, 2);
     const double r = 3 + t * 7;
-    SoftDisc(cr, x, y, r, Mix(Hex(0x5A5560), Hex(0x9A96A0), t), 0.75 * (1 - t * 0.7));
+    SoftDisc(cr, x, y, r * 1.3, Mix(Hex(0x2A2628), Hex(0x6A666C), t), 0.9 * (1 - t * 0.6));
   }
 }
 
@@ -129,8 +130,6 @@ void Fighter(cairo_t* cr, int band, int cell, double flame) {
   Poly(cr, fin, 4);
   FillLit(cr, Shade(kAzure, 0.85));
 
-  Flame(cr, 13 * f, 4.2, cell);
-
   HullPath(cr);
   FillLit(cr, kHull, 1.8, 1.2, 0.62);
 
@@ -147,6 +146,7 @@ void Fighter(cairo_t* cr, int band, int cell, double flame) {
   // Engine nozzle.
   cairo_rectangle(cr, -43, -8, 6, 8);
   FillLit(cr, kSteel, 1.2);
+  Flame(cr, 13 * f, 4.2, cell);
 
   // Near wing, swept back, gold edge at the tip.
   const double wing[] = {10, 0, -16, 24, -31, 25, -24, 2};
@@ -181,9 +181,10 @@ void Fighter(cairo_t* cr, int band, int cell, double flame) {
   cairo_fill(cr);
 
   if (band >= 2) {
-    Soot(cr, -22, -6, 9, 0.8);
-    Soot(cr, 18, -2, 6, 0.6);
-    Soot(cr, -22, 16, 7, 0.7);
+    Soot(cr, -22, -6, 11, 0.95);
+    Soot(cr, 18, -2, 8, 0.85);
+    Soot(cr, -22, 16, 9, 0.9);
+    Soot(cr, -34, -20, 7, 0.9);
     if (band == 2) {
       Sparks(cr, -20, 14, cell, 4, 5);
     }
@@ -209,10 +210,12 @@ void WithPose(cairo_t* cr, int pose) {
   // Every pose keeps the core at the same place: the transforms pivot on it.
   cairo_translate(cr, 0, kCoreY);
   if (pose == 0) {
-    cairo_scale(cr, 1.05, 0.8);  // banking forward, flattened
-  } else if (pose == 2) {
+    cairo_scale(cr, 0.95, 0.78);  // banking forward, flattened
+  } else if (pose == 1) {
+    cairo_scale(cr, 0.88, 0.88);
+  } else {
     cairo_rotate(cr, -9 * kPi / 180);  // nose up, braking
-    cairo_scale(cr, 0.76, 0.76);
+    cairo_scale(cr, 0.72, 0.72);
   }
   cairo_translate(cr, 0, -kCoreY);
 }
@@ -222,7 +225,7 @@ void WithPose(cairo_t* cr, int pose) {
 void PaintShip(cairo_t* cr, int pose, int band, int cell) {
   // Picture origins put the ship's position at (50, 33), (45, 40), (36, 36).
   static const double kOrigin[3][2] = {{50, 33}, {45, 40}, {36, 36}};
-  static const double kFlame[3] = {1.0, 0.65, 0.3};
+  static const double kFlame[3] = {1.0, 0.6, 0.35};
   cairo_save(cr);
   cairo_translate(cr, kOrigin[pose][0], kOrigin[pose][1]);
   WithPose(cr, pose);
@@ -258,26 +261,31 @@ void PaintSword(cairo_t* cr, int band, int cell) {
 
   cairo_save(cr);
   cairo_translate(cr, 90, 110);
-  Fighter(cr, band, cell % 4, 0.65);
+  WithPose(cr, 1);
+  Fighter(cr, band, cell % 4, 0.6);
   cairo_restore(cr);
 
-  // The slash trail: a bright crescent between the blade's last and current angles.
+  // The slash trail: thin slices behind the blade, fading towards where
+  // the swing came from.
   if (kTrailAlpha[cell] > 0) {
     const double a0 = kTrailFrom[cell] * kPi / 180;
+    const int slices = 16;
     cairo_save(cr);
     cairo_set_operator(cr, CAIRO_OPERATOR_ADD);
-    for (int layer = 0; layer < 3; ++layer) {
-      const double inner = 30 + layer * 12;
-      const double outer = 90 - layer * 4;
+    for (int i = 0; i < slices; ++i) {
+      const double s0 = a + (a0 - a) * i / slices;
+      const double s1 = a + (a0 - a) * (i + 1) / slices;
+      const double fade = 1.0 - double(i) / slices;
+      const double inner = 58 + 24 * (1 - fade);
       cairo_new_path(cr);
-      cairo_arc(cr, cx, cy, outer, a0, a);
-      cairo_arc_negative(cr, cx, cy, inner, a, a0 + (a - a0) * 0.3);
+      cairo_arc(cr, cx, cy, 93, std::min(s0, s1), std::max(s0, s1));
+      cairo_arc_negative(cr, cx, cy, inner, std::max(s0, s1), std::min(s0, s1));
       cairo_close_path(cr);
-      const double alpha = kTrailAlpha[cell] * (0.25 + layer * 0.25);
-      cairo_pattern_t* p = cairo_pattern_create_radial(cx, cy, inner, cx, cy, outer);
-      cairo_pattern_add_color_stop_rgba(p, 0, 1.0, 0.8, 0.3, 0);
-      cairo_pattern_add_color_stop_rgba(p, 0.7, 1.0, 0.92, 0.6, alpha);
-      cairo_pattern_add_color_stop_rgba(p, 1, 1.0, 1.0, 1.0, alpha * 0.6);
+      cairo_pattern_t* p = cairo_pattern_create_radial(cx, cy, inner, cx, cy, 93);
+      const double alpha = kTrailAlpha[cell] * fade * fade * 0.8;
+      cairo_pattern_add_color_stop_rgba(p, 0, 1.0, 0.75, 0.2, 0);
+      cairo_pattern_add_color_stop_rgba(p, 0.75, 1.0, 0.9, 0.55, alpha * 0.7);
+      cairo_pattern_add_color_stop_rgba(p, 1, 1.0, 1.0, 0.95, alpha);
       cairo_set_source(cr, p);
       cairo_fill(cr);
       cairo_pattern_destroy(p);
