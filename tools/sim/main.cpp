@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -201,6 +202,20 @@ void ListAssets() {
   }
 }
 
+// Resident memory of this process in MiB, from the kernel's status file.
+double ResidentMiB() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("VmRSS:", 0) == 0) {
+      return std::strtod(line.c_str() + 6, nullptr) / 1024.0;
+    }
+  }
+  return 0.0;
+}
+
+using Clock = std::chrono::steady_clock;
+
 struct Timing {
   double updateSum = 0.0;
   double updateWorst = 0.0;
@@ -220,6 +235,7 @@ struct Timing {
 }  // namespace
 
 int main(int argc, char** argv) {
+  const Clock::time_point processStart = Clock::now();
   const Options options = ParseOptions(argc, argv);
 
   InputScript script;
@@ -256,6 +272,8 @@ int main(int argc, char** argv) {
   }
 
   Timing timing;
+  double startUpMs = 0.0;
+  double startUpMiB = 0.0;
   bool loopEnded = !app->running;
   long long frame = 0;
   std::vector<int> keys;
@@ -273,6 +291,10 @@ int main(int argc, char** argv) {
     app->lastDrawSeconds = 0.0;
     loopEnded = !RunFrame(app);
     timing.Add(app->lastUpdateSeconds, app->lastDrawSeconds);
+    if (frame == 1) {
+      startUpMs = std::chrono::duration<double, std::milli>(Clock::now() - processStart).count();
+      startUpMiB = ResidentMiB();
+    }
 
     const auto shots = options.screenshots.find(frame);
     if (shots != options.screenshots.end()) {
@@ -298,6 +320,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "korvane-sim: stopped after the frame limit of %lld frames\n", frame);
   }
   if (timing.frames > 0) {
+    std::fprintf(stderr,
+                 "korvane-sim: start-up to the end of the first frame %.1f ms, resident %.1f MiB\n",
+                 startUpMs, startUpMiB);
     const double n = static_cast<double>(timing.frames);
     std::fprintf(stderr,
                  "korvane-sim: %lld frames; update mean %.3f ms, worst %.3f ms; draw mean %.3f ms, "
