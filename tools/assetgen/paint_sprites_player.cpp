@@ -254,8 +254,8 @@ void PaintSword(cairo_t* cr, int band, int cell) {
   // the cutting circle's centre, (110, 100), radius 50.
   const double cx = 110, cy = 100;
   // Blade angle per cell (screen degrees, clockwise): wind-up, cut, follow-through.
-  static const double kAngle[6] = {-125, -80, -25, 30, 70, 45};
-  static const double kTrailFrom[6] = {-125, -135, -135, -110, -50, 20};
+  static const double kAngle[6] = {-125, -80, -25, 20, 32, 12};
+  static const double kTrailFrom[6] = {-125, -135, -135, -100, -30, 30};
   static const double kTrailAlpha[6] = {0.0, 0.55, 0.85, 0.9, 0.55, 0.2};
   const double a = kAngle[cell] * kPi / 180;
 
@@ -282,7 +282,7 @@ void PaintSword(cairo_t* cr, int band, int cell) {
       cairo_arc_negative(cr, cx, cy, inner, std::max(s0, s1), std::min(s0, s1));
       cairo_close_path(cr);
       cairo_pattern_t* p = cairo_pattern_create_radial(cx, cy, inner, cx, cy, 93);
-      const double alpha = kTrailAlpha[cell] * fade * fade * 0.8;
+      const double alpha = kTrailAlpha[cell] * fade * std::sqrt(fade);
       cairo_pattern_add_color_stop_rgba(p, 0, 1.0, 0.75, 0.2, 0);
       cairo_pattern_add_color_stop_rgba(p, 0.75, 1.0, 0.9, 0.55, alpha * 0.7);
       cairo_pattern_add_color_stop_rgba(p, 1, 1.0, 1.0, 0.95, alpha);
