@@ -47,6 +47,14 @@ ImageBank* CreateImageBank() {
     }
   }
 
+  // Decoding every picture is most of the start-up time; the platform does it
+  // on all cores before the loads below pick the pictures up in order.
+  const char* paths[kPictureCount];
+  for (int i = 0; i < kPictureCount; ++i) {
+    paths[i] = kPictureCatalogue[i].path;
+  }
+  PreloadImageFiles(paths, kPictureCount);
+
   int next = 0;
   for (int i = 0; i < kPictureCount; ++i) {
     const PictureEntry& entry = kPictureCatalogue[i];

@@ -7,6 +7,11 @@
 #pragma once
 
 int LoadImageFile(const char* path, int flag);
+
+// A hint that these pictures are about to be loaded: they are read now and
+// decoded on every core at once, and the loads that follow take the decoded
+// pictures instead of decoding them one by one. Returns how many decoded.
+int PreloadImageFiles(const char* const* paths, int count);
 // Cuts a picture into `total` cells of cellWidth x cellHeight, numbered left
 // to right, then top to bottom, and writes one handle per cell to `handles`.
 // Every cell has a texture of its own, so very tall strips stay within what a

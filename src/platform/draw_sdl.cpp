@@ -1,10 +1,16 @@
 // Pictures and drawing on SDL2's renderer.
 #include <SDL.h>
 #include <SDL_image.h>
+#include <png.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <csetjmp>
+#include <cstring>
+#include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/datafile.h"
@@ -89,11 +95,87 @@ void Record(DrawCallKind kind, int handle, int x, int y) {
   drawCalls.push_back(call);
 }
 
-SDL_Surface* DecodePicture(const char* path) {
-  std::vector<unsigned char> bytes;
-  if (!ReadDataFileBytes(path, &bytes) || bytes.empty()) {
+struct PngSource {
+  const unsigned char* data;
+  std::size_t size;
+  std::size_t position;
+};
+
+void ReadPngBytes(png_structp png, png_bytep out, png_size_t length) {
+  auto* source = static_cast<PngSource*>(png_get_io_ptr(png));
+  if (source->size - source->position < length) {
+    png_error(png, "truncated");
+  }
+  std::memcpy(out, source->data + source->position, length);
+  source->position += length;
+}
+
+// Decodes a PNG straight into a 32-bit ARGB surface, the layout textures are
+// made from, so no conversion pass follows. The zlib checksum is skipped (the
+// chunk CRCs still guard the data): it costs a tenth of the decoding time.
+// Returns nullptr for anything that is not a readable PNG.
+SDL_Surface* DecodePng(const std::vector<unsigned char>& bytes) {
+  if (bytes.size() < 8 || png_sig_cmp(bytes.data(), 0, 8) != 0) {
     return nullptr;
   }
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  if (png == nullptr) {
+    return nullptr;
+  }
+  png_infop info = png_create_info_struct(png);
+  PngSource source{bytes.data(), bytes.size(), 0};
+  SDL_Surface* surface = nullptr;
+  png_bytep* rows = nullptr;
+  if (info == nullptr || setjmp(png_jmpbuf(png)) != 0) {
+    SDL_FreeSurface(surface);
+    std::free(rows);
+    png_destroy_read_struct(&png, info != nullptr ? &info : nullptr, nullptr);
+    return nullptr;
+  }
+  png_set_read_fn(png, &source, ReadPngBytes);
+#ifdef PNG_IGNORE_ADLER32
+  png_set_option(png, PNG_IGNORE_ADLER32, PNG_OPTION_ON);
+#endif
+  png_read_info(png, info);
+  const png_uint_32 width = png_get_image_width(png, info);
+  const png_uint_32 height = png_get_image_height(png, info);
+  const int colourType = png_get_color_type(png, info);
+  png_set_expand(png);
+  png_set_strip_16(png);
+  if (colourType == PNG_COLOR_TYPE_GRAY || colourType == PNG_COLOR_TYPE_GRAY_ALPHA) {
+    png_set_gray_to_rgb(png);
+  }
+  png_set_add_alpha(png, 0xFF, PNG_FILLER_AFTER);
+  png_set_bgr(png);  // with the alpha after: B, G, R, A bytes, ARGB8888 on little-endian
+  (void)png_set_interlace_handling(png);
+  png_read_update_info(png, info);
+  if (width == 0 || height == 0 || width > 16384 || height > 16384) {
+    png_error(png, "size");
+  }
+  surface = SDL_CreateRGBSurfaceWithFormat(0, static_cast<int>(width), static_cast<int>(height), 32,
+                                           SDL_PIXELFORMAT_ARGB8888);
+  rows = static_cast<png_bytep*>(std::malloc(sizeof(png_bytep) * height));
+  if (surface == nullptr || rows == nullptr) {
+    png_error(png, "memory");
+  }
+  for (png_uint_32 y = 0; y < height; ++y) {
+    rows[y] = static_cast<png_bytep>(surface->pixels) + y * surface->pitch;
+  }
+  png_read_image(png, rows);
+  png_read_end(png, nullptr);
+  std::free(rows);
+  png_destroy_read_struct(&png, &info, nullptr);
+  return surface;
+}
+
+SDL_Surface* DecodePictureBytes(const std::vector<unsigned char>& bytes) {
+  if (bytes.empty()) {
+    return nullptr;
+  }
+  if (SDL_Surface* png = DecodePng(bytes)) {
+    return png;
+  }
+  // Anything else SDL_image knows (JPEG for large opaque pictures).
   SDL_RWops* stream = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
   if (stream == nullptr) {
     return nullptr;
@@ -107,19 +189,48 @@ SDL_Surface* DecodePicture(const char* path) {
   return converted;
 }
 
-int AddPicture(SDL_Surface* surface, const char* path, int cell) {
+// Pictures decoded ahead of their load by PreloadImageFiles, by path.
+std::map<std::string, SDL_Surface*> preloaded;
+
+SDL_Surface* DecodePicture(const char* path) {
+  const auto found = preloaded.find(path);
+  if (found != preloaded.end()) {
+    SDL_Surface* surface = found->second;
+    preloaded.erase(found);
+    return surface;
+  }
+  std::vector<unsigned char> bytes;
+  if (!ReadDataFileBytes(path, &bytes)) {
+    return nullptr;
+  }
+  return DecodePictureBytes(bytes);
+}
+
+int AddPixels(const void* pixels, int pitch, int width, int height, const char* path, int cell) {
   SDL_Renderer* renderer = GetCore().renderer;
-  if (renderer == nullptr || surface == nullptr) {
+  if (renderer == nullptr || pixels == nullptr) {
     return -1;
   }
-  SDL_Texture* texture = SDL_CreateTextureFromSurface(renderer, surface);
+  SDL_Texture* texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888,
+                                           SDL_TEXTUREACCESS_STATIC, width, height);
   if (texture == nullptr) {
+    return -1;
+  }
+  if (SDL_UpdateTexture(texture, nullptr, pixels, pitch) != 0) {
+    SDL_DestroyTexture(texture);
     return -1;
   }
   SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
   SDL_SetTextureAlphaMod(texture, 255);
-  pictures.push_back(Picture{texture, surface->w, surface->h, path, cell, SDL_BLENDMODE_BLEND, 255});
+  pictures.push_back(Picture{texture, width, height, path, cell, SDL_BLENDMODE_BLEND, 255});
   return static_cast<int>(pictures.size());
+}
+
+int AddPicture(SDL_Surface* surface, const char* path, int cell) {
+  if (surface == nullptr) {
+    return -1;
+  }
+  return AddPixels(surface->pixels, surface->pitch, surface->w, surface->h, path, cell);
 }
 
 }  // namespace
@@ -127,6 +238,10 @@ int AddPicture(SDL_Surface* surface, const char* path, int cell) {
 namespace platform {
 
 void ReleaseImages() {
+  for (auto& entry : preloaded) {
+    SDL_FreeSurface(entry.second);
+  }
+  preloaded.clear();
   for (Picture& picture : pictures) {
     if (picture.texture != nullptr) {
       SDL_DestroyTexture(picture.texture);
@@ -158,26 +273,24 @@ int LoadImageStrip(const char* path, int total, int columns, int rows, int cellW
   if (sheet == nullptr) {
     return -1;
   }
-  SDL_SetSurfaceBlendMode(sheet, SDL_BLENDMODE_NONE);
-  SDL_Surface* cellSurface =
-      SDL_CreateRGBSurfaceWithFormat(0, cellWidth, cellHeight, 32, SDL_PIXELFORMAT_ARGB8888);
-  int result = cellSurface != nullptr ? 0 : -1;
-  for (int i = 0; i < total && cellSurface != nullptr; ++i) {
+  int result = 0;
+  for (int i = 0; i < total; ++i) {
     const int column = i % columns;
     const int row = i / columns;
     if (row >= rows) {
       break;
     }
-    SDL_Rect source{column * cellWidth, row * cellHeight, cellWidth, cellHeight};
-    if (source.x + cellWidth > sheet->w || source.y + cellHeight > sheet->h) {
+    const int x = column * cellWidth;
+    const int y = row * cellHeight;
+    if (x + cellWidth > sheet->w || y + cellHeight > sheet->h) {
       result = -1;  // the sheet is smaller than its grid: the missing cells stay -1
       continue;
     }
-    SDL_FillRect(cellSurface, nullptr, 0);
-    SDL_BlitSurface(sheet, &source, cellSurface, nullptr);
-    handles[i] = AddPicture(cellSurface, path, i);
+    // Each cell gets a texture of its own, filled straight from the sheet's
+    // rows, so a tall strip never needs one oversized texture.
+    const auto* first = static_cast<const std::uint8_t*>(sheet->pixels) + y * sheet->pitch + x * 4;
+    handles[i] = AddPixels(first, sheet->pitch, cellWidth, cellHeight, path, i);
   }
-  SDL_FreeSurface(cellSurface);
   SDL_FreeSurface(sheet);
   return result;
 }
@@ -345,4 +458,44 @@ std::uint32_t ReadBackBufferPixel(int x, int y) {
   const SDL_Rect one{x, y, 1, 1};
   SDL_RenderReadPixels(core.renderer, &one, SDL_PIXELFORMAT_RGB888, &value, 4);
   return value & 0xFFFFFFu;
+}
+
+int PreloadImageFiles(const char* const* paths, int count) {
+  if (count <= 0) {
+    return 0;
+  }
+  // Reading stays on this thread (the archive reader keeps state); only the
+  // decoding, which is most of the cost, is shared among the cores.
+  std::vector<std::vector<unsigned char>> files(static_cast<std::size_t>(count));
+  for (int i = 0; i < count; ++i) {
+    ReadDataFileBytes(paths[i], &files[i]);
+  }
+  std::vector<SDL_Surface*> decoded(static_cast<std::size_t>(count), nullptr);
+  std::atomic<int> next{0};
+  auto worker = [&] {
+    for (int i = next++; i < count; i = next++) {
+      decoded[i] = DecodePictureBytes(files[i]);
+      std::vector<unsigned char>().swap(files[i]);
+    }
+  };
+  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+  std::vector<std::thread> helpers;
+  for (unsigned t = 1; t < std::min(cores, 4u); ++t) {
+    helpers.emplace_back(worker);
+  }
+  worker();
+  for (std::thread& helper : helpers) {
+    helper.join();
+  }
+  int ready = 0;
+  for (int i = 0; i < count; ++i) {
+    if (decoded[i] == nullptr) {
+      continue;
+    }
+    SDL_Surface*& slot = preloaded[paths[i]];
+    SDL_FreeSurface(slot);
+    slot = decoded[i];
+    ready += 1;
+  }
+  return ready;
 }
