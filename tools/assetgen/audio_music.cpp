@@ -573,7 +573,7 @@ Patch SawLead(float cutoff) {
   p.vibratoDepth = 0.2f;
   p.vibratoRate = 5.5f;
   p.vibratoDelay = 0.2f;
-  p.gain = 0.15f;
+  p.gain = 0.24f;
   p.reverbSend = 0.25f;
   p.echoSend = 0.15f;
   return p;
@@ -585,7 +585,7 @@ Patch SquareLead(float cutoff) {
   p.wave2 = Wave::Pulse25;
   p.mix2 = 0.45f;
   p.detune = 7.0f;
-  p.gain = 0.14f;
+  p.gain = 0.22f;
   return p;
 }
 
@@ -599,7 +599,7 @@ Patch Bell() {
   p.cutoff = 6000.0f;
   p.keyTrack = 1.0f;
   p.resonance = 0.0f;
-  p.gain = 0.2f;
+  p.gain = 0.3f;
   p.reverbSend = 0.4f;
   p.echoSend = 0.3f;
   return p;
@@ -672,7 +672,7 @@ Patch Stab() {
 }
 
 Kit RockKit() {
-  return {150.0f, 48.0f, 0.16f, 190.0f, 0.12f, 0.6f, 0.035f, 0.2f, 0.9f, 0.6f, 0.16f, 0.14f};
+  return {150.0f, 48.0f, 0.16f, 190.0f, 0.12f, 0.6f, 0.035f, 0.2f, 0.42f, 0.3f, 0.08f, 0.07f};
 }
 
 // ---------------------------------------------------------------------------
@@ -753,7 +753,7 @@ Song Stage1() {
   s.lead = SawLead(1800.0f);
   s.lead2 = Bell();
   s.harmony = SquareLead(1400.0f);
-  s.harmony.gain = 0.08f;
+  s.harmony.gain = 0.12f;
   s.bass = Bass(260.0f, 1600.0f);
   s.arp = Pluck(1500.0f);
   s.pad = Pad(1500.0f);
@@ -847,7 +847,7 @@ Song Stage2() {
   s.lead.vibratoDepth = 0.25f;
   s.lead2 = Bell();
   s.harmony = SawLead(1200.0f);
-  s.harmony.gain = 0.07f;
+  s.harmony.gain = 0.1f;
   s.bass = Bass(300.0f, 2200.0f);
   s.bass.amp = {0.003f, 0.15f, 0.4f, 0.04f};
   s.arp = Pluck(1100.0f);
@@ -941,7 +941,7 @@ Song Stage3() {
   s.lead2 = SquareLead(1100.0f);
   s.lead2.echoSend = 0.35f;
   s.harmony = SquareLead(900.0f);
-  s.harmony.gain = 0.075f;
+  s.harmony.gain = 0.11f;
   s.bass = Bass(220.0f, 1400.0f);
   s.bass.amp = {0.002f, 0.09f, 0.3f, 0.03f};
   s.bass.gain = 0.3f;
@@ -1035,7 +1035,7 @@ Song Boss() {
   s.lead.vibratoRate = 6.5f;
   s.lead2 = s.lead;
   s.harmony = SawLead(1500.0f);
-  s.harmony.gain = 0.08f;
+  s.harmony.gain = 0.12f;
   s.bass = Bass(320.0f, 2400.0f);
   s.bass.amp = {0.002f, 0.1f, 0.4f, 0.03f};
   s.bass.resonance = 0.45f;
@@ -1056,7 +1056,9 @@ Song Boss() {
   s.kit.snareTone = 200.0f;
   s.kit.snareDecay = 0.11f;
   s.kit.snareBright = 1.0f;
-  s.kit.hatGain = 0.13f;
+  s.kit.kickGain = 0.24f;
+  s.kit.snareGain = 0.24f;
+  s.kit.hatGain = 0.06f;
   s.reverbLevel = 0.8f;
   s.roomSize = 0.75f;
   s.echoSteps = 3.0f;
@@ -1116,12 +1118,12 @@ Song Ending() {
   s.lead.amp = {0.02f, 0.8f, 0.8f, 0.25f};
   s.lead.vibratoDepth = 0.18f;
   s.lead.vibratoRate = 5.0f;
-  s.lead.gain = 0.13f;
+  s.lead.gain = 0.27f;
   s.lead2 = Bell();
-  s.lead2.gain = 0.24f;
+  s.lead2.gain = 0.36f;
   s.harmony = Pad(1600.0f);
   s.harmony.amp = {0.03f, 1.0f, 0.8f, 0.3f};
-  s.harmony.gain = 0.07f;
+  s.harmony.gain = 0.1f;
   s.bass = Bass(200.0f, 700.0f);
   s.bass.amp = {0.01f, 0.6f, 0.6f, 0.12f};
   s.bass.resonance = 0.15f;
@@ -1129,7 +1131,7 @@ Song Ending() {
   s.arp.gain = 0.08f;
   s.pad = Pad(1300.0f);
   s.pad.amp = {0.4f, 1.0f, 0.9f, 0.8f};
-  s.pad.gain = 0.05f;
+  s.pad.gain = 0.04f;
   s.bassLow = 29;
   s.arpLow = 65;
   s.padCenter = 62;
@@ -1140,8 +1142,8 @@ Song Ending() {
   s.kit.kickDecay = 0.18f;
   s.kit.snareDecay = 0.16f;
   s.kit.snareBright = 0.3f;
-  s.kit.snareGain = 0.45f;
-  s.kit.hatGain = 0.1f;
+  s.kit.snareGain = 0.22f;
+  s.kit.hatGain = 0.05f;
   s.reverbLevel = 1.3f;
   s.roomSize = 0.86f;
   s.echoSteps = 6.0f;
