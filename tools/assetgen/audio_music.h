@@ -26,6 +26,7 @@ bool CheckSong(int index, std::string* error);
 // `error`) when its note data is malformed.
 bool RenderSong(int index, RenderedSong* out, std::string* error);
 
-// Loudness every track is brought to, and the ceiling no sample crosses.
-constexpr float kMusicRmsDb = -18.0f;
+// Loudness every track is brought to, and the ceiling no sample crosses. The
+// music sits a little under the effects, which may not peak above -11 dBFS.
+constexpr float kMusicRmsDb = -19.0f;
 constexpr float kMusicCeilingDb = -1.6f;
