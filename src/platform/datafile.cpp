@@ -36,6 +36,8 @@ constexpr std::size_t kMaxOpenFiles = 4096;
 // Destination buffers of %s and %[...] are 512 bytes: 511 characters and the
 // terminating zero.
 constexpr int kMaxFieldChars = 511;
+// Largest member length taken on trust to size the read buffer.
+constexpr PHYSFS_sint64 kMaxReserve = PHYSFS_sint64{4} << 20;
 
 struct OpenFile {
   bool open = false;
@@ -278,7 +280,9 @@ bool ReadArchivedFile(const char* path, std::vector<unsigned char>* out) {
   }
   std::vector<unsigned char> bytes;
   const PHYSFS_sint64 length = PHYSFS_fileLength(f);
-  if (length > 0 && length < (PHYSFS_sint64{1} << 30)) {
+  // The length comes from the archive's directory; a damaged one may claim
+  // gigabytes, so only a plausible length is reserved up front.
+  if (length > 0 && length <= kMaxReserve) {
     bytes.reserve(static_cast<std::size_t>(length));
   }
   unsigned char chunk[65536];
@@ -309,6 +313,11 @@ void ListMembersBelow(const std::string& dir, int depth, std::vector<std::string
     return;
   }
   for (char** name = names; *name != nullptr; ++name) {
+    // A damaged directory can hold an empty name, which would list the
+    // same folder again one level down.
+    if ((*name)[0] == '\0' || std::strchr(*name, '/') != nullptr) {
+      continue;
+    }
     const std::string path = dir + "/" + *name;
     PHYSFS_Stat info;
     if (!PHYSFS_stat(path.c_str(), &info)) {
