@@ -18,15 +18,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const uint8_t* firstEnd = SplitAtZero(data, size, &second);
   ServeBytes(kBulletEditPath, data, firstEnd);
   ServeBytes(kEnemyEditPath, second, data + size);
-  for (int pass = 0; pass < 2; ++pass) {
-    for (int i = 0; i < kEnemyPrototypeCount; ++i) {
-      ResetEnemy(&prototypes[i]);
-    }
-    LoadReport report;
-    LoadEnemyDefinitions(prototypes, pass == 0 ? nullptr : &report);
-    for (int i = 0; i < kEnemyPrototypeCount; ++i) {
-      CheckRecord(prototypes[i]);
-    }
+  for (int i = 0; i < kEnemyPrototypeCount; ++i) {
+    ResetEnemy(&prototypes[i]);
+  }
+  // Odd sizes also exercise the diagnostics korvane-check collects.
+  LoadReport report;
+  LoadEnemyDefinitions(prototypes, size % 2 == 0 ? nullptr : &report);
+  for (int i = 0; i < kEnemyPrototypeCount; ++i) {
+    CheckRecord(prototypes[i]);
   }
   return 0;
 }

@@ -9,7 +9,6 @@
 
 namespace {
 
-
 // Bullet kind keys, tested in this order: a text holding both is "MULTI".
 constexpr const char* kKindKeys[] = {"MULTI", "LINE"};
 constexpr int kKindValues[] = {kBulletKindMulti, kBulletKindLine};
@@ -102,6 +101,11 @@ void LoadBulletTable(BulletDef* table, LoadReport* report) {
           report->Note(EditFileId::kBullet, rows, NoteKind::kBrokenRow, row.stored + 1, id);
         }
       }
+      if (row.stored == 0) {
+        // Nothing read, nothing consumed: every further row would fail on the
+        // same character and apply the same values again.
+        break;
+      }
       if (!InTable(id)) {
         if (report != nullptr && row.stored > 0) {
           report->Note(EditFileId::kBullet, rows, NoteKind::kIdOutOfRange, 1, id);
@@ -179,6 +183,11 @@ void LoadEnemyFile(Enemy* prototypes, const BulletDef* bullets, LoadReport* repo
         if (!row.ok) {
           report->Note(EditFileId::kEnemy, rows, NoteKind::kBrokenRow, row.stored + 1, id);
         }
+      }
+      if (row.stored == 0) {
+        // Nothing read, nothing consumed: every further row would fail on the
+        // same character and apply the same values again.
+        break;
       }
       if (!InTable(id)) {
         if (report != nullptr && row.stored > 0) {

@@ -92,6 +92,11 @@ void LoadPatternTable(PatternTable* table, LoadReport* report) {
                        kPatternColumnOfField[row.stored], id);
         }
       }
+      if (row.stored == 0) {
+        // Nothing read, nothing consumed: every further row would fail on the
+        // same character and apply the same values again.
+        break;
+      }
       if (id < 0 || id >= kEditTableSize) {
         if (report != nullptr && row.stored > 0) {
           report->Note(EditFileId::kPattern, rows, NoteKind::kIdOutOfRange, 1, id);
