@@ -8,6 +8,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -143,23 +144,61 @@ void ScrambleArchiveBytes(const ArchiveKey& key, std::uint64_t position, unsigne
   if (size == 0) {
     return;
   }
+  // The key repeated far enough that the four key bytes of any position can
+  // be read as one run, whatever the key's length.
+  unsigned char repeated[kArchiveKeyMaxLength + 4];
+  for (int i = 0; i < kArchiveKeyMaxLength + 4; ++i) {
+    repeated[i] = key.length > 0 ? key.text[i % key.length] : 0;
+  }
   int keyIndex = key.length > 0 ? static_cast<int>(position % key.length) : 0;
-  std::uint32_t word = BlockWord(key, position >> 2);
-  for (std::size_t i = 0; i < size; ++i) {
-    const std::uint64_t pos = position + i;
-    const unsigned shift = static_cast<unsigned>(pos & 3) * 8;
-    if (shift == 0 && i > 0) {
-      word = BlockWord(key, pos >> 2);
+  auto advanceKey = [&](int by) {
+    if (key.length == 0) {
+      return;
     }
-    unsigned char mask = static_cast<unsigned char>(word >> shift);
-    if (key.length > 0) {
-      mask ^= key.text[keyIndex];
-      if (++keyIndex == key.length) {
-        keyIndex = 0;
+    keyIndex += by;
+    while (keyIndex >= key.length) {
+      keyIndex -= key.length;
+    }
+  };
+
+  std::size_t i = 0;
+  // Byte by byte up to a block boundary, and for whatever is left at the end.
+  auto scrambleBytes = [&](std::size_t until) {
+    for (; i < until; ++i) {
+      const std::uint64_t pos = position + i;
+      const unsigned shift = static_cast<unsigned>(pos & 3) * 8;
+      data[i] ^= static_cast<unsigned char>(BlockWord(key, pos >> 2) >> shift) ^ repeated[keyIndex];
+      advanceKey(1);
+    }
+  };
+  scrambleBytes(std::min<std::size_t>(size, (4 - (position & 3)) & 3));
+
+  // Whole blocks: one keystream word and four key bytes at a time.
+  std::uint64_t highBlock = ~std::uint64_t{0};
+  std::uint32_t high = 0;
+  for (; i + 4 <= size; i += 4) {
+    const std::uint64_t block = (position + i) >> 2;
+    if ((block >> 32) != highBlock) {
+      highBlock = block >> 32;
+      high = Mix32(static_cast<std::uint32_t>(highBlock) ^ key.seed);
+    }
+    const std::uint32_t word = Mix32((static_cast<std::uint32_t>(block) * 0x9e3779b1u) ^ high);
+    const unsigned char* keyBytes = repeated + keyIndex;
+    if constexpr (std::endian::native == std::endian::little) {
+      std::uint32_t keyWord;
+      std::uint32_t bytes;
+      std::memcpy(&keyWord, keyBytes, 4);
+      std::memcpy(&bytes, data + i, 4);
+      bytes ^= word ^ keyWord;
+      std::memcpy(data + i, &bytes, 4);
+    } else {
+      for (int b = 0; b < 4; ++b) {
+        data[i + b] ^= static_cast<unsigned char>(word >> (8 * b)) ^ keyBytes[b];
       }
     }
-    data[i] ^= mask;
+    advanceKey(4);
   }
+  scrambleBytes(size);
 }
 
 bool BuildZipImage(const std::vector<ArchiveMember>& members, std::vector<unsigned char>* out,
