@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -18,31 +19,31 @@ void Serve(const char* path, const std::string& text) {
 }
 
 void ServeFullFiles() {
-  std::string bullets = "id,kind,interval,count,spread,delay,speed,rot,burst,pause,dmg,hi,ht,img\n";
-  std::string enemies = "id,key,score,radius,hp,bullets\n";
-  std::string patterns = "id,kind,x,y,speed,accel,mode,bend,wait\n";
-  std::string stage = "time,enemy,x,y,drop,patterns\n";
+  std::ostringstream bullets, enemies, patterns, stage;
+  bullets << "id,kind,interval,count,spread,delay,speed,rot,burst,pause,dmg,hi,ht,img\n";
+  enemies << "id,key,score,radius,hp,bullets\n";
+  patterns << "id,kind,x,y,speed,accel,mode,bend,wait\n";
+  stage << "time,enemy,x,y,drop,patterns\n";
   const char* keys[] = {"RED", "BLUE", "SILVER", "ENEMY4", "ENEMY6", "ENEMY10", "MIDBOSS3"};
   const char* steps[] = {"Line,-40,+8,3,0,All,0,0", "Wait,0,0,0,0,All,0,20",
                          "Curve,-60,+30,3,0,All,40,0", "Accelerate,-900,+0,0,1,After,0,0"};
   for (int id = 1; id <= 511; ++id) {
-    const std::string n = std::to_string(id);
-    bullets += n + (id % 2 ? ",MULTI," : ",LINE,") + "30,3,15,60,4,0,90,30,1,0,0,EBullet" +
-               std::to_string(1 + id % 5) + "\n";
-    enemies += n + "," + keys[id % 7] + ",100,24,20," + std::to_string(id) + "\\" +
-               std::to_string(512 - id) + "\\" + std::to_string(1 + id % 50) + "\n";
-    patterns += n + "," + steps[id % 4] + "\n";
-    std::string list = std::to_string(id);
+    bullets << id << (id % 2 ? ",MULTI," : ",LINE,") << "30,3,15,60,4,0,90,30,1,0,0,EBullet"
+            << 1 + id % 5 << '\n';
+    enemies << id << ',' << keys[id % 7] << ",100,24,20," << id << '\\' << 512 - id << '\\'
+            << 1 + id % 50 << '\n';
+    patterns << id << ',' << steps[id % 4] << '\n';
+    stage << (id == 1 ? "0\\2\\0" : "+0\\0\\10") << ',' << id << ",640," << 40 + id % 400
+          << ",POWER1," << id;
     for (int k = 1; k < 8; ++k) {
-      list += "\\" + std::to_string(1 + (id * 7 + k * 13) % 511);
+      stage << '\\' << 1 + (id * 7 + k * 13) % 511;
     }
-    stage += (id == 1 ? std::string("0\\2\\0") : std::string("+0\\0\\10")) + "," + n + ",640," +
-             std::to_string(40 + id % 400) + ",POWER1," + list + "\n";
+    stage << '\n';
   }
-  Serve(kBulletEditPath, bullets);
-  Serve(kEnemyEditPath, enemies);
-  Serve(kPatternEditPath, patterns);
-  Serve("edit/stage1_edit.dat", stage);
+  Serve(kBulletEditPath, bullets.str());
+  Serve(kEnemyEditPath, enemies.str());
+  Serve(kPatternEditPath, patterns.str());
+  Serve("edit/stage1_edit.dat", stage.str());
 }
 
 void BM_FullStageLoad(benchmark::State& state) {
