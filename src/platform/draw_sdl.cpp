@@ -404,8 +404,12 @@ void SetDrawCallRecording(bool on) {
   recording = on;
 }
 
-const std::vector<DrawCall>& RecordedDrawCalls() { return drawCalls; }
-void ClearRecordedDrawCalls() { drawCalls.clear(); }
+const std::vector<DrawCall>& RecordedDrawCalls() {
+  return drawCalls;
+}
+void ClearRecordedDrawCalls() {
+  drawCalls.clear();
+}
 
 bool ImageHandleSource(int image, std::string* path, int* cell) {
   const Picture* picture = Find(image);

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "assetgen.h"
+#include "png_writer.h"
 #include "assets/image_catalogue.h"
 
 namespace {
@@ -178,12 +179,7 @@ std::string RenderPicture(const std::string& outDir, const PictureEntry& pic,
     const std::filesystem::path file = std::filesystem::path(outDir) / pic.path;
     std::error_code ec;
     std::filesystem::create_directories(file.parent_path(), ec);
-    cairo_surface_flush(surface);
-    const cairo_status_t status = cairo_surface_write_to_png(surface, file.c_str());
-    if (status != CAIRO_STATUS_SUCCESS) {
-      failure =
-          std::string("cannot write ") + file.string() + ": " + cairo_status_to_string(status);
-    }
+    failure = WriteFastPng(surface, file.string());
   }
   cairo_surface_destroy(surface);
   return failure;
