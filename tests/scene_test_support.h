@@ -123,7 +123,7 @@ struct Drawn {
 inline std::vector<Drawn> DrawnPictures() {
   std::vector<Drawn> drawn;
   for (const DrawCall& call : RecordedDrawCalls()) {
-    if (call.kind == DrawCallKind::Blend || call.kind == DrawCallKind::Clear) {
+    if (call.kind == DrawCallKind::Blend) {
       continue;
     }
     drawn.push_back({PictureName(call.image), call.x, call.y, call.blendMode, call.blendParam});

@@ -27,7 +27,7 @@ void ClearRecordedSoundCalls();
 
 // Drawing calls, recorded only while enabled (recording costs time).
 // Turning recording on starts a fresh record; turning it off keeps it.
-enum class DrawCallKind { Image, ImageRect, ImageRotated, Blend, Clear };
+enum class DrawCallKind { Image, ImageRect, ImageRotated, Blend };
 struct DrawCall {
   DrawCallKind kind;
   int image;          // handle, or -1
