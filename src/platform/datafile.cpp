@@ -25,6 +25,7 @@
 #include <iterator>
 #include <map>
 #include <memory>
+#include <mutex>
 
 #include "platform/archive.h"
 
@@ -374,10 +375,18 @@ bool ReadLooseFile(const char* path, std::vector<unsigned char>* out) {
   return ok;
 }
 
+// Guards the lookup state (memory files, mounted archives, the key): the
+// picture loader reads files on several threads at once.
+std::mutex& LookupMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+
 bool LoadDataFile(const char* path, std::vector<unsigned char>* out) {
   if (path == nullptr || path[0] == '\0') {
     return false;
   }
+  const std::lock_guard<std::mutex> lock(LookupMutex());
   const DataFileState& st = State();
   const auto memory = st.memoryFiles.find(path);
   if (memory != st.memoryFiles.end()) {
@@ -622,6 +631,7 @@ int SetArchiveKey(const char* key) {
   if (key == nullptr) {
     return -1;
   }
+  const std::lock_guard<std::mutex> lock(LookupMutex());
   DataFileState& st = State();
   st.key = MakeArchiveKey(key);
   // An archive that failed to mount may have failed for the old key; mounted
@@ -695,14 +705,17 @@ bool ReadDataFileBytes(const char* path, std::vector<unsigned char>* out) {
 }
 
 void SetMemoryDataFile(const std::string& path, const std::vector<unsigned char>& bytes) {
+  const std::lock_guard<std::mutex> lock(LookupMutex());
   State().memoryFiles[path] = bytes;
 }
 
 void ClearMemoryDataFiles() {
+  const std::lock_guard<std::mutex> lock(LookupMutex());
   State().memoryFiles.clear();
 }
 
 void CloseDataArchives() {
+  const std::lock_guard<std::mutex> lock(LookupMutex());
   DataFileState& st = State();
   if (PHYSFS_isInit()) {
     for (const auto& [folder, state] : st.archives) {
@@ -722,6 +735,7 @@ bool MountArchiveImage(const std::string& folder, std::vector<unsigned char> byt
   if (folder.empty() || folder.find('/') != std::string::npos || folder == "." || folder == "..") {
     return false;
   }
+  const std::lock_guard<std::mutex> lock(LookupMutex());
   DataFileState& st = State();
   const auto known = st.archives.find(folder);
   if (known != st.archives.end() && known->second == MountState::Mounted) {
@@ -738,7 +752,11 @@ bool MountArchiveImage(const std::string& folder, std::vector<unsigned char> byt
 
 bool ListArchiveMembers(const std::string& folder, std::vector<std::string>* paths) {
   if (paths == nullptr || folder.empty() || folder.find('/') != std::string::npos ||
-      folder == "." || folder == ".." || !EnsureArchive(folder)) {
+      folder == "." || folder == "..") {
+    return false;
+  }
+  const std::lock_guard<std::mutex> lock(LookupMutex());
+  if (!EnsureArchive(folder)) {
     return false;
   }
   paths->clear();

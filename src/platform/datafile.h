@@ -46,6 +46,8 @@ int DataFileAtEnd(int handle);
 int CloseDataFile(int handle);
 
 // The whole content of a data file (loose or packed); false when missing.
+// Safe to call from several threads at once (the picture loader decodes on
+// every core); the handle operations above belong to the main thread.
 bool ReadDataFileBytes(const char* path, std::vector<unsigned char>* out);
 
 // Tests and fuzzers: serve `bytes` for `path` instead of the file system

@@ -8,9 +8,10 @@
 
 int LoadImageFile(const char* path, int flag);
 
-// A hint that these pictures are about to be loaded: they are read now and
-// decoded on every core at once, and the loads that follow take the decoded
-// pictures instead of decoding them one by one. Returns how many decoded.
+// A hint that these pictures are about to be loaded, in this order: worker
+// threads start reading and decoding them on every core at once, and each
+// load that follows takes its decoded picture (waiting for it if need be)
+// instead of decoding it itself. Returns how many were announced.
 int PreloadImageFiles(const char* const* paths, int count);
 // Cuts a picture into `total` cells of cellWidth x cellHeight, numbered left
 // to right, then top to bottom, and writes one handle per cell to `handles`.

@@ -6,9 +6,10 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <condition_variable>
 #include <csetjmp>
 #include <cstring>
-#include <map>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -189,14 +190,86 @@ SDL_Surface* DecodePictureBytes(const std::vector<unsigned char>& bytes) {
   return converted;
 }
 
-// Pictures decoded ahead of their load by PreloadImageFiles, by path.
-std::map<std::string, SDL_Surface*> preloaded;
+// Pictures announced by PreloadImageFiles: worker threads read and decode
+// them in the order given while the loads, on this thread, turn the finished
+// ones into textures. A load of an announced picture waits for its decode.
+struct PreloadJob {
+  std::string path;
+  SDL_Surface* surface = nullptr;
+  bool done = false;
+  bool taken = false;
+};
+
+struct Preloader {
+  std::mutex mutex;
+  std::condition_variable finished;
+  std::vector<PreloadJob> jobs;
+  std::atomic<std::size_t> next{0};
+  std::vector<std::thread> workers;
+};
+
+Preloader& GetPreloader() {
+  static Preloader preloader;
+  return preloader;
+}
+
+void PreloadWorker() {
+  Preloader& p = GetPreloader();
+  for (std::size_t i = p.next++; i < p.jobs.size(); i = p.next++) {
+    std::vector<unsigned char> bytes;
+    SDL_Surface* surface = nullptr;
+    if (ReadDataFileBytes(p.jobs[i].path.c_str(), &bytes)) {
+      surface = DecodePictureBytes(bytes);
+    }
+    const std::lock_guard<std::mutex> lock(p.mutex);
+    p.jobs[i].surface = surface;
+    p.jobs[i].done = true;
+    p.finished.notify_all();
+  }
+}
+
+// Waits for the workers and frees every decoded picture no load took.
+void FinishPreload() {
+  Preloader& p = GetPreloader();
+  for (std::thread& worker : p.workers) {
+    worker.join();
+  }
+  p.workers.clear();
+  for (PreloadJob& job : p.jobs) {
+    if (!job.taken) {
+      SDL_FreeSurface(job.surface);
+    }
+  }
+  p.jobs.clear();
+  p.next = 0;
+}
+
+// The decoded picture of an announced path (waiting for it), or nullptr when
+// the path was not announced.
+bool TakePreloaded(const char* path, SDL_Surface** surface) {
+  Preloader& p = GetPreloader();
+  std::unique_lock<std::mutex> lock(p.mutex);
+  for (PreloadJob& job : p.jobs) {
+    if (job.taken || job.path != path) {
+      continue;
+    }
+    p.finished.wait(lock, [&] { return job.done; });
+    job.taken = true;
+    *surface = job.surface;
+    const bool allTaken =
+        std::all_of(p.jobs.begin(), p.jobs.end(), [](const PreloadJob& j) { return j.taken; });
+    lock.unlock();
+    if (allTaken) {
+      FinishPreload();
+    }
+    return true;
+  }
+  return false;
+}
 
 SDL_Surface* DecodePicture(const char* path) {
-  const auto found = preloaded.find(path);
-  if (found != preloaded.end()) {
-    SDL_Surface* surface = found->second;
-    preloaded.erase(found);
+  SDL_Surface* surface = nullptr;
+  if (TakePreloaded(path, &surface)) {
     return surface;
   }
   std::vector<unsigned char> bytes;
@@ -238,10 +311,7 @@ int AddPicture(SDL_Surface* surface, const char* path, int cell) {
 namespace platform {
 
 void ReleaseImages() {
-  for (auto& entry : preloaded) {
-    SDL_FreeSurface(entry.second);
-  }
-  preloaded.clear();
+  FinishPreload();
   for (Picture& picture : pictures) {
     if (picture.texture != nullptr) {
       SDL_DestroyTexture(picture.texture);
@@ -465,41 +535,20 @@ std::uint32_t ReadBackBufferPixel(int x, int y) {
 }
 
 int PreloadImageFiles(const char* const* paths, int count) {
-  if (count <= 0) {
+  FinishPreload();
+  if (count <= 0 || !GetCore().initialised) {
     return 0;
   }
-  // Reading stays on this thread (the archive reader keeps state); only the
-  // decoding, which is most of the cost, is shared among the cores.
-  std::vector<std::vector<unsigned char>> files(static_cast<std::size_t>(count));
+  Preloader& p = GetPreloader();
+  p.jobs.resize(static_cast<std::size_t>(count));
   for (int i = 0; i < count; ++i) {
-    ReadDataFileBytes(paths[i], &files[i]);
+    p.jobs[i].path = paths[i];
   }
-  std::vector<SDL_Surface*> decoded(static_cast<std::size_t>(count), nullptr);
-  std::atomic<int> next{0};
-  auto worker = [&] {
-    for (int i = next++; i < count; i = next++) {
-      decoded[i] = DecodePictureBytes(files[i]);
-      std::vector<unsigned char>().swap(files[i]);
-    }
-  };
-  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-  std::vector<std::thread> helpers;
-  for (unsigned t = 1; t < std::min(cores, 4u); ++t) {
-    helpers.emplace_back(worker);
+  // One worker per core: this thread meanwhile makes textures of what is
+  // ready, which costs little next to decoding.
+  const unsigned cores = std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
+  for (unsigned t = 0; t < cores; ++t) {
+    p.workers.emplace_back(PreloadWorker);
   }
-  worker();
-  for (std::thread& helper : helpers) {
-    helper.join();
-  }
-  int ready = 0;
-  for (int i = 0; i < count; ++i) {
-    if (decoded[i] == nullptr) {
-      continue;
-    }
-    SDL_Surface*& slot = preloaded[paths[i]];
-    SDL_FreeSurface(slot);
-    slot = decoded[i];
-    ready += 1;
-  }
-  return ready;
+  return count;
 }
