@@ -15,7 +15,13 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
 
 cmake --preset fuzz >/dev/null
-cmake --build --preset fuzz
+# Only the harnesses: the rest of the project is built and tested elsewhere.
+targets=()
+for source in fuzz/*_fuzz.cpp; do
+  name="${source##*/}"
+  targets+=("fuzz-${name%_fuzz.cpp}")
+done
+cmake --build --preset fuzz --target "${targets[@]}"
 
 status=0
 for harness in build-fuzz/fuzz/fuzz-*; do
