@@ -18,6 +18,7 @@
 #include "platform/draw.h"
 #include "platform/headless.h"
 #include "platform/platform_internal.h"
+#include "platform/png_fast.h"
 #include "platform/window.h"
 
 namespace {
@@ -115,23 +116,26 @@ void ReadPngBytes(png_structp png, png_bytep out, png_size_t length) {
 // made from, so no conversion pass follows. The zlib checksum is skipped (the
 // chunk CRCs still guard the data): it costs a tenth of the decoding time.
 // Returns nullptr for anything that is not a readable PNG.
-SDL_Surface* DecodePng(const std::vector<unsigned char>& bytes) {
+// The general decoder, for PNGs the fast path leaves alone (palettes,
+// 16-bit channels, interlacing), straight into 32-bit ARGB. The zlib checksum
+// is skipped (the chunk CRCs still guard the data).
+bool DecodePngGeneral(const std::vector<unsigned char>& bytes, DecodedPicture* out) {
   if (bytes.size() < 8 || png_sig_cmp(bytes.data(), 0, 8) != 0) {
-    return nullptr;
+    return false;
   }
   png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   if (png == nullptr) {
-    return nullptr;
+    return false;
   }
   png_infop info = png_create_info_struct(png);
   PngSource source{bytes.data(), bytes.size(), 0};
-  SDL_Surface* surface = nullptr;
+  std::uint32_t* pixels = nullptr;
   png_bytep* rows = nullptr;
   if (info == nullptr || setjmp(png_jmpbuf(png)) != 0) {
-    SDL_FreeSurface(surface);
+    delete[] pixels;
     std::free(rows);
     png_destroy_read_struct(&png, info != nullptr ? &info : nullptr, nullptr);
-    return nullptr;
+    return false;
   }
   png_set_read_fn(png, &source, ReadPngBytes);
 #ifdef PNG_IGNORE_ADLER32
@@ -150,44 +154,62 @@ SDL_Surface* DecodePng(const std::vector<unsigned char>& bytes) {
   png_set_bgr(png);  // with the alpha after: B, G, R, A bytes, ARGB8888 on little-endian
   (void)png_set_interlace_handling(png);
   png_read_update_info(png, info);
-  if (width == 0 || height == 0 || width > 16384 || height > 16384) {
+  if (width == 0 || height == 0 || static_cast<std::int64_t>(width) * height > kMaxPicturePixels) {
     png_error(png, "size");
   }
-  surface = SDL_CreateRGBSurfaceWithFormat(0, static_cast<int>(width), static_cast<int>(height), 32,
-                                           SDL_PIXELFORMAT_ARGB8888);
+  pixels = new (std::nothrow) std::uint32_t[static_cast<std::size_t>(width) * height];
   rows = static_cast<png_bytep*>(std::malloc(sizeof(png_bytep) * height));
-  if (surface == nullptr || rows == nullptr) {
+  if (pixels == nullptr || rows == nullptr) {
     png_error(png, "memory");
   }
   for (png_uint_32 y = 0; y < height; ++y) {
-    rows[y] = static_cast<png_bytep>(surface->pixels) + y * surface->pitch;
+    rows[y] = reinterpret_cast<png_bytep>(pixels + static_cast<std::size_t>(y) * width);
   }
   png_read_image(png, rows);
   png_read_end(png, nullptr);
   std::free(rows);
   png_destroy_read_struct(&png, &info, nullptr);
-  return surface;
+  out->pixels.reset(pixels);
+  out->width = static_cast<int>(width);
+  out->height = static_cast<int>(height);
+  return true;
 }
 
-SDL_Surface* DecodePictureBytes(const std::vector<unsigned char>& bytes) {
+// Any picture file: the shipped PNGs by the fast path, other PNGs by libpng,
+// anything else SDL_image knows (JPEG for large opaque pictures).
+bool DecodePictureBytes(const std::vector<unsigned char>& bytes, DecodedPicture* out) {
   if (bytes.empty()) {
-    return nullptr;
+    return false;
   }
-  if (SDL_Surface* png = DecodePng(bytes)) {
-    return png;
+  if (DecodeShippedPng(bytes.data(), bytes.size(), out) || DecodePngGeneral(bytes, out)) {
+    return true;
   }
-  // Anything else SDL_image knows (JPEG for large opaque pictures).
   SDL_RWops* stream = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
   if (stream == nullptr) {
-    return nullptr;
+    return false;
   }
   SDL_Surface* decoded = IMG_Load_RW(stream, 1);
   if (decoded == nullptr) {
-    return nullptr;
+    return false;
   }
   SDL_Surface* converted = SDL_ConvertSurfaceFormat(decoded, SDL_PIXELFORMAT_ARGB8888, 0);
   SDL_FreeSurface(decoded);
-  return converted;
+  bool ok = false;
+  if (converted != nullptr &&
+      static_cast<std::int64_t>(converted->w) * converted->h <= kMaxPicturePixels) {
+    out->width = converted->w;
+    out->height = converted->h;
+    out->pixels.reset(new (std::nothrow)
+                          std::uint32_t[static_cast<std::size_t>(converted->w) * converted->h]);
+    ok = out->pixels != nullptr;
+    for (int y = 0; ok && y < converted->h; ++y) {
+      std::memcpy(out->pixels.get() + static_cast<std::size_t>(y) * converted->w,
+                  static_cast<const std::uint8_t*>(converted->pixels) + y * converted->pitch,
+                  static_cast<std::size_t>(converted->w) * 4);
+    }
+  }
+  SDL_FreeSurface(converted);
+  return ok;
 }
 
 // Pictures announced by PreloadImageFiles: worker threads read and decode
@@ -195,7 +217,8 @@ SDL_Surface* DecodePictureBytes(const std::vector<unsigned char>& bytes) {
 // ones into textures. A load of an announced picture waits for its decode.
 struct PreloadJob {
   std::string path;
-  SDL_Surface* surface = nullptr;
+  DecodedPicture picture;
+  bool decoded = false;
   bool done = false;
   bool taken = false;
 };
@@ -217,12 +240,12 @@ void PreloadWorker() {
   Preloader& p = GetPreloader();
   for (std::size_t i = p.next++; i < p.jobs.size(); i = p.next++) {
     std::vector<unsigned char> bytes;
-    SDL_Surface* surface = nullptr;
-    if (ReadDataFileBytes(p.jobs[i].path.c_str(), &bytes)) {
-      surface = DecodePictureBytes(bytes);
-    }
+    DecodedPicture picture;
+    const bool decoded =
+        ReadDataFileBytes(p.jobs[i].path.c_str(), &bytes) && DecodePictureBytes(bytes, &picture);
     const std::lock_guard<std::mutex> lock(p.mutex);
-    p.jobs[i].surface = surface;
+    p.jobs[i].picture = std::move(picture);
+    p.jobs[i].decoded = decoded;
     p.jobs[i].done = true;
     p.finished.notify_all();
   }
@@ -235,18 +258,13 @@ void FinishPreload() {
     worker.join();
   }
   p.workers.clear();
-  for (PreloadJob& job : p.jobs) {
-    if (!job.taken) {
-      SDL_FreeSurface(job.surface);
-    }
-  }
   p.jobs.clear();
   p.next = 0;
 }
 
-// The decoded picture of an announced path (waiting for it), or nullptr when
-// the path was not announced.
-bool TakePreloaded(const char* path, SDL_Surface** surface) {
+// The decoding of an announced path (waiting for it): true when the path was
+// announced, with `*decoded` telling whether it decoded.
+bool TakePreloaded(const char* path, DecodedPicture* picture, bool* decoded) {
   Preloader& p = GetPreloader();
   std::unique_lock<std::mutex> lock(p.mutex);
   for (PreloadJob& job : p.jobs) {
@@ -255,7 +273,8 @@ bool TakePreloaded(const char* path, SDL_Surface** surface) {
     }
     p.finished.wait(lock, [&] { return job.done; });
     job.taken = true;
-    *surface = job.surface;
+    *picture = std::move(job.picture);
+    *decoded = job.decoded;
     const bool allTaken =
         std::all_of(p.jobs.begin(), p.jobs.end(), [](const PreloadJob& j) { return j.taken; });
     lock.unlock();
@@ -267,16 +286,13 @@ bool TakePreloaded(const char* path, SDL_Surface** surface) {
   return false;
 }
 
-SDL_Surface* DecodePicture(const char* path) {
-  SDL_Surface* surface = nullptr;
-  if (TakePreloaded(path, &surface)) {
-    return surface;
+bool DecodePicture(const char* path, DecodedPicture* picture) {
+  bool decoded = false;
+  if (TakePreloaded(path, picture, &decoded)) {
+    return decoded;
   }
   std::vector<unsigned char> bytes;
-  if (!ReadDataFileBytes(path, &bytes)) {
-    return nullptr;
-  }
-  return DecodePictureBytes(bytes);
+  return ReadDataFileBytes(path, &bytes) && DecodePictureBytes(bytes, picture);
 }
 
 int AddPixels(const void* pixels, int pitch, int width, int height, const char* path, int cell) {
@@ -299,13 +315,6 @@ int AddPixels(const void* pixels, int pitch, int width, int height, const char* 
   return static_cast<int>(pictures.size());
 }
 
-int AddPicture(SDL_Surface* surface, const char* path, int cell) {
-  if (surface == nullptr) {
-    return -1;
-  }
-  return AddPixels(surface->pixels, surface->pitch, surface->w, surface->h, path, cell);
-}
-
 }  // namespace
 
 namespace platform {
@@ -325,10 +334,11 @@ void ReleaseImages() {
 }  // namespace platform
 
 int LoadImageFile(const char* path, int) {
-  SDL_Surface* surface = DecodePicture(path);
-  const int handle = AddPicture(surface, path, 0);
-  SDL_FreeSurface(surface);
-  return handle;
+  DecodedPicture picture;
+  if (!DecodePicture(path, &picture)) {
+    return -1;
+  }
+  return AddPixels(picture.pixels.get(), picture.width * 4, picture.width, picture.height, path, 0);
 }
 
 int LoadImageStrip(const char* path, int total, int columns, int rows, int cellWidth,
@@ -339,10 +349,11 @@ int LoadImageStrip(const char* path, int total, int columns, int rows, int cellW
   if (total <= 0 || columns <= 0 || rows <= 0 || cellWidth <= 0 || cellHeight <= 0) {
     return -1;
   }
-  SDL_Surface* sheet = DecodePicture(path);
-  if (sheet == nullptr) {
+  DecodedPicture sheet;
+  if (!DecodePicture(path, &sheet)) {
     return -1;
   }
+  const int sheetPitch = sheet.width * 4;
   int result = 0;
   for (int i = 0; i < total; ++i) {
     const int column = i % columns;
@@ -352,16 +363,15 @@ int LoadImageStrip(const char* path, int total, int columns, int rows, int cellW
     }
     const int x = column * cellWidth;
     const int y = row * cellHeight;
-    if (x + cellWidth > sheet->w || y + cellHeight > sheet->h) {
+    if (x + cellWidth > sheet.width || y + cellHeight > sheet.height) {
       result = -1;  // the sheet is smaller than its grid: the missing cells stay -1
       continue;
     }
     // Each cell gets a texture of its own, filled straight from the sheet's
     // rows, so a tall strip never needs one oversized texture.
-    const auto* first = static_cast<const std::uint8_t*>(sheet->pixels) + y * sheet->pitch + x * 4;
-    handles[i] = AddPixels(first, sheet->pitch, cellWidth, cellHeight, path, i);
+    const std::uint32_t* first = sheet.pixels.get() + static_cast<std::size_t>(y) * sheet.width + x;
+    handles[i] = AddPixels(first, sheetPitch, cellWidth, cellHeight, path, i);
   }
-  SDL_FreeSurface(sheet);
   return result;
 }
 

@@ -1,0 +1,22 @@
+// The fast path for the pictures the game ships: non-interlaced 8-bit RGB or
+// RGBA PNGs, inflated with libdeflate and unfiltered straight into 32-bit
+// ARGB pixels in one pass. Anything else is left to the general decoder.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+struct DecodedPicture {
+  std::unique_ptr<std::uint32_t[]> pixels;  // ARGB8888, rows of `width`, no padding
+  int width = 0;
+  int height = 0;
+};
+
+// False (and `out` untouched) when the bytes are no PNG of that kind or are
+// damaged; never reads or writes out of bounds whatever the bytes hold.
+bool DecodeShippedPng(const unsigned char* data, std::size_t size, DecodedPicture* out);
+
+// Pictures above this many pixels are refused by every decoder: no asset is
+// near it, and a damaged header must not ask for gigabytes.
+constexpr std::int64_t kMaxPicturePixels = 64LL * 1024 * 1024;
