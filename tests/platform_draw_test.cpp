@@ -37,7 +37,9 @@ void ServePicture(const std::string& path, int width, int height, Colour colour)
   SetMemoryDataFile(path, bytes);
 }
 
-std::uint32_t Solid(std::uint32_t argb) { return argb; }
+std::uint32_t Solid(std::uint32_t argb) {
+  return argb;
+}
 
 class PlatformDraw : public ::testing::Test {
  protected:
@@ -49,8 +51,9 @@ class PlatformDraw : public ::testing::Test {
     ServePicture("test/red.dat", 8, 8, [](int, int) { return Solid(0xFFFF0000u); });
     ServePicture("test/half.dat", 8, 8, [](int, int) { return Solid(0x80FFFFFFu); });
     // Cells of a 3 x 2 sheet, each 4 x 4, painted with its cell number in blue.
-    ServePicture("test/sheet.dat", 12, 8,
-                 [](int x, int y) { return 0xFF000000u | static_cast<std::uint32_t>(x / 4 + 3 * (y / 4)); });
+    ServePicture("test/sheet.dat", 12, 8, [](int x, int y) {
+      return 0xFF000000u | static_cast<std::uint32_t>(x / 4 + 3 * (y / 4));
+    });
     // One column of four 4 x 2 cells.
     ServePicture("test/column.dat", 4, 8,
                  [](int, int y) { return 0xFF000000u | static_cast<std::uint32_t>(y / 2 + 10); });
@@ -122,7 +125,7 @@ TEST_F(PlatformDraw, AlphaAndAdditiveBlendsUseTheirParameter) {
     std::uint32_t expected;
   };
   const Case cases[] = {
-      {kBlendNone, 0, 0x000000u, 0xFF0000u},     // mode 0 ignores its parameter
+      {kBlendNone, 0, 0x000000u, 0xFF0000u},  // mode 0 ignores its parameter
       {kBlendAlpha, 255, 0x000000u, 0xFF0000u},
       {kBlendAlpha, 0, 0x000000u, 0x000000u},    // opacity 0 changes nothing
       {kBlendAlpha, 500, 0x000000u, 0xFF0000u},  // clamped to 255
@@ -141,7 +144,8 @@ TEST_F(PlatformDraw, AlphaAndAdditiveBlendsUseTheirParameter) {
     }
     SetBlendMode(c.mode, c.parameter);
     DrawImage(0, 0, red, 1);
-    EXPECT_EQ(ReadBackBufferPixel(2, 2), c.expected) << "mode " << c.mode << " parameter " << c.parameter;
+    EXPECT_EQ(ReadBackBufferPixel(2, 2), c.expected)
+        << "mode " << c.mode << " parameter " << c.parameter;
   }
   SetBlendMode(kBlendAlpha, 128);
   ClearDrawTarget();

@@ -33,4 +33,6 @@ void FixSharedRandomSeed(unsigned seed) {
   std::srand(seed);
 }
 
-int SharedRandom() { return std::rand(); }
+int SharedRandom() {
+  return std::rand();
+}

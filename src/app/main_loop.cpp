@@ -39,7 +39,8 @@ void TimedStep(App* app, Update update, Draw draw) {
 }
 
 void TitleStep(App* app) {
-  TimedStep(app, [&] { UpdateTitle(app->title); }, [&] { DrawTitle(app->title); });
+  TimedStep(
+      app, [&] { UpdateTitle(app->title); }, [&] { DrawTitle(app->title); });
   if (app->transitionLatch) {
     return;
   }
@@ -65,7 +66,8 @@ void PlayStep(App* app) {
     PlaySoundHandle(MusicHandle(sounds, Music::Stage1), kPlayBackground, 1);
   }
 
-  TimedStep(app, [&] { UpdateWorld(app->world); }, [&] { DrawWorld(app->world); });
+  TimedStep(
+      app, [&] { UpdateWorld(app->world); }, [&] { DrawWorld(app->world); });
   FinishWorldFrame(app->world);
   if (app->transitionLatch) {
     return;
@@ -93,7 +95,8 @@ void PlayStep(App* app) {
 }
 
 void ResultStep(App* app) {
-  TimedStep(app, [&] { UpdateResult(app->result); }, [&] { DrawResult(app->result); });
+  TimedStep(
+      app, [&] { UpdateResult(app->result); }, [&] { DrawResult(app->result); });
   if (!app->transitionLatch) {
     // The World is left as the cleared game left it; the next start resets it.
     if (app->result->phase == 0) {
@@ -106,7 +109,9 @@ void ResultStep(App* app) {
 
 }  // namespace
 
-const char* GameArchiveKey() { return KORVANE_ARCHIVE_KEY; }
+const char* GameArchiveKey() {
+  return KORVANE_ARCHIVE_KEY;
+}
 
 App* StartUp() {
   SetWindowIconResource(kWindowIconResource);

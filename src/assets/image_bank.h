@@ -10,12 +10,12 @@ constexpr int kBackdropStageCount = 3;
 constexpr int kBackdropLayerCapacity = 100;
 
 struct ImageBank {
-  int cellStart[kPictureCount];     // index in `handles` of each picture's cell 0
-  int handles[kPictureCellTotal];   // platform handles; -1 where a load failed
+  int cellStart[kPictureCount];          // index in `handles` of each picture's cell 0
+  int handles[kPictureCellTotal];        // platform handles; -1 where a load failed
   int layerCounts[kBackdropStageCount];  // layers drawn per stage: 2, 1, 4
   int layerHandles[kBackdropStageCount][kBackdropLayerCapacity];
-  int explosionSheet;               // 0..2: sheet of the next Explosion drawn
-  Backdrop* titleBackdrop;          // the scenery the title and result scenes share
+  int explosionSheet;       // 0..2: sheet of the next Explosion drawn
+  Backdrop* titleBackdrop;  // the scenery the title and result scenes share
 };
 
 // Builds the bank and loads the whole catalogue in order. nullptr when the

@@ -5,9 +5,9 @@
 #include "platform/sound.h"
 
 const char* const kEffectPaths[kEffectCount] = {
-    "sound/pi74.dat",    "sound/shoot07.dat",  "sound/bom06.dat",    "sound/bom12.dat",
+    "sound/pi74.dat",      "sound/shoot07.dat", "sound/bom06.dat",   "sound/bom12.dat",
     "sound/crash16_c.dat", "sound/mecha06.dat", "sound/power14.dat", "sound/pi38.dat",
-    "sound/cursor08.dat", "sound/don04.dat",   "sound/mecha20.dat",  "sound/don21.dat",
+    "sound/cursor08.dat",  "sound/don04.dat",   "sound/mecha20.dat", "sound/don21.dat",
 };
 
 const char* const kMusicPaths[kMusicCount] = {
@@ -46,7 +46,9 @@ SoundBank* CreateSoundBank() {
   return bank;
 }
 
-void DestroySoundBank(SoundBank* bank) { delete bank; }
+void DestroySoundBank(SoundBank* bank) {
+  delete bank;
+}
 
 void PlayEffect(SoundBank* bank, Sfx effect) {
   if (bank == nullptr) {
@@ -76,7 +78,9 @@ void StopMusic(SoundBank* bank) {
   }
 }
 
-void PlayDecideSound(SoundBank* bank) { PlayEffect(bank, Sfx::Cursor08); }
+void PlayDecideSound(SoundBank* bank) {
+  PlayEffect(bank, Sfx::Cursor08);
+}
 
 int MusicHandle(const SoundBank* bank, Music track) {
   return bank == nullptr ? -1 : bank->music[static_cast<int>(track)];

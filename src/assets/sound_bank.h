@@ -29,8 +29,8 @@ extern const char* const kEffectPaths[kEffectCount];
 extern const char* const kMusicPaths[kMusicCount];
 
 struct SoundBank {
-  int effects[kEffectCount];          // platform handles, -1 where a load failed
-  int music[kMusicCount];             // platform handles
+  int effects[kEffectCount];               // platform handles, -1 where a load failed
+  int music[kMusicCount];                  // platform handles
   std::uint8_t musicPlaying[kMusicCount];  // 1 from the track's start until StopMusic
 };
 

@@ -19,7 +19,7 @@ struct SoundCall {
   SoundCallKind kind;
   long long frame;  // PresentedFrameCount() at the call
   int handle;
-  int playType;     // Play only
+  int playType;  // Play only
   std::string path;
 };
 const std::vector<SoundCall>& RecordedSoundCalls();
@@ -30,10 +30,10 @@ void ClearRecordedSoundCalls();
 enum class DrawCallKind { Image, ImageRect, ImageRotated, Blend };
 struct DrawCall {
   DrawCallKind kind;
-  int image;          // handle, or -1
-  std::string path;   // asset path of the handle, "" when unknown
-  int cell;           // cell of a cut picture, 0 for a single one
-  int x, y;           // destination (top-left, or centre when rotated)
+  int image;                      // handle, or -1
+  std::string path;               // asset path of the handle, "" when unknown
+  int cell;                       // cell of a cut picture, 0 for a single one
+  int x, y;                       // destination (top-left, or centre when rotated)
   int srcX, srcY, width, height;  // ImageRect only
   double scale, angle;            // ImageRotated only
   int blendMode, blendParam;      // the blend in force (Blend: the new one)

@@ -32,8 +32,8 @@ constexpr std::size_t kStreamThresholdBytes = 256 * 1024;
 constexpr int kMixerChannels = 64;
 
 struct Voice {
-  int channel;          // mixer channel, or -1 on the virtual timeline
-  long long startFrame; // virtual timeline: frame the voice started
+  int channel;           // mixer channel, or -1 on the virtual timeline
+  long long startFrame;  // virtual timeline: frame the voice started
   bool loop;
 };
 
@@ -41,7 +41,7 @@ struct Sound {
   std::string path;
   int voices;
   bool streamed;
-  double seconds;  // length, for the virtual timeline
+  double seconds;                    // length, for the virtual timeline
   std::vector<unsigned char> bytes;  // streamed sounds: the compressed file
   Mix_Chunk* chunk;
   Mix_Music* music;
@@ -131,7 +131,9 @@ void PruneVirtualVoices(Sound& sound) {
                       sound.playing.end());
 }
 
-void StopVirtual(Sound& sound) { sound.playing.clear(); }
+void StopVirtual(Sound& sound) {
+  sound.playing.clear();
+}
 
 int PlayChunk(Sound& sound, bool loop) {
   // Voices of this sound still sounding, oldest first.
@@ -325,5 +327,9 @@ int IsSoundPlaying(int handle) {
   return 0;
 }
 
-const std::vector<SoundCall>& RecordedSoundCalls() { return soundCalls; }
-void ClearRecordedSoundCalls() { soundCalls.clear(); }
+const std::vector<SoundCall>& RecordedSoundCalls() {
+  return soundCalls;
+}
+void ClearRecordedSoundCalls() {
+  soundCalls.clear();
+}

@@ -191,14 +191,19 @@ int InitialWindowScale() {
   if (SDL_GetDisplayUsableBounds(0, &usable) != 0) {
     return 1;
   }
-  const int scale = std::min(usable.w * 85 / 100 / kScreenWidth, usable.h * 85 / 100 / kScreenHeight);
+  const int scale =
+      std::min(usable.w * 85 / 100 / kScreenWidth, usable.h * 85 / 100 / kScreenHeight);
   return std::max(1, scale);
 }
 
 }  // namespace
 
-void SetPlatformOptions(const PlatformOptions& newOptions) { options = newOptions; }
-const PlatformOptions& GetPlatformOptions() { return options; }
+void SetPlatformOptions(const PlatformOptions& newOptions) {
+  options = newOptions;
+}
+const PlatformOptions& GetPlatformOptions() {
+  return options;
+}
 
 int SetWindowIconResource(int resourceId) {
   iconResource = resourceId;
@@ -274,7 +279,9 @@ int PlatformInit() {
   return 0;
 }
 
-int SetDrawTargetBack() { return GetCore().renderer != nullptr ? 0 : -1; }
+int SetDrawTargetBack() {
+  return GetCore().renderer != nullptr ? 0 : -1;
+}
 
 int SetWindowTitle(const char* text) {
   windowTitle = text;
@@ -370,7 +377,9 @@ int PlatformEnd() {
   return 0;
 }
 
-long long PresentedFrameCount() { return GetCore().presentedFrames; }
+long long PresentedFrameCount() {
+  return GetCore().presentedFrames;
+}
 
 int FramePacingMode() {
   switch (pacing) {

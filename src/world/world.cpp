@@ -30,7 +30,9 @@ World* CreateWorld() {
   return world;
 }
 
-void DestroyWorld(World* world) { delete world; }
+void DestroyWorld(World* world) {
+  delete world;
+}
 
 void ResetWorld(World* world) {
   if (world == nullptr) {

@@ -26,8 +26,10 @@ struct PainterEntry {
 };
 
 // Painter tables, one per family; `count` receives the number of entries.
-const PainterEntry* SpritePainters(int* count);  // ship, enemies, bosses, shots, bullets, effects, pickups
-const PainterEntry* ScreenPainters(int* count);  // backdrops, title, HUD, digits, result, credits, overlays
+const PainterEntry* SpritePainters(
+    int* count);  // ship, enemies, bosses, shots, bullets, effects, pickups
+const PainterEntry* ScreenPainters(
+    int* count);  // backdrops, title, HUD, digits, result, credits, overlays
 
 // Writes every sound effect and music track (44.1 kHz Ogg Vorbis) under
 // `outDir` ("sound/....dat", "bgm/....dat"). Returns false on a write error.

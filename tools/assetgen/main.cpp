@@ -21,8 +21,8 @@
 #include <vector>
 
 #include "assetgen.h"
-#include "png_writer.h"
 #include "assets/image_catalogue.h"
+#include "png_writer.h"
 
 namespace {
 

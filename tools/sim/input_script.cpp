@@ -9,18 +9,25 @@ namespace {
 
 struct KeyName {
   const char* name;
-  int code;     // scan code, or 0
-  int padBit;   // joypad bit, or 0
+  int code;    // scan code, or 0
+  int padBit;  // joypad bit, or 0
 };
 
 constexpr KeyName kKeyNames[] = {
-    {"up", kKeyUp, 0},           {"down", kKeyDown, 0},
-    {"left", kKeyLeft, 0},       {"right", kKeyRight, 0},
-    {"shot", kKeyZ, 0},          {"sword", kKeyX, 0},
-    {"enter", kKeyEnter, 0},     {"escape", kKeyEscape, 0},
-    {"pad.up", 0, kPadUp},       {"pad.down", 0, kPadDown},
-    {"pad.left", 0, kPadLeft},   {"pad.right", 0, kPadRight},
-    {"pad.shot", 0, kPadButton1}, {"pad.sword", 0, kPadButton3},
+    {"up", kKeyUp, 0},
+    {"down", kKeyDown, 0},
+    {"left", kKeyLeft, 0},
+    {"right", kKeyRight, 0},
+    {"shot", kKeyZ, 0},
+    {"sword", kKeyX, 0},
+    {"enter", kKeyEnter, 0},
+    {"escape", kKeyEscape, 0},
+    {"pad.up", 0, kPadUp},
+    {"pad.down", 0, kPadDown},
+    {"pad.left", 0, kPadLeft},
+    {"pad.right", 0, kPadRight},
+    {"pad.shot", 0, kPadButton1},
+    {"pad.sword", 0, kPadButton3},
 };
 
 bool ParseFrame(const std::string& text, long long* value) {

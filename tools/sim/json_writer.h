@@ -7,31 +7,66 @@
 
 class JsonWriter {
  public:
-  void BeginObject() { Separator(); out_ += '{'; first_ = true; }
-  void EndObject() { out_ += '}'; first_ = false; }
-  void BeginArray() { Separator(); out_ += '['; first_ = true; }
-  void EndArray() { out_ += ']'; first_ = false; }
+  void BeginObject() {
+    Separator();
+    out_ += '{';
+    first_ = true;
+  }
+  void EndObject() {
+    out_ += '}';
+    first_ = false;
+  }
+  void BeginArray() {
+    Separator();
+    out_ += '[';
+    first_ = true;
+  }
+  void EndArray() {
+    out_ += ']';
+    first_ = false;
+  }
   void Key(const char* key) {
     Separator();
     String(key);
     out_ += ':';
     first_ = true;
   }
-  void Int(long long value) { Separator(); out_ += std::to_string(value); }
+  void Int(long long value) {
+    Separator();
+    out_ += std::to_string(value);
+  }
   void Double(double value) {
     Separator();
     char text[64];
     std::snprintf(text, sizeof text, "%.17g", value);
     out_ += text;
   }
-  void Bool(bool value) { Separator(); out_ += value ? "true" : "false"; }
-  void Str(const std::string& value) { Separator(); String(value.c_str()); }
+  void Bool(bool value) {
+    Separator();
+    out_ += value ? "true" : "false";
+  }
+  void Str(const std::string& value) {
+    Separator();
+    String(value.c_str());
+  }
 
   // key: value shorthands
-  void Field(const char* key, long long value) { Key(key); Int(value); }
-  void FieldDouble(const char* key, double value) { Key(key); Double(value); }
-  void FieldBool(const char* key, bool value) { Key(key); Bool(value); }
-  void FieldStr(const char* key, const std::string& value) { Key(key); Str(value); }
+  void Field(const char* key, long long value) {
+    Key(key);
+    Int(value);
+  }
+  void FieldDouble(const char* key, double value) {
+    Key(key);
+    Double(value);
+  }
+  void FieldBool(const char* key, bool value) {
+    Key(key);
+    Bool(value);
+  }
+  void FieldStr(const char* key, const std::string& value) {
+    Key(key);
+    Str(value);
+  }
   template <typename T, int N>
   void FieldInts(const char* key, const T (&values)[N]) {
     Key(key);
@@ -43,7 +78,10 @@ class JsonWriter {
   }
 
   const std::string& Text() const { return out_; }
-  void Clear() { out_.clear(); first_ = true; }
+  void Clear() {
+    out_.clear();
+    first_ = true;
+  }
 
  private:
   void Separator() {
