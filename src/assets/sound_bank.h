@@ -4,8 +4,7 @@
 
 #include <cstdint>
 
-constexpr int kEffectCount = 12;
-constexpr int kMusicCount = 5;
+#include "assets/sound_catalogue.h"
 
 // Effects in the bank's field order.
 enum class Sfx : int {
@@ -24,9 +23,6 @@ enum class Sfx : int {
 };
 
 enum class Music : int { Stage1, Stage2, Stage3, Boss, Ending };
-
-extern const char* const kEffectPaths[kEffectCount];
-extern const char* const kMusicPaths[kMusicCount];
 
 struct SoundBank {
   int effects[kEffectCount];               // platform handles, -1 where a load failed

@@ -22,6 +22,7 @@
 
 #include "assetgen.h"
 #include "assets/image_catalogue.h"
+#include "assets/sound_catalogue.h"
 #include "png_writer.h"
 
 namespace {
@@ -185,6 +186,15 @@ std::string RenderPicture(const std::string& outDir, const PictureEntry& pic,
   return failure;
 }
 
+int SoundMissing(const std::string& outDir, const char* path) {
+  std::error_code ec;
+  if (std::filesystem::is_regular_file(std::filesystem::path(outDir) / path, ec)) {
+    return 0;
+  }
+  std::fprintf(stderr, "error: %s: no sound was made for it\n", path);
+  return 1;
+}
+
 int Generate(const Options& options, const PainterIndex& index) {
   int errors = index.errors;
   int missing = 0;
@@ -252,6 +262,15 @@ int Generate(const Options& options, const PainterIndex& index) {
   if (!soundsOk) {
     std::fprintf(stderr, "error: writing the sounds failed\n");
     ++errors;
+  }
+  if (withSounds) {
+    // Every sound the game loads must have been made.
+    for (const char* path : kEffectPaths) {
+      errors += SoundMissing(options.outDir, path);
+    }
+    for (const char* path : kMusicPaths) {
+      errors += SoundMissing(options.outDir, path);
+    }
   }
   std::printf("korvane-assetgen: %zu pictures%s, %d missing, %d errors\n", jobs.size(),
               withSounds ? " and the sounds" : "", missing, errors);
