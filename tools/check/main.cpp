@@ -132,14 +132,19 @@ void ReportNotes(Checker* out, const LoadReport& report, EditFileId only, const 
         }
         out->Say(Severity::kError, where,
                  "row breaks the syntax at column " + std::to_string(note.column) +
-                     " (fields after it keep earlier values)" + resume);
+                     " (the fields after it are not read)" + resume);
         break;
       }
       case NoteKind::kUnknownKey: {
         const bool dropped = note.file == EditFileId::kEnemy;
+        // A drop text that names no pickup means no drop; other keys that
+        // match nothing leave the earlier value in place.
+        const char* effect = dropped                           ? " (row ignored)"
+                             : note.file == EditFileId::kStage ? " (no drop)"
+                                                               : " (value left as it was)";
         out->Say(dropped ? Severity::kError : Severity::kWarning, where,
                  "unknown " + KeyColumnName(note.file, note.column) + " key \"" + note.text + "\"" +
-                     (dropped ? " (row ignored)" : " (value left as it was)"));
+                     effect);
         break;
       }
       case NoteKind::kIdOutOfRange:
