@@ -119,8 +119,8 @@ TEST_F(CheckToolTest, EveryDiagnosticNamesFileAndLine) {
       "edit/stage1_edit.dat:4: error: pattern 9 is used but never defined",
       "edit/stage1_edit.dat:5: error: enemy definition 8 is used but never defined",
       "edit/stage1_edit.dat:6: error: move program cut at 100 words",
-      "edit/stage1_edit.dat:7: error: row breaks the syntax at column 4 (fields after it keep "
-      "earlier values); reading resumes at line 7, column 13",
+      "edit/stage1_edit.dat:7: error: row breaks the syntax at column 4 (the fields after it "
+      "are not read); reading resumes at line 7, column 13",
       "edit/stage2_edit.dat: error: no event with a spawn frame above 0",
       "edit/stage3_edit.dat: error: file missing",
   };
