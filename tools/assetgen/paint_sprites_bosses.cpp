@@ -471,77 +471,180 @@ void PaintBoss2(cairo_t* cr, int, int, int, int) {
   Glow(cr, 300, 190, 14, Hex(0xFF9040), 0.5);
 }
 
-// Boss 3 body: 402 x 461 war titan, hit circles (251, 180) and (231, 330)
-// of radius 100. Guns A (271, 127), C (169, 157), D (213, 173),
-// E (174, 215), F (251, 240), G (191, 310), H (276, 336).
-void PaintBoss3Body(cairo_t* cr, int, int, int, int) {
-  const Rgb armour = Hex(0x5E2494);
-  const Rgb trim = Hex(0xE0602A);
-  // Shoulder joint where the detachable arm hangs.
-  Barrel(cr, 200, 120, 110, 128, 16, kGunmetal);
-  // Lower mass.
-  cairo_move_to(cr, 140, 300);
-  cairo_curve_to(cr, 150, 240, 300, 230, 330, 290);
-  cairo_curve_to(cr, 350, 360, 320, 430, 240, 440);
-  cairo_curve_to(cr, 170, 440, 130, 380, 140, 300);
-  cairo_close_path(cr);
-  FillLit(cr, Shade(armour, 0.85), 2.2);
-  // Upper mass.
-  cairo_move_to(cr, 150, 160);
-  cairo_curve_to(cr, 160, 90, 260, 70, 330, 100);
-  cairo_curve_to(cr, 370, 140, 360, 240, 300, 270);
-  cairo_curve_to(cr, 230, 290, 160, 250, 150, 160);
-  cairo_close_path(cr);
-  FillLit(cr, armour, 2.2);
-  // Crown and plates.
-  const double crown[] = {220, 96, 250, 48, 266, 90, 290, 56, 300, 100};
-  Poly(cr, crown, 5);
-  FillLit(cr, trim, 1.8);
-  cairo_move_to(cr, 160, 190);
-  cairo_curve_to(cr, 200, 250, 300, 250, 350, 180);
-  Source(cr, kGold, 0.9);
-  cairo_set_line_width(cr, 3);
-  cairo_stroke(cr);
-  cairo_move_to(cr, 150, 340);
-  cairo_curve_to(cr, 200, 380, 290, 380, 336, 330);
-  Source(cr, kGold, 0.9);
-  cairo_stroke(cr);
-  Rivets(cr, 180, 120, 320, 120, 8);
-  Rivets(cr, 170, 410, 300, 410, 7);
-  // Reactor hearts on the two hit circles.
-  Circle(cr, 251, 180, 30);
-  FillLit(cr, kSteel, 2.0);
-  Orb(cr, 251, 180, 20, Hex(0xFF3050));
-  Glow(cr, 251, 180, 22, Hex(0xFF7060), 0.5);
-  Circle(cr, 231, 330, 26);
-  FillLit(cr, kSteel, 2.0);
-  Orb(cr, 231, 330, 17, Hex(0xFF3050));
-  Glow(cr, 231, 330, 18, Hex(0xFF7060), 0.5);
-  // Guns.
-  Turret(cr, 292, 132, 271, 127, 11, trim);
-  GunPort(cr, 169, 157, 6);
-  GunPort(cr, 213, 173, 5);
-  Turret(cr, 196, 218, 174, 215, 10, trim);
-  GunPort(cr, 251, 240, 6);
-  Turret(cr, 212, 310, 191, 310, 10, trim);
-  Turret(cr, 298, 340, 276, 336, 10, trim);
-  // Thrusters below.
-  Vent(cr, 200, 446, 10);
-  Vent(cr, 270, 446, 10);
+namespace {
+
+// Boss 3 is one tall violet war-keep, prow to the left. Both hit circles,
+// (251, 180) and (231, 330) of radius 100, lie inside a single hull whose
+// upper and lower decks are tied together by an armoured spine.
+constexpr Rgb kB3Hull = Hex(0x6A2AA8);
+constexpr Rgb kB3Deep = Hex(0x3E1C66);
+constexpr Rgb kB3Trim = Hex(0xE8662A);
+constexpr Rgb kB3Steel = Hex(0x9A9CB4);
+constexpr Rgb kB3Glow = Hex(0xFF3C78);
+
+// The hull outline: a tall keep with two prows jutting towards the player
+// and chamfered corners; no waist, so the decks read as one mass.
+void Boss3Hull(cairo_t* cr) {
+  const double xy[] = {184, 66,  236, 54,  318, 58,  356, 84,  372, 130, 370, 236,
+                       358, 270, 366, 300, 362, 378, 332, 424, 270, 444, 200, 440,
+                       156, 414, 122, 344, 148, 276, 130, 204, 148, 116};
+  Poly(cr, xy, 17);
 }
 
-// Boss 3's detachable arm: hit circle (81, 125) radius 30, gun B at (21, 110).
+}  // namespace
+
+// Boss 3 body: guns A (271, 127), C (169, 157), D (213, 173), E (174, 215),
+// F (251, 240), G (191, 310), H (276, 336).
+void PaintBoss3Body(cairo_t* cr, int, int, int, int) {
+  // Rear fins and the spires of the crown stand behind the hull.
+  const double finHi[] = {344, 120, 396, 96, 392, 130, 362, 176};
+  PolyArmour(cr, finHi, 4, kB3Trim, 1.8, 2.0);
+  const double finLo[] = {340, 330, 398, 344, 394, 376, 334, 390};
+  PolyArmour(cr, finLo, 4, kB3Trim, 1.8, 2.0);
+  const double spireA[] = {214, 70, 226, 22, 236, 66};
+  PolyArmour(cr, spireA, 3, kB3Steel, 1.6, 1.5);
+  const double spireB[] = {262, 64, 290, 12, 300, 70};
+  PolyArmour(cr, spireB, 3, kB3Trim, 1.8, 2.0);
+  const double spireC[] = {310, 76, 336, 40, 336, 92};
+  PolyArmour(cr, spireC, 3, kB3Steel, 1.6, 1.5);
+  Glow(cr, 290, 16, 8, Hex(0xFF7040), 0.8);
+  // Thrusters under the keel.
+  for (int i = 0; i < 3; ++i) {
+    const double x = 212 + i * 38;
+    Glow(cr, x, 452, 16, Hex(0xFF5020), 0.7);
+    RoundRect(cr, x - 11, 424, 22, 26, 5);
+    FillLit(cr, kGunmetal, 1.6);
+    Ellipse(cr, x, 449, 8, 3);
+    Source(cr, Hex(0xFFE0A0));
+    cairo_fill(cr);
+  }
+  Armour(
+      cr, [&] { Boss3Hull(cr); }, kB3Hull, 2.6, 4.0);
+  cairo_save(cr);
+  Boss3Hull(cr);
+  cairo_clip(cr);
+  // Crown deck.
+  Armour(
+      cr,
+      [&] {
+        cairo_move_to(cr, 170, 100);
+        cairo_curve_to(cr, 210, 70, 300, 66, 350, 100);
+        cairo_line_to(cr, 340, 118);
+        cairo_curve_to(cr, 290, 96, 220, 98, 176, 122);
+        cairo_close_path(cr);
+      },
+      kB3Steel, 1.6, 2.0);
+  Windows(cr, 200, 104, 320, 102, 7, Hex(0xFFC860));
+  // One prow shield runs down the whole front, over both decks.
+  const double prow[] = {148, 116, 178, 108, 198, 140, 200, 214, 180, 262, 206, 300,
+                         208, 384, 180, 424, 156, 414, 122, 344, 148, 276, 130, 204};
+  PolyArmour(cr, prow, 12, Shade(kB3Trim, 0.9), 1.8, 2.5);
+  Seam2(cr, 150, 270, 190, 282);
+  Seam2(cr, 142, 200, 182, 196);
+  Seam2(cr, 138, 350, 194, 350);
+  Studs(cr, 186, 140, 188, 206, 5);
+  Studs(cr, 196, 306, 196, 376, 5);
+  // The waist belt between the decks.
+  Armour(
+      cr,
+      [&] {
+        cairo_move_to(cr, 150, 250);
+        cairo_curve_to(cr, 220, 262, 290, 262, 356, 246);
+        cairo_line_to(cr, 352, 280);
+        cairo_curve_to(cr, 290, 292, 210, 292, 150, 276);
+        cairo_close_path(cr);
+      },
+      Shade(kB3Hull, 0.7), 1.8, 2.0);
+  Grille(cr, 196, 266, 60, 14, 6, Hex(0xFF5A8A));
+  Studs(cr, 160, 258, 340, 256, 12);
+  // The spine: a steel girder from crown to keel that makes one ship of
+  // the two decks.
+  Armour(
+      cr,
+      [&] {
+        cairo_move_to(cr, 286, 118);
+        cairo_line_to(cr, 316, 126);
+        cairo_curve_to(cr, 330, 220, 330, 320, 300, 420);
+        cairo_line_to(cr, 266, 432);
+        cairo_curve_to(cr, 292, 330, 296, 220, 286, 118);
+        cairo_close_path(cr);
+      },
+      kB3Steel, 1.8, 2.0);
+  Studs(cr, 306, 140, 316, 400, 16);
+  // Keel plate.
+  Armour(
+      cr,
+      [&] {
+        cairo_move_to(cr, 150, 400);
+        cairo_curve_to(cr, 210, 420, 290, 420, 340, 390);
+        cairo_line_to(cr, 330, 460);
+        cairo_line_to(cr, 150, 460);
+        cairo_close_path(cr);
+      },
+      kB3Deep, 1.8, 2.0);
+  Studs(cr, 180, 420, 300, 416, 7);
+  cairo_restore(cr);
+  // Panel seams and heat vents.
+  const double seamHi[] = {196, 210, 236, 226, 282, 224};
+  Seam(cr, seamHi, 3);
+  const double seamLo[] = {210, 376, 250, 384, 296, 372};
+  Seam(cr, seamLo, 3);
+  Seam2(cr, 340, 140, 344, 230);
+  Seam2(cr, 330, 300, 326, 380);
+  Grille(cr, 334, 150, 14, 56, 1, Hex(0xFF6A30));
+  Grille(cr, 326, 300, 14, 50, 1, Hex(0xFF6A30));
+  // Shoulder socket that the detachable arm plugs into.
+  Circle(cr, 156, 124, 14);
+  FillLit(cr, kB3Steel, 1.8);
+  Circle(cr, 156, 124, 8);
+  FillLit(cr, Hex(0x1E1828), 1.2, 0.6, 1.5);
+  // Reactor hearts on the two hit circles.
+  Reactor(cr, 251, 180, 22, Hex(0xFF2A60), kB3Glow);
+  Reactor(cr, 231, 330, 18, Hex(0xFF2A60), kB3Glow);
+  // Guns.
+  HeavyTurret(cr, 294, 134, 271, 127, 12, kB3Trim);
+  Port(cr, 169, 157, 5);
+  Port(cr, 213, 173, 5);
+  HeavyTurret(cr, 196, 220, 174, 215, 10, kB3Steel);
+  Port(cr, 251, 240, 6);
+  HeavyTurret(cr, 214, 312, 191, 310, 10, kB3Steel);
+  HeavyTurret(cr, 298, 340, 276, 336, 11, kB3Trim);
+}
+
+// Boss 3's detachable arm: a jointed strut out of the shoulder socket to a
+// cannon pod on the hit circle (81, 125), gun B at (21, 110). It is drawn
+// before the body, so the strut's root disappears into the socket.
 void PaintBoss3Arm(cairo_t* cr, int, int, int, int) {
-  const Rgb trim = Hex(0xE0602A);
-  Barrel(cr, 70, 114, 21, 110, 12, kGunmetal);
-  const double claw[] = {52, 100, 84, 88, 114, 104, 112, 146, 82, 158, 54, 146};
-  Poly(cr, claw, 6);
-  FillLit(cr, Hex(0x5E2494), 2.0);
-  const double blade[] = {58, 146, 70, 176, 84, 152};
-  Poly(cr, blade, 3);
-  FillLit(cr, trim, 1.6);
-  Orb(cr, 84, 126, 9, kAmber);
-  Rivets(cr, 62, 104, 104, 100, 4);
+  // Hydraulic ram under the strut.
+  Barrel(cr, 176, 140, 100, 134, 6, kB3Steel);
+  // Upper arm from the shoulder to the elbow, then the forearm.
+  Barrel(cr, 170, 124, 126, 98, 16, kGunmetal);
+  Barrel(cr, 126, 98, 92, 118, 14, kGunmetal);
+  const double sleeve[] = {134, 94, 166, 110, 162, 130, 130, 112};
+  PolyArmour(cr, sleeve, 4, kB3Hull, 1.6, 1.5);
+  Circle(cr, 126, 98, 11);
+  FillLit(cr, kB3Steel, 1.8);
+  Circle(cr, 126, 98, 4);
+  Source(cr, Hex(0x1E1828));
+  cairo_fill(cr);
+  Barrel(cr, 72, 114, 21, 110, 12, kB3Steel);
+  Armour(
+      cr,
+      [&] {
+        cairo_move_to(cr, 50, 104);
+        cairo_curve_to(cr, 60, 92, 90, 88, 108, 102);
+        cairo_curve_to(cr, 118, 116, 116, 142, 102, 152);
+        cairo_curve_to(cr, 84, 162, 60, 158, 50, 146);
+        cairo_curve_to(cr, 44, 134, 44, 114, 50, 104);
+        cairo_close_path(cr);
+      },
+      kB3Hull, 2.2, 3.0);
+  const double brow[] = {52, 104, 70, 94, 104, 100, 96, 110, 60, 112};
+  PolyArmour(cr, brow, 5, kB3Trim, 1.5, 1.5);
+  const double claw[] = {60, 146, 70, 176, 86, 150};
+  PolyArmour(cr, claw, 3, kB3Steel, 1.6, 1.5);
+  Studs(cr, 60, 140, 100, 144, 4);
+  Reactor(cr, 84, 127, 9, Hex(0xFF2A60), kB3Glow);
 }
 
 }  // namespace sprites
