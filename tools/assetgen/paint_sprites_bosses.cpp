@@ -616,35 +616,39 @@ void PaintBoss3Body(cairo_t* cr, int, int, int, int) {
 // before the body, so the strut's root disappears into the socket.
 void PaintBoss3Arm(cairo_t* cr, int, int, int, int) {
   // Hydraulic ram under the strut.
-  Barrel(cr, 176, 140, 100, 134, 6, kB3Steel);
-  // Upper arm from the shoulder to the elbow, then the forearm.
-  Barrel(cr, 170, 124, 126, 98, 16, kGunmetal);
-  Barrel(cr, 126, 98, 92, 118, 14, kGunmetal);
-  const double sleeve[] = {134, 94, 166, 110, 162, 130, 130, 112};
-  PolyArmour(cr, sleeve, 4, kB3Hull, 1.6, 1.5);
-  Circle(cr, 126, 98, 11);
+  Barrel(cr, 176, 142, 104, 132, 6, kB3Steel);
+  // Forearm girder from the elbow down to the pod.
+  Barrel(cr, 124, 86, 96, 112, 13, kGunmetal);
+  // Armoured upper arm out of the shoulder socket.
+  const double upper[] = {174, 116, 130, 78, 118, 94, 162, 134};
+  PolyArmour(cr, upper, 4, kB3Hull, 1.8, 2.0);
+  Seam2(cr, 134, 90, 160, 114);
+  Studs(cr, 140, 90, 164, 112, 3);
+  Circle(cr, 124, 86, 11);
   FillLit(cr, kB3Steel, 1.8);
-  Circle(cr, 126, 98, 4);
+  Circle(cr, 124, 86, 4);
   Source(cr, Hex(0x1E1828));
   cairo_fill(cr);
-  Barrel(cr, 72, 114, 21, 110, 12, kB3Steel);
+  // The cannon pod on the hit circle.
+  Barrel(cr, 70, 112, 21, 110, 12, kB3Steel);
   Armour(
       cr,
       [&] {
-        cairo_move_to(cr, 50, 104);
-        cairo_curve_to(cr, 60, 92, 90, 88, 108, 102);
-        cairo_curve_to(cr, 118, 116, 116, 142, 102, 152);
-        cairo_curve_to(cr, 84, 162, 60, 158, 50, 146);
-        cairo_curve_to(cr, 44, 134, 44, 114, 50, 104);
+        cairo_move_to(cr, 48, 106);
+        cairo_curve_to(cr, 58, 94, 94, 92, 112, 104);
+        cairo_curve_to(cr, 120, 116, 118, 140, 106, 150);
+        cairo_curve_to(cr, 88, 158, 62, 156, 50, 146);
+        cairo_curve_to(cr, 42, 134, 42, 116, 48, 106);
         cairo_close_path(cr);
       },
       kB3Hull, 2.2, 3.0);
-  const double brow[] = {52, 104, 70, 94, 104, 100, 96, 110, 60, 112};
+  const double brow[] = {50, 106, 68, 96, 106, 100, 100, 112, 58, 114};
   PolyArmour(cr, brow, 5, kB3Trim, 1.5, 1.5);
   const double claw[] = {60, 146, 70, 176, 86, 150};
   PolyArmour(cr, claw, 3, kB3Steel, 1.6, 1.5);
-  Studs(cr, 60, 140, 100, 144, 4);
-  Reactor(cr, 84, 127, 9, Hex(0xFF2A60), kB3Glow);
+  Grille(cr, 66, 122, 34, 10, 4, Hex(0xFF5A8A));
+  Seam2(cr, 52, 138, 112, 138);
+  Studs(cr, 60, 144, 102, 144, 4);
 }
 
 }  // namespace sprites
