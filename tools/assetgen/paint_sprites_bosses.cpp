@@ -12,7 +12,6 @@ namespace {
 
 using namespace paint;
 
-constexpr Rgb kBossArmour = Hex(0xB81E3A);
 constexpr Rgb kBossDark = Hex(0x3A2A40);
 
 void Rivets(cairo_t* cr, double x0, double y0, double x1, double y1, int n) {
