@@ -154,10 +154,19 @@ bool DecodeShippedPng(const unsigned char* data, std::size_t size, DecodedPictur
 
   const std::size_t stride = static_cast<std::size_t>(width) * bpp;
   const std::size_t rawSize = (stride + 1) * height;
-  std::unique_ptr<unsigned char[]> raw(new (std::nothrow) unsigned char[rawSize]);
+  // The inflated rows live only during the decode: each thread keeps its
+  // buffer for the next picture, so start-up does not fault in fresh pages
+  // for every one of them.
+  thread_local std::unique_ptr<unsigned char[]> rawBuffer;
+  thread_local std::size_t rawCapacity = 0;
+  if (rawCapacity < rawSize) {
+    rawBuffer.reset(new (std::nothrow) unsigned char[rawSize]);
+    rawCapacity = rawBuffer ? rawSize : 0;
+  }
+  unsigned char* raw = rawBuffer.get();
   std::unique_ptr<std::uint32_t[]> pixels(
       new (std::nothrow) std::uint32_t[static_cast<std::size_t>(width) * height]);
-  if (!raw || !pixels) {
+  if (raw == nullptr || !pixels) {
     return false;
   }
   libdeflate_decompressor* inflater = libdeflate_alloc_decompressor();
@@ -166,7 +175,7 @@ bool DecodeShippedPng(const unsigned char* data, std::size_t size, DecodedPictur
   }
   std::size_t produced = 0;
   const libdeflate_result result = libdeflate_zlib_decompress(
-      inflater, compressed.data(), compressed.size(), raw.get(), rawSize, &produced);
+      inflater, compressed.data(), compressed.size(), raw, rawSize, &produced);
   libdeflate_free_decompressor(inflater);
   if (result != LIBDEFLATE_SUCCESS || produced != rawSize) {
     return false;
@@ -175,7 +184,7 @@ bool DecodeShippedPng(const unsigned char* data, std::size_t size, DecodedPictur
   std::vector<unsigned char> zeroRow(stride, 0);
   const unsigned char* previous = zeroRow.data();
   for (std::uint32_t y = 0; y < height; ++y) {
-    unsigned char* line = raw.get() + y * (stride + 1);
+    unsigned char* line = raw + y * (stride + 1);
     unsigned char* row = line + 1;
     if (!Unfilter(line[0], row, previous, stride, bpp)) {
       return false;
