@@ -18,6 +18,7 @@
 #include "data/edit_rows.h"
 #include "data/load_report.h"
 #include "enemies/enemy.h"
+#include "json_writer.h"
 #include "platform/datafile.h"
 #include "row_lines.h"
 
@@ -287,53 +288,8 @@ int Check() {
 
 // --- JSON dump ----------------------------------------------------------------------
 
-struct Json {
-  std::string text;
-  bool first = true;
-  void Sep() {
-    if (!first) {
-      text += ',';
-    }
-    first = false;
-  }
-  void Key(const char* k) {
-    Sep();
-    text += '"';
-    text += k;
-    text += "\":";
-    first = true;
-  }
-  void Int(long long v) {
-    Sep();
-    text += std::to_string(v);
-  }
-  void Double(double v) {
-    Sep();
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.17g", v);
-    text += buf;
-  }
-  void Open(char c) {
-    Sep();
-    text += c;
-    first = true;
-  }
-  void Close(char c) {
-    text += c;
-    first = false;
-  }
-  void Ints(const char* k, const int* v, int n) {
-    Key(k);
-    Open('[');
-    for (int i = 0; i < n; ++i) {
-      Int(v[i]);
-    }
-    Close(']');
-  }
-};
-
-void DumpBullet(Json* j, const BulletDef& b) {
-  j->Open('{');
+void DumpBullet(JsonWriter* j, const BulletDef& b) {
+  j->BeginObject();
 #define KORVANE_INT(f) \
   j->Key(#f);          \
   j->Int(b.f)
@@ -357,11 +313,11 @@ void DumpBullet(Json* j, const BulletDef& b) {
   KORVANE_INT(pauseLeft);
   KORVANE_INT(ownerPart);
 #undef KORVANE_INT
-  j->Close('}');
+  j->EndObject();
 }
 
-void DumpEnemy(Json* j, const Enemy& e, int id) {
-  j->Open('{');
+void DumpEnemy(JsonWriter* j, const Enemy& e, int id) {
+  j->BeginObject();
   if (id >= 0) {
     j->Key("id");
     j->Int(id);
@@ -390,7 +346,7 @@ void DumpEnemy(Json* j, const Enemy& e, int id) {
   KORVANE_INT(spawnFrame);
   KORVANE_INT(animCounter);
   const int words = e.moveLength >= 0 && e.moveLength < kMoveProgramWords ? e.moveLength : 0;
-  j->Ints("moveProgram", e.moveProgram, words);
+  j->FieldInts("moveProgram", e.moveProgram, words);
   KORVANE_INT(moveLength);
   KORVANE_INT(moveIndex);
   KORVANE_INT(animFrame);
@@ -402,49 +358,49 @@ void DumpEnemy(Json* j, const Enemy& e, int id) {
   KORVANE_INT(hitFlashTimer);
   KORVANE_DOUBLE(hitRadius);
   j->Key("bulletSlots");
-  j->Open('[');
+  j->BeginArray();
   for (int i = 0; i < e.bulletSlotCount && i < kMaxBulletSlots; ++i) {
     DumpBullet(j, e.bulletSlots[i]);
   }
-  j->Close(']');
+  j->EndArray();
   KORVANE_INT(swordHit);
   KORVANE_INT(bulletSlotCount);
   KORVANE_INT(dropItem);
-  j->Ints("partHitPoints", e.partHitPoints, kPartSlots);
-  j->Ints("partTimers", e.partTimers, kPartSlots);
-  j->Ints("partFlash", e.partFlash, kPartSlots);
+  j->FieldInts("partHitPoints", e.partHitPoints, kPartSlots);
+  j->FieldInts("partTimers", e.partTimers, kPartSlots);
+  j->FieldInts("partFlash", e.partFlash, kPartSlots);
   KORVANE_INT(maxHitPoints);
 #undef KORVANE_INT
 #undef KORVANE_DOUBLE
-  j->Close('}');
+  j->EndObject();
 }
 
 int DumpStage(int stage) {
   Tables t;
   t.LoadDefinitions();
   const int n = t.LoadStage(stage, nullptr);
-  Json j;
-  j.Open('{');
+  JsonWriter j;
+  j.BeginObject();
   j.Key("stage");
   j.Int(stage);
   j.Key("eventCount");
   j.Int(n);
   j.Key("enemyPrototypes");
-  j.Open('[');
+  j.BeginArray();
   for (int id = 0; id < kEnemyPrototypeCount; ++id) {
     if (t.prototypes[id].inUse) {
       DumpEnemy(&j, t.prototypes[id], id);
     }
   }
-  j.Close(']');
+  j.EndArray();
   j.Key("stageEvents");
-  j.Open('[');
+  j.BeginArray();
   for (int i = 0; i < n; ++i) {
     DumpEnemy(&j, t.events[i], -1);
   }
-  j.Close(']');
-  j.Close('}');
-  std::printf("%s\n", j.text.c_str());
+  j.EndArray();
+  j.EndObject();
+  std::printf("%s\n", j.Text().c_str());
   return 0;
 }
 

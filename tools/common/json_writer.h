@@ -1,5 +1,5 @@
-// A tiny JSON writer for state dumps: one object per line, keys in the order
-// written. Enough for numbers, strings, booleans, arrays and nested objects.
+// A tiny JSON writer for the tools' dumps (korvane-sim, korvane-check): one object per line, keys
+// in the order written. Enough for numbers, strings, booleans, arrays and nested objects.
 #pragma once
 
 #include <cstdio>
@@ -69,9 +69,13 @@ class JsonWriter {
   }
   template <typename T, int N>
   void FieldInts(const char* key, const T (&values)[N]) {
+    FieldInts(key, values, N);
+  }
+  template <typename T>
+  void FieldInts(const char* key, const T* values, int count) {
     Key(key);
     BeginArray();
-    for (int i = 0; i < N; ++i) {
+    for (int i = 0; i < count; ++i) {
       Int(static_cast<long long>(values[i]));
     }
     EndArray();
