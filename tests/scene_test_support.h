@@ -19,6 +19,7 @@
 #include "assets/sound_bank.h"
 #include "platform/headless.h"
 #include "platform/window.h"
+#include "test_support.h"
 #include "view/backdrop.h"
 
 namespace scenetest {
@@ -166,31 +167,13 @@ inline int PlaysOf(Sfx effect) {
 // files land in its "save" folder and never in the source or build tree.
 class ScratchDir {
  public:
-  ScratchDir() {
-    saved_ = std::filesystem::current_path();
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "korvane-scene-XXXXXX").string();
-    if (mkdtemp(pattern.data()) != nullptr) {
-      dir_ = pattern;
-      std::filesystem::current_path(dir_);
-      std::filesystem::create_directory(dir_ / "save");
-    }
-  }
-  ~ScratchDir() {
-    std::error_code ignored;
-    std::filesystem::current_path(saved_, ignored);
-    if (!dir_.empty()) {
-      std::filesystem::remove_all(dir_, ignored);
-    }
-  }
-  ScratchDir(const ScratchDir&) = delete;
-  ScratchDir& operator=(const ScratchDir&) = delete;
+  ScratchDir() { std::filesystem::create_directory(dir_.Path() / "save"); }
 
-  const std::filesystem::path& path() const { return dir_; }
+  const std::filesystem::path& path() const { return dir_.Path(); }
 
   // Writes "save/<name>" with the given text.
   void WriteSave(const char* name, const std::string& text) const {
-    std::FILE* file = std::fopen((dir_ / "save" / name).c_str(), "wb");
+    std::FILE* file = std::fopen((path() / "save" / name).c_str(), "wb");
     if (file != nullptr) {
       std::fwrite(text.data(), 1, text.size(), file);
       std::fclose(file);
@@ -207,15 +190,14 @@ class ScratchDir {
     std::error_code ignored;
     for (const char* name : {"image.kpk", "sound.kpk", "bgm.kpk", "edit"}) {
       if (std::filesystem::exists(game / name)) {
-        std::filesystem::create_symlink(game / name, dir_ / name, ignored);
+        std::filesystem::create_symlink(game / name, path() / name, ignored);
       }
     }
     return true;
   }
 
  private:
-  std::filesystem::path saved_;
-  std::filesystem::path dir_;
+  ScopedTempDir dir_{"korvane-scene"};
 };
 
 // Puts the input counters back to their start-up state and sets PadState.

@@ -1,15 +1,14 @@
 // Pictures and drawing on SDL2's renderer.
 #include <SDL.h>
 #include <SDL_image.h>
-#include <png.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <condition_variable>
-#include <csetjmp>
 #include <cstring>
 #include <mutex>
+#include <new>
 #include <string>
 #include <thread>
 #include <vector>
@@ -97,91 +96,13 @@ void Record(DrawCallKind kind, int handle, int x, int y) {
   drawCalls.push_back(call);
 }
 
-struct PngSource {
-  const unsigned char* data;
-  std::size_t size;
-  std::size_t position;
-};
-
-void ReadPngBytes(png_structp png, png_bytep out, png_size_t length) {
-  auto* source = static_cast<PngSource*>(png_get_io_ptr(png));
-  if (source->size - source->position < length) {
-    png_error(png, "truncated");
-  }
-  std::memcpy(out, source->data + source->position, length);
-  source->position += length;
-}
-
-// Decodes a PNG straight into a 32-bit ARGB surface, the layout textures are
-// made from, so no conversion pass follows. The zlib checksum is skipped (the
-// chunk CRCs still guard the data): it costs a tenth of the decoding time.
-// Returns nullptr for anything that is not a readable PNG.
-// The general decoder, for PNGs the fast path leaves alone (palettes,
-// 16-bit channels, interlacing), straight into 32-bit ARGB. The zlib checksum
-// is skipped (the chunk CRCs still guard the data).
-bool DecodePngGeneral(const std::vector<unsigned char>& bytes, DecodedPicture* out) {
-  if (bytes.size() < 8 || png_sig_cmp(bytes.data(), 0, 8) != 0) {
-    return false;
-  }
-  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  if (png == nullptr) {
-    return false;
-  }
-  png_infop info = png_create_info_struct(png);
-  PngSource source{bytes.data(), bytes.size(), 0};
-  std::uint32_t* pixels = nullptr;
-  png_bytep* rows = nullptr;
-  if (info == nullptr || setjmp(png_jmpbuf(png)) != 0) {
-    delete[] pixels;
-    std::free(rows);
-    png_destroy_read_struct(&png, info != nullptr ? &info : nullptr, nullptr);
-    return false;
-  }
-  png_set_read_fn(png, &source, ReadPngBytes);
-#ifdef PNG_IGNORE_ADLER32
-  png_set_option(png, PNG_IGNORE_ADLER32, PNG_OPTION_ON);
-#endif
-  png_read_info(png, info);
-  const png_uint_32 width = png_get_image_width(png, info);
-  const png_uint_32 height = png_get_image_height(png, info);
-  const int colourType = png_get_color_type(png, info);
-  png_set_expand(png);
-  png_set_strip_16(png);
-  if (colourType == PNG_COLOR_TYPE_GRAY || colourType == PNG_COLOR_TYPE_GRAY_ALPHA) {
-    png_set_gray_to_rgb(png);
-  }
-  png_set_add_alpha(png, 0xFF, PNG_FILLER_AFTER);
-  png_set_bgr(png);  // with the alpha after: B, G, R, A bytes, ARGB8888 on little-endian
-  (void)png_set_interlace_handling(png);
-  png_read_update_info(png, info);
-  if (width == 0 || height == 0 || static_cast<std::int64_t>(width) * height > kMaxPicturePixels) {
-    png_error(png, "size");
-  }
-  pixels = new (std::nothrow) std::uint32_t[static_cast<std::size_t>(width) * height];
-  rows = static_cast<png_bytep*>(std::malloc(sizeof(png_bytep) * height));
-  if (pixels == nullptr || rows == nullptr) {
-    png_error(png, "memory");
-  }
-  for (png_uint_32 y = 0; y < height; ++y) {
-    rows[y] = reinterpret_cast<png_bytep>(pixels + static_cast<std::size_t>(y) * width);
-  }
-  png_read_image(png, rows);
-  png_read_end(png, nullptr);
-  std::free(rows);
-  png_destroy_read_struct(&png, &info, nullptr);
-  out->pixels.reset(pixels);
-  out->width = static_cast<int>(width);
-  out->height = static_cast<int>(height);
-  return true;
-}
-
-// Any picture file: the shipped PNGs by the fast path, other PNGs by libpng,
-// anything else SDL_image knows (JPEG for large opaque pictures).
+// Any picture file: the shipped PNGs by the fast path, anything else SDL_image
+// knows (other PNGs, JPEG for large opaque pictures) by SDL_image.
 bool DecodePictureBytes(const std::vector<unsigned char>& bytes, DecodedPicture* out) {
   if (bytes.empty()) {
     return false;
   }
-  if (DecodeShippedPng(bytes.data(), bytes.size(), out) || DecodePngGeneral(bytes, out)) {
+  if (DecodeShippedPng(bytes.data(), bytes.size(), out)) {
     return true;
   }
   SDL_RWops* stream = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
@@ -486,19 +407,6 @@ void SetDrawCallRecording(bool on) {
 
 const std::vector<DrawCall>& RecordedDrawCalls() {
   return drawCalls;
-}
-void ClearRecordedDrawCalls() {
-  drawCalls.clear();
-}
-
-bool ImageHandleSource(int image, std::string* path, int* cell) {
-  const Picture* picture = Find(image);
-  if (picture == nullptr) {
-    return false;
-  }
-  *path = picture->path;
-  *cell = picture->cell;
-  return true;
 }
 
 bool SaveBackBufferPng(const char* path) {

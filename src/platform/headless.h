@@ -40,12 +40,8 @@ struct DrawCall {
 };
 void SetDrawCallRecording(bool on);
 const std::vector<DrawCall>& RecordedDrawCalls();
-void ClearRecordedDrawCalls();
 
 // The back buffer as it stands (the frame drawn since the last clear).
 bool SaveBackBufferPng(const char* path);
 // 0xRRGGBB of one pixel of the back buffer, or 0 outside it.
 std::uint32_t ReadBackBufferPixel(int x, int y);
-
-// Asset path and cell a handle was loaded from.
-bool ImageHandleSource(int image, std::string* path, int* cell);

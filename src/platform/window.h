@@ -19,7 +19,6 @@ struct PlatformOptions {
   bool paceHeadless = false;
 };
 void SetPlatformOptions(const PlatformOptions& options);
-const PlatformOptions& GetPlatformOptions();
 
 int SetWindowIconResource(int resourceId);
 int SetWindowedMode(int windowed);

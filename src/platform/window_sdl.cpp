@@ -201,9 +201,6 @@ int InitialWindowScale() {
 void SetPlatformOptions(const PlatformOptions& newOptions) {
   options = newOptions;
 }
-const PlatformOptions& GetPlatformOptions() {
-  return options;
-}
 
 int SetWindowIconResource(int resourceId) {
   iconResource = resourceId;
