@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "app/globals.h"
+#include "core/globals.h"
 #include "enemies/enemy.h"
 #include "enemies/enemy_holder.h"
 

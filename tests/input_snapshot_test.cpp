@@ -2,7 +2,7 @@
 // exactly one joypad was there at start-up, the pad taking over six keys.
 #include <gtest/gtest.h>
 
-#include "app/input.h"
+#include "core/input.h"
 #include "platform/headless.h"
 #include "platform/input.h"
 #include "platform/window.h"

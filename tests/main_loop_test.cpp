@@ -2,9 +2,9 @@
 // joypad decision at start-up and the stage clock.
 #include <gtest/gtest.h>
 
-#include "app/globals.h"
-#include "app/input.h"
 #include "app/main_loop.h"
+#include "core/globals.h"
+#include "core/input.h"
 #include "platform/headless.h"
 #include "platform/input.h"
 #include "platform/window.h"

@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "app/globals.h"
-#include "app/input.h"
 #include "app/main_loop.h"
 #include "assets/image_bank.h"
 #include "assets/sound_bank.h"
+#include "core/globals.h"
+#include "core/input.h"
 #include "platform/headless.h"
 #include "platform/window.h"
 #include "test_support.h"

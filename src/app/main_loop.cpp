@@ -3,10 +3,10 @@
 #include <chrono>
 #include <new>
 
-#include "app/globals.h"
-#include "app/input.h"
 #include "assets/image_bank.h"
 #include "assets/sound_bank.h"
+#include "core/globals.h"
+#include "core/input.h"
 #include "data/score_table.h"
 #include "enemies/enemy_holder.h"
 #include "platform/datafile.h"

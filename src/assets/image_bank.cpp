@@ -2,8 +2,8 @@
 
 #include <new>
 
+#include "core/backdrop.h"
 #include "platform/draw.h"
-#include "view/backdrop.h"
 
 namespace {
 

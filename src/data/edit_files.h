@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
-#include "data/bullet_def.h"
 #include "data/load_report.h"
+#include "enemies/bullet_def.h"
 
 struct Enemy;
 

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <new>
 
-#include "app/globals.h"
+#include "core/globals.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "data/bullet_def.h"
+#include "enemies/bullet_def.h"
 
 constexpr int kMaxBulletSlots = 512;    // bullet slots per enemy
 constexpr int kMoveProgramWords = 100;  // move-program words, End marker included

@@ -1,7 +1,7 @@
 // The scratch enemy cell every spawn passes through.
 #pragma once
 
-#include "app/globals.h"
+#include "core/globals.h"
 
 // Allocates the cell and one ConstructEnemy(0, 0, 0) record in it. nullptr
 // when the cell cannot be allocated; a cell whose enemy could not be

@@ -1,15 +1,8 @@
-// The scrolling scenery: a fixed sky and one to four layers sliding left.
+// Drawing of the scrolling scenery (its state lives in core/backdrop.h).
 #pragma once
 
-struct Backdrop {
-  int stage;              // layer set and scroll rule: 1, 2 or 3
-  int skyOffset;          // x of the sky picture; always 0
-  int layerOffsets[100];  // scroll offset of each layer, pixels
-  int layerCount;         // offsets AdvanceBackdrop steps
-};
+#include "core/backdrop.h"
 
-void ResetBackdrop(Backdrop* backdrop);
-void AdvanceBackdrop(Backdrop* backdrop);
 // The sky, then the stage's layers.
 void DrawBackdrop(const Backdrop* backdrop);
 void DrawBackdropLayers(const int* offsets, int stage);

@@ -1,7 +1,7 @@
 #include "view/digits.h"
 
-#include "app/globals.h"
 #include "assets/image_bank.h"
+#include "core/globals.h"
 #include "platform/draw.h"
 
 namespace {

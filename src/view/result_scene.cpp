@@ -3,10 +3,10 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "app/globals.h"
-#include "app/input.h"
 #include "assets/image_bank.h"
 #include "assets/sound_bank.h"
+#include "core/globals.h"
+#include "core/input.h"
 #include "platform/draw.h"
 #include "platform/sound.h"
 #include "view/backdrop.h"

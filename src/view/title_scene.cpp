@@ -2,10 +2,10 @@
 
 #include <cstdlib>
 
-#include "app/globals.h"
-#include "app/input.h"
 #include "assets/image_bank.h"
 #include "assets/sound_bank.h"
+#include "core/globals.h"
+#include "core/input.h"
 #include "platform/draw.h"
 #include "view/backdrop.h"
 #include "view/digits.h"

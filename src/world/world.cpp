@@ -2,8 +2,8 @@
 
 #include <new>
 
-#include "app/globals.h"
 #include "assets/sound_bank.h"
+#include "core/globals.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 // loop and the scene switch rely on.
 #pragma once
 
-#include "view/backdrop.h"
+#include "core/backdrop.h"
 
 enum FlowState : int {
   Playing = -1,

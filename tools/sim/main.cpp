@@ -14,11 +14,11 @@
 #include <string>
 #include <vector>
 
-#include "app/globals.h"
 #include "app/main_loop.h"
 #include "assets/image_bank.h"
 #include "assets/image_catalogue.h"
 #include "assets/sound_bank.h"
+#include "core/globals.h"
 #include "input_script.h"
 #include "platform/draw.h"
 #include "platform/headless.h"

@@ -1,8 +1,8 @@
 #include "state_dump.h"
 
-#include "app/globals.h"
-#include "app/input.h"
 #include "app/main_loop.h"
+#include "core/globals.h"
+#include "core/input.h"
 #include "view/backdrop.h"
 #include "world/world.h"
 

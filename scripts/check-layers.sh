@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Each folder of src/ may include only the folders below it in this order,
+# so the game's layers never loop and nothing under the scenes reaches up:
+#   platform -> core -> assets -> enemies -> data -> world -> view -> app
+set -euo pipefail
+cd "$(dirname "$0")/.."
+order=(platform core assets enemies data world view app)
+rank() {
+  local i
+  for i in "${!order[@]}"; do
+    if [ "${order[$i]}" = "$1" ]; then
+      echo "$i"
+      return
+    fi
+  done
+  echo -1
+}
+status=0
+for dir in "${order[@]}"; do
+  mine=$(rank "$dir")
+  while IFS=: read -r file target; do
+    [ -z "$file" ] && continue
+    theirs=$(rank "$target")
+    if [ "$target" != "$dir" ] && { [ "$theirs" -lt 0 ] || [ "$theirs" -gt "$mine" ]; }; then
+      echo "layer break: $file includes $target/ (src/$dir may use only ${order[*]:0:$mine})"
+      status=1
+    fi
+  done < <(grep -rHoE '#include[[:space:]]*"[a-z_]+/' "src/$dir" | sed -E 's/:#include[[:space:]]*"([a-z_]+)\//:\1/')
+done
+for extra in src/*/; do
+  name=$(basename "$extra")
+  if [ "$(rank "$name")" -lt 0 ]; then
+    echo "src/$name is not in the layer order"
+    status=1
+  fi
+done
+if [ "$status" -eq 0 ]; then
+  echo "layers intact: ${order[*]}"
+fi
+exit "$status"
