@@ -15,6 +15,7 @@
 #include "platform/window.h"
 #include "view/result_scene.h"
 #include "view/title_scene.h"
+#include "view/world_draw.h"
 #include "world/world.h"
 
 namespace {

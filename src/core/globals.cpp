@@ -6,6 +6,7 @@
 
 int FrameCounter = 0;
 int BossActive = 0;
+int bossHoldFrame = 0;
 EnemyCell* EnemyHolder = nullptr;
 ImageBank* TheImageBank = nullptr;
 SoundBank* TheSoundBank = nullptr;

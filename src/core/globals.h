@@ -15,6 +15,9 @@ constexpr int kFrameWrap = 720720;
 extern int FrameCounter;
 // 1 while a boss-class enemy is alive; it freezes the stage clock.
 extern int BossActive;
+// The stage clock as it stood when the living boss took hold of it; every
+// enemy update writes it back while BossActive is 1.
+extern int bossHoldFrame;
 
 // The heap cell through which every spawn passes; it owns one Enemy.
 struct EnemyCell {

@@ -223,9 +223,16 @@ Enemy* PrepareSpawn(const Enemy& event) {
     DiscardEnemyRecord(event);
     return nullptr;
   }
-  FreeEnemy(EnemyHolder->enemy);
-  EnemyHolder->enemy = NewEnemy(0, 0, 0);
+  // The old scratch record is discarded and a fresh one built in its place;
+  // reusing the cell keeps spawning free of heap allocations.
   Enemy* s = EnemyHolder->enemy;
+  if (s == nullptr) {
+    s = NewEnemy(0, 0, 0);
+    EnemyHolder->enemy = s;
+  } else {
+    DiscardEnemyRecord(*s);
+    ConstructEnemy(s, 0, 0, 0);
+  }
   if (s != nullptr) {
     s->type = event.type;
     s->x = TruncateToInt(event.x);

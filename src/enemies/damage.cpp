@@ -1,0 +1,6 @@
+// Placeholder until this step is built: does nothing.
+#include "enemies/damage.h"
+
+int TakeDamage(Enemy*, int, int) {
+  return 0;
+}
