@@ -26,6 +26,33 @@ struct VolleyOrigin {
 // slot belongs to no gun, or its kind is neither MULTI nor LINE), 1 or 2.
 int FireOrigin(const Enemy& e, const BulletDef& slot, VolleyOrigin out[2]);
 
+// Hit-point phases of the bosses whose guns change with their hit points.
+constexpr int kPhaseAny = 0;
+constexpr int kPhaseHigh = 1;  // hp >= 0.5 max
+constexpr int kPhaseMid = 2;   // 0.2 max <= hp < 0.5 max
+constexpr int kPhaseLow = 3;   // hp < 0.2 max
+
+// One boss gun: the part or phase key whose event attaches its slots, where
+// its volleys start, and what must hold for it to fire.
+struct BossGun {
+  int bossType;
+  int ownerPart;  // the part or phase type of the event that attaches the slots
+  int aimedX;     // offset from the boss's centre for aimed (MULTI) volleys
+  int aimedY;
+  int lineX;  // offset for line volleys
+  int lineY;
+  int phase;     // kPhaseAny, or the hit-point phase the gun fires in
+  int gatePart;  // part that must still have hit points, or -1
+};
+// Every boss gun, for the tools; FindBossGun for one (nullptr: the slot
+// belongs to no gun of that boss and never fires).
+int BossGunCount();
+const BossGun& BossGunAt(int i);
+const BossGun* FindBossGun(int bossType, int ownerPart);
+// The phase a boss of `type` with these hit points is in (kPhaseAny for a
+// boss without phases).
+int BossPhase(int type, int hitPoints, int maxHitPoints);
+
 // Hit circles of a multi-part boss (5 for BOSS1, 3 for BOSS3, 1 for
 // MIDBOSS2); both return how many parts they filled and leave the arrays
 // untouched (returning 0) for every other type. A radius of 0: the part is

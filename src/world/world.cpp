@@ -43,36 +43,4 @@ void StartPractice(World* world, int stage) {
   world->practice = 1;
 }
 
-void AddEnemy(World*, const Enemy&) {}
-void RemoveEnemy(World*, int) {}
-bool AddPlayerShot(World*, const Projectile&) {
-  return false;
-}
-void AddEnemyBullets(World*, const Projectile*, int) {}
-
-Enemy& LiveEnemy(World* world, int index) {
-  return PoolAt(world->enemies, index);
-}
-const Enemy& LiveEnemy(const World* world, int index) {
-  return PoolAt(world->enemies, index);
-}
-Projectile& PlayerShot(World* world, int index) {
-  return PoolAt(world->playerShots, index);
-}
-const Projectile& PlayerShot(const World* world, int index) {
-  return PoolAt(world->playerShots, index);
-}
-Projectile& EnemyBullet(World* world, int index) {
-  return PoolAt(world->enemyBullets, index);
-}
-const Projectile& EnemyBullet(const World* world, int index) {
-  return PoolAt(world->enemyBullets, index);
-}
-Effect& WorldEffect(World* world, int index) {
-  return PoolAt(world->effects, index);
-}
-const Effect& WorldEffect(const World* world, int index) {
-  return PoolAt(world->effects, index);
-}
-
 void FinishWorldFrame(World*) {}
