@@ -11,6 +11,10 @@ World* CreateWorld() {
   if (world == nullptr) {
     return nullptr;
   }
+  InitPool(world->enemies);
+  InitPool(world->playerShots);
+  InitPool(world->enemyBullets);
+  InitPool(world->effects);
   world->backdrop.stage = 3;
   world->backdrop.layerCount = 4;
   world->flowState = StageIntro;
