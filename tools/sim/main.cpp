@@ -25,6 +25,7 @@
 #include "platform/window.h"
 #include "state_dump.h"
 #include "view/result_scene.h"
+#include "world/world.h"
 
 namespace {
 
@@ -48,6 +49,12 @@ Options:
                        per line on standard output
   --dump-every K       print the state after every K-th frame
   --screenshot F:FILE  save the frame drawn in frame F as a PNG (repeatable)
+  --start              start a full game at stage 1 at once, as the title's
+                       Start does
+  --practice N         start a practice of stage N (1..3) at once, as the
+                       title's area choice does
+  --dump-lists         dumps also list every live enemy, player shot, enemy
+                       bullet and effect, field by field
   --result MODE        open the result scene in mode 1..4 (rankings of stage
                        1..3, or the whole game with the credits first) on the
                        game directory's save/ instead of starting on the title
@@ -70,6 +77,9 @@ struct Options {
   long long dumpEvery = 0;
   std::map<long long, std::vector<std::string>> screenshots;
   int resultMode = 0;
+  bool start = false;
+  int practice = 0;
+  bool dumpLists = false;
   bool listAssets = false;
 };
 
@@ -136,11 +146,26 @@ Options ParseOptions(int argc, char** argv) {
       if (options.resultMode < 1 || options.resultMode > 4) {
         Fail("--result takes a mode 1..4");
       }
+    } else if (arg == "--start") {
+      options.start = true;
+    } else if (arg == "--practice") {
+      const long long stage = ParseNumber(value(), "--practice");
+      if (stage < 1 || stage > 3) {
+        Fail("--practice takes a stage 1..3");
+      }
+      options.practice = static_cast<int>(stage);
+    } else if (arg == "--dump-lists") {
+      options.dumpLists = true;
     } else if (arg == "--list-assets") {
       options.listAssets = true;
     } else {
       Fail("unknown option " + arg);
     }
+  }
+  const int entries =
+      (options.start ? 1 : 0) + (options.practice != 0 ? 1 : 0) + (options.resultMode != 0 ? 1 : 0);
+  if (entries > 1) {
+    Fail("--start, --practice and --result each choose where the run begins: give one");
   }
   return options;
 }
@@ -270,6 +295,19 @@ int main(int argc, char** argv) {
     OpenResult(app->result, options.resultMode);
     app->scene = SceneId::Result;
   }
+  if (options.start || options.practice != 0) {
+    // What the title does when its choice is taken: the World is reset in
+    // that frame, the loop's clock step follows, and the stage's intro
+    // starts with the next frame, with the transition latch set.
+    if (options.start) {
+      ResetWorld(app->world);
+    } else {
+      StartPractice(app->world, options.practice);
+    }
+    app->scene = SceneId::Play;
+    app->transitionLatch = true;
+    FrameCounter = (FrameCounter + 1) % kFrameWrap;
+  }
 
   Timing timing;
   double startUpMs = 0.0;
@@ -308,7 +346,7 @@ int main(int argc, char** argv) {
     if (options.dumpAt.count(frame) != 0 ||
         (options.dumpEvery > 0 && frame % options.dumpEvery == 0)) {
       JsonWriter json;
-      DumpFrameState(json, frame, *app);
+      DumpFrameState(json, frame, *app, options.dumpLists);
       std::printf("%s\n", json.Text().c_str());
       std::fflush(stdout);
     }

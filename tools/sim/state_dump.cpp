@@ -20,37 +20,15 @@ const char* SceneName(SceneId scene) {
   return "?";
 }
 
-void DumpBackdrop(JsonWriter& json, const Backdrop& backdrop) {
-  json.BeginObject();
-  json.Field("stage", backdrop.stage);
-  json.Field("skyOffset", backdrop.skyOffset);
-  json.Field("layerCount", backdrop.layerCount);
-  json.Key("layerOffsets");
-  json.BeginArray();
-  for (int i = 0; i < backdrop.layerCount && i < 100; ++i) {
-    json.Int(backdrop.layerOffsets[i]);
-  }
-  json.EndArray();
-  json.EndObject();
-}
-
 }  // namespace
 
-void DumpWorldFields(JsonWriter& json, const World& world) {
-  json.Field("flowState", world.flowState);
-  json.Field("flowTimer", world.flowTimer);
-  json.Field("stageNumber", world.stageNumber);
-  json.Field("practice", world.practice);
-  json.Key("backdrop");
-  DumpBackdrop(json, world.backdrop);
-}
-
-void DumpFrameState(JsonWriter& json, long long frame, const App& app) {
+void DumpFrameState(JsonWriter& json, long long frame, const App& app, bool withLists) {
   json.BeginObject();
   json.Field("frame", frame);
   json.FieldStr("scene", SceneName(app.scene));
   json.Field("frameCounter", FrameCounter);
   json.Field("bossActive", BossActive);
+  json.Field("bossHoldFrame", bossHoldFrame);
   json.FieldBool("transitionLatch", app.transitionLatch);
   json.Key("padState");
   json.BeginObject();
@@ -79,6 +57,9 @@ void DumpFrameState(JsonWriter& json, long long frame, const App& app) {
     json.Key("world");
     json.BeginObject();
     DumpWorldFields(json, *app.world);
+    if (withLists) {
+      DumpWorldLists(json, *app.world);
+    }
     json.EndObject();
   }
   json.EndObject();

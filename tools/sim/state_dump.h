@@ -10,10 +10,12 @@ struct TitleScene;
 struct ResultScene;
 struct World;
 
-// The whole frame as one JSON object (no line break).
-void DumpFrameState(JsonWriter& json, long long frame, const App& app);
+// The whole frame as one JSON object (no line break); with `withLists` the
+// World's object also holds every live enemy, shot, bullet and effect.
+void DumpFrameState(JsonWriter& json, long long frame, const App& app, bool withLists = false);
 
 // Members of an already opened object, one function per subsystem.
 void DumpTitleFields(JsonWriter& json, const TitleScene& title);
 void DumpResultFields(JsonWriter& json, const ResultScene& result);
 void DumpWorldFields(JsonWriter& json, const World& world);
+void DumpWorldLists(JsonWriter& json, const World& world);
