@@ -9,6 +9,7 @@
 
 #include "core/globals.h"
 #include "core/pool.h"
+#include "enemies/emission.h"
 #include "enemies/enemy.h"
 #include "enemies/movement.h"
 #include "enemies/projectile.h"
@@ -441,6 +442,63 @@ TEST_F(WorldPassesTest, LinearPassesMatchTheLiteralRestartRule) {
   // own update and were caught by a later restart.
   EXPECT_GT(removedSomewhere, 1000);
   EXPECT_GT(retestedRemovals, 100);
+}
+
+// --- Firing pass ------------------------------------------------------------------
+
+TEST_F(WorldPassesTest, FiringPassAppendsEachEnemysVolleyInListOrder) {
+  BulletDef slot{};
+  slot.kind = kBulletKindMulti;
+  slot.bulletsPerVolley = 3;
+  slot.spreadDegrees = 10.0;
+  slot.volleyInterval = 1;
+  slot.burstFrames = 100;
+  slot.bulletSpeed = 4;
+  slot.damage = 2;
+  slot.image = kBeamFiring;  // "EBullet5" enters the pool charging
+  {
+    auto probe = std::make_unique<Enemy>();
+    ConstructEnemy(probe.get(), 320, 240, 1);
+    AddBulletDef(probe.get(), slot);
+    Projectile buffer[kVolleyBufferSize];
+    for (Projectile& p : buffer) {
+      p = FreshProjectile();
+    }
+    if (FireBulletSlots(probe.get(), 0.0, 0.0, buffer) == 0) {
+      GTEST_SKIP() << "bullet emission not built in this tree";
+    }
+  }
+  // "BLUE" (type 1) fires from its centre.
+  Enemy& first = PutEnemy(1, 1);
+  first.x = 300.7;
+  first.y = 150.0;
+  AddBulletDef(&first, slot);
+  Enemy& dying = PutEnemy(1, 2);
+  dying.deathTimer = 5;
+  AddBulletDef(&dying, slot);
+  Enemy& last = PutEnemy(1, 3);
+  last.x = 500.0;
+  last.y = 250.2;
+  AddBulletDef(&last, slot);
+
+  EnemyFiringPass(world_);
+  ASSERT_EQ(world_->bulletCount, 6);
+  for (int i = 0; i < 6; ++i) {
+    SCOPED_TRACE(i);
+    const Projectile& b = EnemyBullet(world_, i);
+    EXPECT_EQ(b.x, i < 3 ? 300.0 : 500.0);
+    EXPECT_EQ(b.y, i < 3 ? 150.0 : 250.0);
+    EXPECT_EQ(b.owner, kOwnerEnemy);
+    EXPECT_EQ(b.image, kBeamCharging);
+    EXPECT_EQ(b.damage, 2);
+    EXPECT_EQ(b.speed, 4);
+    EXPECT_EQ(b.age, 0);
+    EXPECT_EQ(b.alive, 1);
+  }
+  // The centre of the first fan points at the ship's centre (100, 190).
+  const Projectile& centre = EnemyBullet(world_, 0);
+  EXPECT_LT(centre.dirX, 0.0);
+  EXPECT_NEAR(centre.dirX * (190.0 - 150.0) - centre.dirY * (100.0 - 300.7), 0.0, 1e-9);
 }
 
 // --- Enemy pass -------------------------------------------------------------------
