@@ -659,6 +659,11 @@ TEST_F(ContinueTest, PromptFadesAndBlinks) {
   EXPECT_EQ(world->continueBlink, 255);
   Press(0);
   EXPECT_EQ(world->continueBlink, 250);
+  // A question left open for hours wraps its count instead of overflowing.
+  world->continueFrames = kFrameWrap;
+  Press(0);
+  EXPECT_EQ(world->continueFrames, 1);
+  EXPECT_EQ(world->continueBlink, 250);
 }
 
 TEST_F(ContinueTest, HoldingUpTogglesEveryTenFrames) {

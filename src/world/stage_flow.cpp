@@ -110,6 +110,11 @@ void ContinueStep(World* world) {
   if (world->fadeLevel == kOpaque) {
     world->savedFrameCounter = FrameCounter;
   }
+  // A question left standing for hours wraps its count like every other
+  // endless frame counter.
+  if (world->continueFrames >= kFrameWrap) {
+    world->continueFrames = 0;
+  }
   world->continueFrames += 1;
   const int n = world->continueFrames;
   world->fadeLevel -= kContinueStep * n;
