@@ -381,6 +381,8 @@ TEST_F(CollisionTest, FinishedSwingRemovesTheSwordAndGoesOnWithTheNextShot) {
   AddShot(kShotSword, 300.0, 200.0);
   AddShot(kShotStraight, 300.0, 200.0, 7);  // takes the sword's place
   AddShot(kShotStraight, 600.0, 60.0, 2);   // misses
+  // A shot past its lifetime is still a shot here.
+  PlayerShot(world_, 3).alive = 0;
   world_->player.pose = kPoseNeutral;
   HitEnemies(world_);
   EXPECT_EQ(e.hitPoints, 993);
