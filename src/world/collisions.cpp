@@ -59,13 +59,14 @@ constexpr double kTinyShare = 1e-10;
 
 constexpr double kShipCentreAbove = 10.0;
 
+// Whole pixels, kept as doubles so a far-flung position cannot overflow.
 struct Point {
-  int x;
-  int y;
+  double x;
+  double y;
 };
 
 Point Truncated(double x, double y) {
-  return {static_cast<int>(x), static_cast<int>(y)};
+  return {std::trunc(x), std::trunc(y)};
 }
 
 Point ShipPoint(const Player& ship) {
@@ -73,8 +74,8 @@ Point ShipPoint(const Player& ship) {
 }
 
 // Strict, on whole pixels; an exact overlap is distance -1 and always hits.
-bool CirclesTouch(Point a, Point b, int radii) {
-  return VectorLength(static_cast<double>(a.x) - b.x, static_cast<double>(a.y) - b.y) < radii;
+bool CirclesTouch(Point a, Point b, double radii) {
+  return VectorLength(a.x - b.x, a.y - b.y) < radii;
 }
 
 int ShotRadius(const Projectile& shot) {
@@ -102,8 +103,8 @@ int BulletRadius(const Projectile& bullet) {
 }
 
 // An enemy whose radius truncates below 1 can never be hit or touched.
-int BodyRadius(const Enemy& e) {
-  return static_cast<int>(e.hitRadius);
+double BodyRadius(const Enemy& e) {
+  return std::trunc(e.hitRadius);
 }
 
 // The part of a multi-part boss `shot` hits: the first in part order whose
@@ -118,7 +119,8 @@ int PartHit(const Enemy& e, Point at, int shotRadius) {
     if (radii[k] == 0 || e.partTimers[k] != 0) {
       continue;
     }
-    if (CirclesTouch({xs[k], ys[k]}, at, radii[k] + shotRadius)) {
+    if (CirclesTouch({static_cast<double>(xs[k]), static_cast<double>(ys[k])}, at,
+                     radii[k] + shotRadius)) {
       return k;
     }
   }
@@ -140,8 +142,8 @@ ShotHit ShotTouches(const Projectile& shot, const Enemy& e) {
     const int part = PartHit(e, at, ShotRadius(shot));
     return {part >= 0, part};
   }
-  const int radius = BodyRadius(e);
-  if (radius <= 0) {
+  const double radius = BodyRadius(e);
+  if (radius <= 0.0) {
     return {false, -1};
   }
   return {CirclesTouch(Truncated(e.x, e.y), at, radius + ShotRadius(shot)), -1};
@@ -357,8 +359,8 @@ void HitShipByBodies(World* world) {
   const Point at = ShipPoint(ship);
   for (int j = 0; j < world->enemyCount; ++j) {
     const Enemy& e = LiveEnemy(world, j);
-    const int radius = BodyRadius(e);
-    if (radius <= 0 || !BodyHurtsShip(e.type) || e.killHandled != 0) {
+    const double radius = BodyRadius(e);
+    if (radius <= 0.0 || !BodyHurtsShip(e.type) || e.killHandled != 0) {
       continue;
     }
     if (!CirclesTouch(Truncated(e.x, e.y), at, radius + kShipRadius)) {
