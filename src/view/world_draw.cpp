@@ -64,7 +64,7 @@ constexpr ShotPicture kShotPictures[7] = {
 };
 
 // The beam's picture centre trails the bullet along its heading.
-constexpr double kBeamReachX = 560 / 2.1;
+constexpr double kBeamDivisor = 2.1;
 constexpr double kBeamReachY = 276.0;
 constexpr int kBeamDrop = 5;
 
@@ -287,7 +287,7 @@ void DrawEnemyBullet(int x, int y, int image, int animFrame, double heading) {
       DrawPictureRotated(x, y, heading, Pic::EnemyEbulletEbullet4, animFrame);
       break;
     case kBeamFiring: {
-      const int cx = static_cast<int>(x - std::cos(heading) * kBeamReachX);
+      const int cx = static_cast<int>(x - std::cos(heading) * 560 / kBeamDivisor);
       const int cy = static_cast<int>(y - std::sin(heading) * kBeamReachY + kBeamDrop);
       SetBlendMode(kBlendAdd, 255);
       DrawPictureRotated(cx, cy, heading, Pic::EnemyEbulletEbullet5, animFrame);
