@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -104,6 +105,9 @@ struct SpriteCase {
   bool overlay;       // the white picture goes over the normal one
   int dx, dy;
 };
+void PrintTo(const SpriteCase& c, std::ostream* os) {
+  *os << "image type " << c.imageType;
+}
 
 class SpriteTableTest : public EnemySpritesTest,
                         public ::testing::WithParamInterface<SpriteCase> {};
@@ -233,6 +237,10 @@ struct BodyCase {
   int deathTimer;
   std::vector<std::string> expected;
 };
+void PrintTo(const BodyCase& c, std::ostream* os) {
+  *os << "type " << c.type << " flash " << c.hitFlash << " kill " << c.killHandled << " timer "
+      << c.deathTimer;
+}
 
 class BodyTest : public EnemySpritesTest, public ::testing::WithParamInterface<BodyCase> {};
 
@@ -451,6 +459,9 @@ struct FinaleCase {
   int white;      // opacity of the white-out, -1 when not drawn
   int explosion;  // giant explosion cell, -1 when not drawn
 };
+void PrintTo(const FinaleCase& c, std::ostream* os) {
+  *os << "type " << c.type << " timer " << c.deathTimer;
+}
 
 class FinaleTest : public EnemySpritesTest, public ::testing::WithParamInterface<FinaleCase> {};
 

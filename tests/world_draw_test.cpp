@@ -8,6 +8,7 @@
 #include <climits>
 #include <cmath>
 #include <limits>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -213,6 +214,9 @@ struct FadeCase {
   int flowTimer;
   int opacity;  // -1: no black fade
 };
+void PrintTo(const FadeCase& c, std::ostream* os) {
+  *os << "flow " << c.flowState << " timer " << c.flowTimer;
+}
 
 class BlackFadeTest : public WorldDrawTest, public ::testing::WithParamInterface<FadeCase> {};
 
@@ -274,6 +278,9 @@ struct ShipCase {
   const char* picture;  // nullptr: no ship
   int dx, dy;
 };
+void PrintTo(const ShipCase& c, std::ostream* os) {
+  *os << "hp " << c.hp << " pose " << c.pose;
+}
 
 class ShipPoseTest : public WorldDrawTest, public ::testing::WithParamInterface<ShipCase> {};
 
@@ -392,6 +399,9 @@ struct ShotCase {
   const char* picture;  // nullptr: invisible
   int dx, dy;
 };
+void PrintTo(const ShotCase& c, std::ostream* os) {
+  *os << "shot type " << c.shotType;
+}
 
 class PlayerShotTest : public WorldDrawTest, public ::testing::WithParamInterface<ShotCase> {};
 
@@ -437,6 +447,9 @@ struct BulletCase {
   int x, y;  // top-left for an Image draw, centre for a rotated one
   int mode;
 };
+void PrintTo(const BulletCase& c, std::ostream* os) {
+  *os << "image " << c.image << " cell " << c.animFrame << " heading " << c.heading;
+}
 
 class EnemyBulletTest : public WorldDrawTest, public ::testing::WithParamInterface<BulletCase> {};
 
@@ -602,6 +615,9 @@ struct MultiplierCase {
   double multiplier;
   int ones, tenths;
 };
+void PrintTo(const MultiplierCase& c, std::ostream* os) {
+  *os << "multiplier " << c.multiplier;
+}
 
 class MultiplierTest : public WorldDrawTest,
                        public ::testing::WithParamInterface<MultiplierCase> {};
