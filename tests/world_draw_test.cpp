@@ -88,8 +88,15 @@ std::vector<Call> Recorded(Step step) {
 
 class WorldDrawTest : public ::testing::Test {
  protected:
+  // The World is large; one per suite, brought back to a plain frame before
+  // every test.
+  static void SetUpTestSuite() { world_ = CreateWorld(); }
+  static void TearDownTestSuite() {
+    DestroyWorld(world_);
+    world_ = nullptr;
+  }
+
   void SetUp() override {
-    world_ = CreateWorld();
     ASSERT_NE(world_, nullptr);
     InitPool(world_->enemies);
     InitPool(world_->playerShots);
@@ -109,17 +116,17 @@ class WorldDrawTest : public ::testing::Test {
     world_->flowTimer = 0;
     world_->warningAlpha = 255;
     world_->fadeLevel = 255;
+    world_->continueBlink = 0;
+    world_->continueChoice = 0;
     world_->gameOverFade = 255;
     world_->hudAlpha = 255;
     world_->scoreMultiplier = 1.0;
     world_->score = 0;
+    world_->backdrop = Backdrop{};
     world_->backdrop.stage = 1;
     world_->backdrop.layerCount = 2;
   }
-  void TearDown() override {
-    SetDrawCallRecording(false);
-    DestroyWorld(world_);
-  }
+  void TearDown() override { SetDrawCallRecording(false); }
 
   std::vector<Call> DrawFrame() {
     return Recorded([&] { DrawWorld(world_); });
@@ -151,8 +158,10 @@ class WorldDrawTest : public ::testing::Test {
   }
 
   scenetest::FakeBanks banks_;
-  World* world_ = nullptr;
+  static World* world_;
 };
+
+World* WorldDrawTest::world_ = nullptr;
 
 // --- The frame's layers ---------------------------------------------------------
 
