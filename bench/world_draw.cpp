@@ -3,7 +3,8 @@
 // effects, the HUD and every overlay showing) on the headless software
 // renderer with the real pictures, against the very same draws replayed
 // straight to SDL. The replay is the floor: the pixels alone. DrawWorld's
-// own cost is what it adds above it (goal: at most 1.1 times the replay).
+// own cost is what it adds above it (goal: at most 1.1 times the replay);
+// BM_DrawWorldOverReplay runs the two in turn and reports that ratio.
 #include <SDL.h>
 #include <SDL_image.h>
 #include <benchmark/benchmark.h>
@@ -14,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -345,6 +347,27 @@ void BM_DrawWorld(benchmark::State& state) {
   state.counters["calls"] = static_cast<double>(f.recordedCalls);
 }
 
+void ReplayOnce(const Fixture& f, SDL_Renderer* renderer) {
+  for (const RawDraw& d : f.replay) {
+    RawTexture* t = d.texture;
+    if (t->mode != d.mode) {
+      SDL_SetTextureBlendMode(t->texture, d.mode);
+      t->mode = d.mode;
+    }
+    if (t->alpha != d.alpha) {
+      SDL_SetTextureAlphaMod(t->texture, d.alpha);
+      t->alpha = d.alpha;
+    }
+    if (d.kind == 0) {
+      SDL_RenderCopy(renderer, t->texture, nullptr, &d.dest);
+    } else if (d.kind == 1) {
+      SDL_RenderCopy(renderer, t->texture, &d.source, &d.dest);
+    } else {
+      SDL_RenderCopyExF(renderer, t->texture, nullptr, &d.destF, d.degrees, nullptr, SDL_FLIP_NONE);
+    }
+  }
+}
+
 void BM_RawReplay(benchmark::State& state) {
   Fixture& f = GetFixture();
   if (!f.ready) {
@@ -353,31 +376,45 @@ void BM_RawReplay(benchmark::State& state) {
   }
   SDL_Renderer* renderer = platform::GetCore().renderer;
   for (auto _ : state) {
-    for (const RawDraw& d : f.replay) {
-      RawTexture* t = d.texture;
-      if (t->mode != d.mode) {
-        SDL_SetTextureBlendMode(t->texture, d.mode);
-        t->mode = d.mode;
-      }
-      if (t->alpha != d.alpha) {
-        SDL_SetTextureAlphaMod(t->texture, d.alpha);
-        t->alpha = d.alpha;
-      }
-      if (d.kind == 0) {
-        SDL_RenderCopy(renderer, t->texture, nullptr, &d.dest);
-      } else if (d.kind == 1) {
-        SDL_RenderCopy(renderer, t->texture, &d.source, &d.dest);
-      } else {
-        SDL_RenderCopyExF(renderer, t->texture, nullptr, &d.destF, d.degrees, nullptr,
-                          SDL_FLIP_NONE);
-      }
-    }
+    ReplayOnce(f, renderer);
   }
   state.counters["draws"] = static_cast<double>(f.replay.size());
 }
 
+double ThreadSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + now.tv_nsec * 1e-9;
+}
+
+// Both in turn, on this thread's CPU time: on a shared machine the two
+// separate figures above drift with the load, their ratio here does not.
+void BM_DrawWorldOverReplay(benchmark::State& state) {
+  Fixture& f = GetFixture();
+  if (!f.ready) {
+    state.SkipWithError("no game directory with pictures");
+    return;
+  }
+  SDL_Renderer* renderer = platform::GetCore().renderer;
+  double drawSeconds = 0.0;
+  double replaySeconds = 0.0;
+  for (auto _ : state) {
+    const double start = ThreadSeconds();
+    DrawWorld(f.world);
+    const double drawn = ThreadSeconds();
+    ReplayOnce(f, renderer);
+    replaySeconds += ThreadSeconds() - drawn;
+    drawSeconds += drawn - start;
+  }
+  const double n = static_cast<double>(state.iterations());
+  state.counters["drawworld_ms"] = drawSeconds / n * 1000.0;
+  state.counters["replay_ms"] = replaySeconds / n * 1000.0;
+  state.counters["ratio"] = replaySeconds > 0.0 ? drawSeconds / replaySeconds : 0.0;
+}
+
 BENCHMARK(BM_DrawWorld)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 BENCHMARK(BM_RawReplay)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(BM_DrawWorldOverReplay)->Unit(benchmark::kMillisecond)->MinTime(6.0);
 
 }  // namespace
 
