@@ -57,6 +57,20 @@ std::vector<unsigned char> SolidPng(int width, int height, std::uint32_t argb) {
   return bytes;
 }
 
+// A JPEG of one colour: its size shows only once decoded.
+std::vector<unsigned char> SolidJpeg(int width, int height) {
+  SDL_Surface* surface =
+      SDL_CreateRGBSurfaceWithFormat(0, width, height, 24, SDL_PIXELFORMAT_RGB24);
+  SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 255, 0, 0));
+  std::vector<unsigned char> bytes(static_cast<std::size_t>(width) * height * 3 + 4096);
+  SDL_RWops* out = SDL_RWFromMem(bytes.data(), static_cast<int>(bytes.size()));
+  IMG_SaveJPG_RW(surface, out, 0, 90);
+  bytes.resize(static_cast<std::size_t>(SDL_RWtell(out)));
+  SDL_RWclose(out);
+  SDL_FreeSurface(surface);
+  return bytes;
+}
+
 // A PNG whose header announces `width` x `height` and whose data is junk: what
 // a 1 MB file claiming 16384 x 16384 looks like to a header reader.
 std::vector<unsigned char> PngHeaderOnly(std::uint32_t width, std::uint32_t height) {
@@ -217,6 +231,10 @@ TEST_F(LooseOverride, AnUnfitLoosePictureFallsBackToTheArchiveAndIsNamed) {
        {"image/a.dat: the loose picture cannot be decoded"}},
       {"another size",
        SolidPng(6, 3, 0xFFFF0000u),
+       {"image/a.dat: the loose picture is 6 x 3, the game's is 4 x 4; using the copy in "
+        "image.kpk"}},
+      {"a JPEG of another size",
+       SolidJpeg(6, 3),
        {"image/a.dat: the loose picture is 6 x 3, the game's is 4 x 4; using the copy in "
         "image.kpk"}},
       {"a header claiming 16384 x 16384",

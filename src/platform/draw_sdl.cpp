@@ -196,15 +196,26 @@ bool ReadAndDecodePicture(const char* path, DecodedPicture* picture) {
     std::fprintf(stderr, "%s: the loose picture cannot be decoded; %s\n", path, fallback.c_str());
     return hasPacked && DecodePictureBytes(packed, picture);
   }
-  if (hasPacked && !packedKnown) {
-    // A JPEG copy: its size is known only once decoded.
-    DecodedPicture copy;
-    if (DecodePictureBytes(packed, &copy) &&
-        (copy.width != picture->width || copy.height != picture->height)) {
-      std::fprintf(stderr, "%s: the loose picture is %d x %d, the game's is %d x %d; %s\n", path,
-                   picture->width, picture->height, copy.width, copy.height, fallback.c_str());
-      *picture = std::move(copy);
+  if (!hasPacked) {
+    return true;
+  }
+  // A JPEG on either side: its size is known only once decoded.
+  DecodedPicture copy;
+  if (!packedKnown) {
+    if (!DecodePictureBytes(packed, &copy)) {
+      return true;
     }
+    packedWidth = copy.width;
+    packedHeight = copy.height;
+  }
+  if (packedWidth != picture->width || packedHeight != picture->height) {
+    std::fprintf(stderr, "%s: the loose picture is %d x %d, the game's is %lld x %lld; %s\n", path,
+                 picture->width, picture->height, static_cast<long long>(packedWidth),
+                 static_cast<long long>(packedHeight), fallback.c_str());
+    if (packedKnown) {
+      return DecodePictureBytes(packed, picture);
+    }
+    *picture = std::move(copy);
   }
   return true;
 }
