@@ -159,9 +159,9 @@ TEST_F(ScoreTableTest, ASaveFolderThatCannotBeMadeIsReportedAndReadsEmpty) {
   ScoreTable table;
   EXPECT_EQ(LoadScoreTable(&table, 3), 0);
   const std::string said = testing::internal::GetCapturedStderr();
-  EXPECT_NE(said.find("cannot save the ranking save/stage3_score.dat: Not a directory"),
+  EXPECT_NE(said.find("cannot save the ranking save/stage3_score.dat: Not a directory\n"),
             std::string::npos)
-      << said;
+      << "no old file to speak of: " << said;
   for (int s : table.scores) {
     EXPECT_EQ(s, -1);
   }

@@ -73,8 +73,10 @@ void ReportUnsaved(const char* path, int error) {
       reported[i] = true;
     }
   }
-  std::fprintf(stderr, "korvane: cannot save the ranking %s: %s; the old file stays as it was\n",
-               path, std::strerror(error));
+  std::error_code ignored;
+  std::fprintf(
+      stderr, "korvane: cannot save the ranking %s: %s%s\n", path, std::strerror(error),
+      std::filesystem::is_regular_file(path, ignored) ? "; the old file stays as it was" : "");
 }
 
 // Replaces `path` by `text` through a flushed ".tmp" file and a rename.
