@@ -33,7 +33,16 @@ TEST(GameFolder, TheFirstFolderHoldingTheDataWins) {
        "here",
        "build",
        "here"},
-      {"a loose picture folder counts", {"here/image/"}, "here", "build", "here"},
+      {"loose picture and edit folders count",
+       {"here/image/", "here/edit/"},
+       "here",
+       "build",
+       "here"},
+      {"an image folder alone is someone else's",
+       {"here/image/", "build/game/image.kpk"},
+       "here",
+       "build",
+       "build/game"},
       {"started elsewhere, run.sh layout", {"build/game/image.kpk"}, "else", "build", "build/game"},
       {"data beside the executable", {"pack/image.kpk"}, "else", "pack", "pack"},
       {"data above the executable", {"pack/image.kpk", "pack/bin/"}, "else", "pack/bin", "pack"},
@@ -86,6 +95,7 @@ TEST(GameFolder, EnteringMovesIntoTheFolderOrNamesEveryPlaceLookedIn) {
   fs::create_directories("sub");
   ASSERT_EQ(chdir("sub"), 0);
   Touch("image/etc/sky.dat");
+  Touch("edit/stage1_edit.dat");
   ASSERT_TRUE(EnterGameFolder(nullptr, &error)) << error;
   EXPECT_EQ(fs::current_path(), dir.Path() / "sub");
 }

@@ -10,7 +10,10 @@ namespace fs = std::filesystem;
 
 bool HoldsGameData(const fs::path& dir) {
   std::error_code error;
-  return fs::is_regular_file(dir / "image.kpk", error) || fs::is_directory(dir / "image", error);
+  // A folder called "image" is common enough elsewhere; beside "edit" it is
+  // the game's.
+  return fs::is_regular_file(dir / "image.kpk", error) ||
+         (fs::is_directory(dir / "image", error) && fs::is_directory(dir / "edit", error));
 }
 
 std::vector<fs::path> GameFolderCandidates(const fs::path& current, const fs::path& exeDir) {
@@ -52,7 +55,7 @@ bool EnterGameFolder(const char* argv0, std::string* error) {
   const fs::path exeDir = ExecutableFolder(argv0);
   const fs::path folder = FindGameFolder(failure ? fs::path(".") : current, exeDir);
   if (folder.empty()) {
-    *error = "cannot find the game's data (image.kpk or an image folder); looked in";
+    *error = "cannot find the game's data (image.kpk, or the image and edit folders); looked in";
     for (const fs::path& candidate : GameFolderCandidates(current, exeDir)) {
       *error += "\n  " + candidate.lexically_normal().string();
     }

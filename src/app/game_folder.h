@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-// True when `dir` holds the game's pictures: the archive "image.kpk" or a
-// loose "image" folder.
+// True when `dir` holds the game's pictures: the archive "image.kpk", or a
+// loose "image" folder beside the "edit" folder.
 bool HoldsGameData(const std::filesystem::path& dir);
 
 // The folders looked at, in order: the current one, then "game" beside the
