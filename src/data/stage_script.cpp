@@ -149,6 +149,9 @@ int LoadStageFile(int stage, const PatternTable& patterns, const Enemy* prototyp
           if (prototypes[id].inUse == 0) {
             report->Note(EditFileId::kStage, rows, NoteKind::kUndefinedPrototype, 2, id);
           }
+          if (drop >= 0 && row.stored >= 5) {
+            NoteKeyInside(report, EditFileId::kStage, rows, 5, id, dropText, kDropKeys[drop]);
+          }
           if (drop < 0 && row.stored >= 5) {
             report->Note(EditFileId::kStage, rows, NoteKind::kUnknownKey, 5, id, dropText);
           }
