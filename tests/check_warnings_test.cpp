@@ -139,6 +139,10 @@ TEST_F(CheckWarningsTest, EachKindNamesFileLineAndWhatTheGameDoes) {
        {{"enemy_edit.dat", "h\n1,RED,99999999999,24,10,1\n"}},
        "edit/enemy_edit.dat:2: warning: score 99999999999 is beyond the 32-bit range: the game "
        "reads 2147483647"},
+      {"time beyond 32 bits",
+       {{"stage3_edit.dat", "h\n0\\2\\0,1,640,120,NONE,1\n9999999\\0\\0,1,640,120,NONE,1\n"}},
+       "edit/stage3_edit.dat:3: warning: time \"9999999\\0\\0\" (frame 2147483647) goes beyond "
+       "the 32-bit range: the game clamps it to that frame"},
       {"Line with speed 0",
        {{"enemy_pattern_edit.dat", "h\n1,Line,-900,+0,0,0,All,0,0\n"}},
        "edit/enemy_pattern_edit.dat:2: warning: pattern 1 is a Line with speed 0: an enemy on it "

@@ -105,7 +105,10 @@ int LoadStageFile(int stage, const PatternTable& patterns, const Enemy* prototyp
   }
   // Fields a broken row does not reach keep the row before's values; only
   // the enemy identifier is cleared, so a row that never reaches it makes
-  // no event.
+  // no event. Unlike the other files a stage row starts with a text column,
+  // which any character can start, so every row moves on and none needs
+  // the rest of its line skipped: a typo splits its row into several
+  // instead, each read as the rules give it.
   char timeText[kFieldChars] = "";
   int id = 0;
   int x = 0;

@@ -545,6 +545,24 @@ std::string TimeAsWritten(const std::vector<RowTime>& times, int row) {
 void CheckStageRows(Checker* out, const FileLines& lines, const LoadReport& report,
                     const Enemy* events, int eventCount) {
   const std::vector<RowTime> times = StageRowTimes(lines);
+  for (int row = 0; row < static_cast<int>(times.size()); ++row) {
+    const RowTime& t = times[row];
+    bool beyond = false;
+    for (const char* at = t.text.c_str(); *at != '\0';) {
+      const char* end = at + 1;
+      if (*at >= '0' && *at <= '9') {
+        beyond = beyond || (ReadDigits(at, &end) == INT_MAX && std::strspn(at, "0123456789") >= 10);
+      }
+      at = end;
+    }
+    const long long exact = static_cast<long long>(t.slots[0]) * 3600 +
+                            static_cast<long long>(t.slots[1]) * 60 + t.slots[2];
+    if (beyond || exact != t.frame) {
+      out->Say(Severity::kWarning, lines.Where(row),
+               "time " + TimeAsWritten(times, row) +
+                   " goes beyond the 32-bit range: the game clamps it to that frame");
+    }
+  }
   for (int row = 1; row < static_cast<int>(times.size()); ++row) {
     const bool absolute = times[row].text.find_first_of("+-") == std::string::npos;
     if (absolute && times[row].frame < times[row - 1].frame) {
