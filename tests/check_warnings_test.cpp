@@ -166,6 +166,12 @@ TEST_F(CheckWarningsTest, EachKindNamesFileLineAndWhatTheGameDoes) {
        {{"enemy_pattern_edit.dat", "h\n1,Line,-900,+0,3,0,All,0,0\n1,Line,-800,+0,3,0,All,0,0\n"}},
        "edit/enemy_pattern_edit.dat:3: warning: identifier 1 defined twice (also at "
        "edit/enemy_pattern_edit.dat:2): the later row wins"},
+      {"lines counted past a skipped line",
+       {{"bullet_edit.dat",
+         "h\n#\n1,MULTI,60,3,15,30,4,0,60,0,1,0,0,EBullet1\n-\n"
+         "1,MULTI,60,3,15,30,4,0,60,0,1,0,0,EBullet1\n"}},
+       "edit/bullet_edit.dat:5: warning: identifier 1 defined twice (also at "
+       "edit/bullet_edit.dat:3)"},
       {"program ending on screen",
        {{"enemy_pattern_edit.dat", "h\n1,Line,-300,+0,3,0,All,0,0\n"}},
        "edit/stage1_edit.dat:2: warning: the movement program (patterns \"1\") ends at (337, "
