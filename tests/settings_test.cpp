@@ -252,3 +252,40 @@ TEST(KeyNames, EveryNameLeadsBackToItsKey) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SettingsFile, ProblemsReachStderrWithTheFileAndLine) {
+  setenv("XDG_CONFIG_HOME", dir_.Path().c_str(), 1);
+  const std::filesystem::path file = dir_.Path() / "korvane" / "settings.ini";
+  std::filesystem::create_directories(file.parent_path());
+  std::ofstream(file) << "shot = C\nvsync = sometimes\n";
+  testing::internal::CaptureStderr();
+  const Settings read = LoadUserSettings();
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(said, "korvane: " + file.string() +
+                      ":2: \"sometimes\" is neither yes nor no; vsync stays yes\n");
+  EXPECT_EQ(read.keys.shot, 0x2E);
+  EXPECT_TRUE(read.vsync);
+}
+
+TEST_F(SettingsFile, AFileThatCannotBeReadOrWrittenIsNamedAndTheDefaultsApply) {
+  // A folder where the file should be: neither readable nor replaceable.
+  setenv("XDG_CONFIG_HOME", dir_.Path().c_str(), 1);
+  std::filesystem::create_directories(dir_.Path() / "korvane" / "settings.ini");
+  testing::internal::CaptureStderr();
+  EXPECT_TRUE(SameSettings(LoadUserSettings(), Settings{}));
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("settings.ini: it is no file"),
+            std::string::npos);
+
+  // A plain file where the folder should be: nothing can be written.
+  const std::filesystem::path blocked = dir_.Path() / "blocked";
+  std::ofstream(blocked) << "not a folder\n";
+  setenv("XDG_CONFIG_HOME", blocked.c_str(), 1);
+  testing::internal::CaptureStderr();
+  EXPECT_TRUE(SameSettings(LoadUserSettings(), Settings{}));
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("cannot write " + blocked.string()),
+            std::string::npos);
+}
+
+}  // namespace

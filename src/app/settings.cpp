@@ -295,8 +295,9 @@ std::string FormatSettings(const Settings& settings) {
   text += "\n# Loudness in percent, 0 (silent) to 100 (full).\n";
   text += "music_volume = " + std::to_string(settings.musicVolume) + "\n";
   text += "effect_volume = " + std::to_string(settings.effectVolume) + "\n";
-  text += "\n# Window size as a whole multiple of 640 x 480 (1 to " +
-          std::to_string(kMaxWindowScale) + "), or auto: the largest that fits the screen.\n";
+  text += "\n# Window size as a whole multiple of 640 x 480 (1 to ";
+  text += std::to_string(kMaxWindowScale);
+  text += "),\n# or auto: the largest that fits the screen.\n";
   text += "window_scale = " + ScaleText(settings.windowScale) + "\n";
   text += "# Start in borderless fullscreen (yes or no); F11 switches while playing.\n";
   text += "fullscreen = " + std::string(YesNo(settings.fullscreen)) + "\n";
@@ -342,6 +343,11 @@ Settings LoadUserSettings() {
       std::fprintf(stderr, "korvane: cannot write %s: %s; the defaults apply\n", path.c_str(),
                    error ? error.message().c_str() : std::strerror(errno));
     }
+    return Settings{};
+  }
+  if (!std::filesystem::is_regular_file(path, error)) {
+    std::fprintf(stderr, "korvane: cannot read %s: it is no file; the defaults apply\n",
+                 path.c_str());
     return Settings{};
   }
   std::ifstream in(path);
