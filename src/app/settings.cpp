@@ -13,6 +13,7 @@
 #include <string_view>
 #include <utility>
 
+#include "platform/input.h"
 #include "platform/sound.h"
 
 namespace {
@@ -41,9 +42,9 @@ struct ReservedKey {
   const char* meaning;
 };
 constexpr ReservedKey kReservedKeys[] = {
-    {0x01, "Escape quits the game"},
-    {0x1C, "Enter holds back scene changes"},
-    {0x57, "F11 toggles fullscreen"},
+    {kKeyEscape, "Escape quits the game"},
+    {kKeyEnter, "Enter holds back scene changes"},
+    {kKeyF11, "F11 toggles fullscreen"},
 };
 
 // Text pieces joined into one message; built by appending, which also keeps
