@@ -2,6 +2,7 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
+#include <dirent.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -255,12 +256,22 @@ int InitialWindowScale() {
 // Without a GPU device node no OpenGL can be anything but software, and
 // probing it would load the rasteriser's tens of megabytes for nothing.
 bool HasGpuDevice() {
-  for (const char* node : {"/dev/dri/renderD128", "/dev/dri/card0", "/dev/nvidiactl"}) {
-    if (access(node, R_OK | W_OK) == 0) {
-      return true;
-    }
+  if (access("/dev/nvidiactl", R_OK | W_OK) == 0) {
+    return true;
   }
-  return false;
+  bool found = false;
+  if (DIR* dri = opendir("/dev/dri")) {
+    while (const dirent* entry = readdir(dri)) {
+      const std::string node = entry->d_name;
+      if ((node.rfind("renderD", 0) == 0 || node.rfind("card", 0) == 0) &&
+          access(("/dev/dri/" + node).c_str(), R_OK | W_OK) == 0) {
+        found = true;
+        break;
+      }
+    }
+    closedir(dri);
+  }
+  return found;
 }
 
 // What OpenGL says it draws with, "" when the renderer is not OpenGL's.
