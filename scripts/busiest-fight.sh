@@ -138,13 +138,14 @@ awk -v from="$best_start" '!/^#/ && $1 > from { print $2, $3 }' "$times" >"$work
 count=$(wc -l <"$work/fight.txt")
 p999() { sort -g | awk -v n="$count" '{ v[NR] = $1 } END { i = int(n * 0.999 + 0.999); if (i < 1) i = 1; printf "%.2f", v[i] }'; }
 work_p999=$(cut -d' ' -f1 "$work/fight.txt" | p999)
+work_median=$(cut -d' ' -f1 "$work/fight.txt" | sort -g | awk '{ v[NR] = $1 } END { printf "%.2f", v[int((NR + 1) / 2)] }')
 interval_p999=$(cut -d' ' -f2 "$work/fight.txt" | p999)
 late=$(awk '$1 > 1000 / 60 { n++ } END { print n + 0 }' "$work/fight.txt")
 hitches=$(awk '$2 > 1000 / 60 + 1 { n++ } END { print n + 0 }' "$work/fight.txt")
 cpu=$(awk -v a="$t0" -v b="$t1" -v s="$w0" -v e="$w1" -v hz="$hz" \
   'BEGIN { if (e > s) printf "%.1f", (b - a) / hz / (e - s) * 100; else print "?" }')
 echo "frames measured: $count"
-echo "frame work 99.9th percentile: $work_p999 ms (slot 16.67 ms)"
+echo "frame work 99.9th percentile: $work_p999 ms (slot 16.67 ms); median $work_median ms"
 echo "late frames (work beyond the slot): $late"
 echo "frame interval 99.9th percentile: $interval_p999 ms; intervals beyond 17.67 ms: $hitches"
 echo "CPU share during the fight: $cpu % of one core"
