@@ -113,12 +113,19 @@ while [ "$(frames_written)" -le "$best_start" ]; do
 done
 t0=$(cpu_ticks 2>/dev/null || echo 0)
 w0=$(date +%s.%N)
-rss=""
+t1=$t0
+w1=$w0
+rss=0
 while [ "$(frames_written)" -lt "$total" ]; do
   kill -0 "$sim_pid" 2>/dev/null || break
-  rss=$(awk '/^VmRSS/ { print $2 }' "/proc/$sim_pid/status" 2>/dev/null || echo "$rss")
-  t1=$(cpu_ticks 2>/dev/null || echo "$t0")
-  w1=$(date +%s.%N)
+  # A process that has just ended has no VmRSS line and its last CPU
+  # figures: keep the previous sample then.
+  now_rss=$(awk '/^VmRSS/ { print $2 }' "/proc/$sim_pid/status" 2>/dev/null || true)
+  if [ -n "$now_rss" ]; then
+    rss=$now_rss
+    t1=$(cpu_ticks 2>/dev/null || echo "$t0")
+    w1=$(date +%s.%N)
+  fi
   sleep 0.2
 done
 set +e

@@ -428,6 +428,8 @@ int main(int argc, char** argv) {
       const double work = Ms(frameEnd - frameStart).count() - LastPresentWaitSeconds() * 1000.0;
       std::fprintf(frameTimes, "%lld %.3f %.3f\n", frame, work,
                    Ms(frameEnd - lastFrameEnd).count());
+      // A script watching the file learns how far the run has got.
+      std::fflush(frameTimes);
     }
     lastFrameEnd = frameEnd;
     if (frame == 1) {
