@@ -54,5 +54,8 @@ const std::vector<DrawCall>& RecordedDrawCalls();
 
 // The back buffer as it stands (the frame drawn since the last clear).
 bool SaveBackBufferPng(const char* path);
+// The whole 640 x 480 back buffer as 0xRRGGBB values, row by row; false when
+// it cannot be read.
+bool ReadBackBuffer(std::vector<std::uint32_t>* pixels);
 // 0xRRGGBB of one pixel of the back buffer, or 0 outside it.
 std::uint32_t ReadBackBufferPixel(int x, int y);

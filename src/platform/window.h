@@ -25,9 +25,17 @@ struct PlatformOptions {
   bool startFullscreen = false;
   // false never waits for the vertical retrace: the timer paces every frame.
   bool vsync = true;
-  // Which SDL renderer to ask for.
+
+  // How a window is drawn. Auto keeps SDL's accelerated renderer on a real
+  // GPU and takes SDL's software renderer when there is none or when OpenGL
+  // turns out to be a software rasteriser (llvmpipe, softpipe): that one
+  // costs more CPU and memory than drawing in software directly. The
+  // environment variable KORVANE_RENDERER=software|accelerated overrides it.
   enum class Renderer { Auto, Software, Accelerated };
   Renderer renderer = Renderer::Auto;
+  // A real window whose input comes from the Headless* hooks, as the
+  // scripted runner's window mode needs; sound plays as in the game.
+  bool injectedInput = false;
 };
 void SetPlatformOptions(const PlatformOptions& options);
 
@@ -58,3 +66,11 @@ long long PresentedFrameCount();
 // How PresentFrame paces: 1 by the display's vertical retrace (a 60 Hz
 // display), 2 by the high-resolution timer, 0 not at all (headless).
 int FramePacingMode();
+
+// How long the last PresentFrame waited for its frame boundary under timer
+// pacing (0 otherwise): a frame's own work is its time less this wait.
+double LastPresentWaitSeconds();
+
+// The renderer a window is drawn with, as SDL names it ("software",
+// "opengl", ...), "" before PlatformInit; headless runs say "software".
+const char* RendererName();

@@ -33,8 +33,9 @@ namespace {
 
 constexpr const char* kUsage = R"(Usage: korvane-sim [options]
 
-Runs the game's frame loop headless (no window, silent sound) from a game
-directory, with scripted input, and reports what happened.
+Runs the game's frame loop headless (no window, silent sound; or in a real
+window with --window) from a game directory, with scripted input, and
+reports what happened.
 
 Options:
   --game DIR           working directory to run in (its edit/, save/ and
@@ -62,6 +63,11 @@ Options:
                        game directory's save/ instead of starting on the title
   --list-assets        load every picture and sound as the game does, print
                        one JSON object per asset, and exit
+  --window             run in a real window paced at 60 Hz with sound, as
+                       the game does, still fed by the input script
+  --frame-times FILE   write one line per frame: its number, its own work
+                       in ms (the frame less its wait for the 60 Hz slot)
+                       and the ms since the previous frame ended
   --help               this text
 
 At the end it says on standard error why it stopped (the frame loop ended:
@@ -83,6 +89,8 @@ struct Options {
   int practice = 0;
   bool dumpLists = false;
   bool listAssets = false;
+  bool window = false;
+  std::string frameTimes;
 };
 
 constexpr long long kMostFrames = 1LL << 40;
@@ -205,6 +213,11 @@ Options ParseOptions(int argc, char** argv) {
       options.dumpLists = true;
     } else if (arg == "--list-assets") {
       options.listAssets = true;
+    } else if (arg == "--window") {
+      options.window = true;
+    } else if (arg == "--frame-times") {
+      options.frameTimes = value();
+      CheckWritableFile(options.frameTimes, "--frame-times");
     } else {
       Fail("unknown option " + arg);
     }
@@ -335,7 +348,8 @@ int main(int argc, char** argv) {
   }
 
   PlatformOptions platformOptions;
-  platformOptions.headless = true;
+  platformOptions.headless = !options.window;
+  platformOptions.injectedInput = options.window;
   SetPlatformOptions(platformOptions);
   HeadlessSetPads(script.pads, 0);
   if (options.seedGiven) {
@@ -343,6 +357,20 @@ int main(int argc, char** argv) {
   }
 
   App* app = StartUp();
+  if (options.window && RendererName()[0] == '\0') {
+    std::fprintf(stderr, "korvane-sim: --window: %s\n", PlatformInitError());
+    ShutDown(app);
+    return 2;
+  }
+  std::FILE* frameTimes = nullptr;
+  if (!options.frameTimes.empty()) {
+    const std::string path = FromStartDirectory(startDir, options.frameTimes);
+    frameTimes = std::fopen(path.c_str(), "w");
+    if (frameTimes == nullptr) {
+      Fail("--frame-times: cannot write " + path + ": " + std::strerror(errno));
+    }
+    std::fprintf(frameTimes, "# frame work_ms interval_ms\n");
+  }
   if (options.listAssets) {
     ListAssets();
     ShutDown(app);
@@ -378,6 +406,7 @@ int main(int argc, char** argv) {
   bool loopEnded = !app->running;
   long long frame = 0;
   std::vector<int> keys;
+  Clock::time_point lastFrameEnd = Clock::now();
   while (!loopEnded && frame < options.frames) {
     frame += 1;
     int padMask = 0;
@@ -390,8 +419,19 @@ int main(int argc, char** argv) {
 
     app->lastUpdateSeconds = 0.0;
     app->lastDrawSeconds = 0.0;
+    const Clock::time_point frameStart = Clock::now();
     loopEnded = !RunFrame(app);
+    const Clock::time_point frameEnd = Clock::now();
     timing.Add(app->lastUpdateSeconds, app->lastDrawSeconds);
+    if (frameTimes != nullptr) {
+      using Ms = std::chrono::duration<double, std::milli>;
+      const double work = Ms(frameEnd - frameStart).count() - LastPresentWaitSeconds() * 1000.0;
+      std::fprintf(frameTimes, "%lld %.3f %.3f\n", frame, work,
+                   Ms(frameEnd - lastFrameEnd).count());
+      // A script watching the file learns how far the run has got.
+      std::fflush(frameTimes);
+    }
+    lastFrameEnd = frameEnd;
     if (frame == 1) {
       startUpMs = std::chrono::duration<double, std::milli>(Clock::now() - processStart).count();
       startUpMiB = ResidentMiB();
@@ -433,6 +473,10 @@ int main(int argc, char** argv) {
                  timing.drawSum / n * 1000.0, timing.drawWorst * 1000.0);
   }
   ShutDown(app);
+  if (frameTimes != nullptr && (std::ferror(frameTimes) != 0 || std::fclose(frameTimes) != 0)) {
+    std::fprintf(stderr, "korvane-sim: could not write %s\n", options.frameTimes.c_str());
+    outputFailed = true;
+  }
   if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
     std::fprintf(stderr, "korvane-sim: could not write the state dumps to standard output\n");
     outputFailed = true;
