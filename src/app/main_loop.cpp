@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/replay.h"
 #include "assets/image_bank.h"
 #include "assets/image_catalogue.h"
 #include "assets/sound_bank.h"
@@ -214,6 +215,8 @@ App* StartUp(StartUpMode mode) {
   app->world = CreateWorld();
   app->result = new ResultScene{};
   ConstructResult(app->result);
+  app->replay = new ReplayState{};
+  app->replay->recordRuns = game;
 
   TheImageBank = CreateImageBank();
   if (game && !ReportMissingPictures(TheImageBank)) {
@@ -245,6 +248,7 @@ bool RunFrame(App* app) {
   if (ClearDrawTarget() != 0) {
     return false;
   }
+  ReplayBeforeSnapshot(app);
   SnapshotInput();
   if (keyHeld[kKeyEscape] == 1) {
     return false;
@@ -253,6 +257,7 @@ bool RunFrame(App* app) {
     app->transitionLatch = false;
   }
 
+  const SceneId sceneBefore = app->scene;
   switch (app->scene) {
     case SceneId::Title:
       TitleStep(app);
@@ -264,6 +269,7 @@ bool RunFrame(App* app) {
       ResultStep(app);
       break;
   }
+  ReplayAfterStep(app, sceneBefore);
 
   FrameCounter = (FrameCounter + 1) % kFrameWrap;
   if (app->quitRequested) {
@@ -277,6 +283,7 @@ bool RunFrame(App* app) {
 }
 
 void ShutDown(App* app) {
+  ReplayQuit(app);
   PlatformEnd();
   if (app->world != nullptr) {
     ResetWorld(app->world);
@@ -293,5 +300,6 @@ void ShutDown(App* app) {
   }
   delete app->result;
   delete app->title;
+  delete app->replay;
   delete app;
 }
