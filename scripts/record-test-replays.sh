@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Records the replays the test suite plays back (tests/replays/stageN.kvr):
 # one practice run of each stage, played headless by a scripted pilot that
-# fires in bursts, sweeps left and right and swings the sword now and then.
-# It never touches up or down, so at the continue question the choice stays
-# on "yes" and every run reaches its stage clear. Run it again whenever the
+# flies to mid-height as the stage starts, then fires in bursts, sweeps left
+# and right and swings the sword now and then. Up and down are not touched
+# again, so at the continue question the choice stays on "yes" and a run
+# goes on until its stage clear (or 20000 frames). Run it again whenever the
 # game's behaviour or the stage data changes on purpose:
 #   scripts/record-test-replays.sh [BUILD_DIR]
 set -euo pipefail
@@ -20,9 +21,10 @@ mkdir -p "$out"
 # frames also answers the continue question), half a second left and right
 # in turn, a sword swing every 5 seconds.
 awk 'BEGIN {
-  for (f = 1; f <= 60000; f += 12) printf "%d-%d shot\n", f, f + 9
-  for (f = 1; f <= 60000; f += 60) printf "%d-%d %s\n", f, f + 29, (f % 120 == 1) ? "right" : "left"
-  for (f = 200; f <= 60000; f += 300) printf "%d-%d sword\n", f, f + 5
+  print "95-130 down"
+  for (f = 1; f <= 20000; f += 12) printf "%d-%d shot\n", f, f + 9
+  for (f = 1; f <= 20000; f += 60) printf "%d-%d %s\n", f, f + 29, (f % 120 == 1) ? "right" : "left"
+  for (f = 200; f <= 20000; f += 300) printf "%d-%d sword\n", f, f + 5
 }' > "$work/pilot.txt"
 
 for stage in 1 2 3; do
@@ -30,6 +32,6 @@ for stage in 1 2 3; do
   cp -r "$build/game" "$work/game$stage"
   rm -rf "$work/game$stage/save"
   "$sim" --game "$work/game$stage" --practice "$stage" --seed "$stage" --input "$work/pilot.txt" \
-    --frames 60000 --record "$out/stage$stage.kvr" > /dev/null
+    --frames 20000 --record "$out/stage$stage.kvr" > /dev/null
   "$sim" --game "$work/game$stage" --replay "$out/stage$stage.kvr" | tail -n 1
 done

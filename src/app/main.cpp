@@ -61,7 +61,7 @@ int main(int argc, char** argv) {
   Replay replay;
   if (!replayPath.empty()) {
     std::string problem;
-    if (!LoadReplayFile(replayPath, &replay, &problem)) {
+    if (!LoadReplayFile(replayPath, &replay, &problem) || !ReplayVersionMatches(replay, &problem)) {
       Refuse("the replay " + replayPath + " cannot be played: " + problem);
     }
   }

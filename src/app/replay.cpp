@@ -231,10 +231,17 @@ void ReplayQuit(App* app) {
   }
 }
 
-bool StartPlayback(App* app, const Replay& replay, std::string* error) {
+bool ReplayVersionMatches(const Replay& replay, std::string* error) {
   if (replay.gameVersion != GameVersion()) {
     *error =
         "it was recorded by Korvane " + replay.gameVersion + "; this is Korvane " + GameVersion();
+    return false;
+  }
+  return true;
+}
+
+bool StartPlayback(App* app, const Replay& replay, std::string* error) {
+  if (!ReplayVersionMatches(replay, error)) {
     return false;
   }
   if (replay.dataFingerprint != EditDataFingerprint()) {

@@ -69,6 +69,9 @@ void ReplayRunBegan(App* app);
 // Ends a recording cut short by quitting (shutdown calls it).
 void ReplayQuit(App* app);
 
+// False, with `error`, when `replay` was recorded by another version.
+bool ReplayVersionMatches(const Replay& replay, std::string* error);
+
 // Prepares the App to play `replay` instead of reading the player: the run
 // begins as it began when recorded, rankings stay untouched, and the frame
 // loop ends with the run. False, with `error`, when the replay comes from

@@ -82,8 +82,8 @@ int main(int argc, char** argv) {
       double r = 0, g = 0, b = 0, a = 0;
       for (int sy = 0; sy < kSamples; ++sy) {
         for (int sx = 0; sx < kSamples; ++sx) {
-          const Rgba c = DesignAt((x + (sx + 0.5) / kSamples) * unit,
-                                  (y + (sy + 0.5) / kSamples) * unit);
+          const Rgba c =
+              DesignAt((x + (sx + 0.5) / kSamples) * unit, (y + (sy + 0.5) / kSamples) * unit);
           // Averaged premultiplied, so the transparent rim adds no dark fringe.
           r += c.r * c.a;
           g += c.g * c.a;

@@ -413,6 +413,7 @@ int main(int argc, char** argv) {
   bool loopEnded = !app->running;
   long long frame = 0;
   std::vector<int> keys;
+  bool recordedRunEnded = false;
   while (!loopEnded && frame < frameLimit) {
     frame += 1;
     int padMask = 0;
@@ -426,7 +427,7 @@ int main(int argc, char** argv) {
     app->lastUpdateSeconds = 0.0;
     app->lastDrawSeconds = 0.0;
     loopEnded = !RunFrame(app);
-    const bool recordedRunEnded = !options.recordFile.empty() && app->replay->runEndedThisFrame;
+    recordedRunEnded = !options.recordFile.empty() && app->replay->runEndedThisFrame;
     timing.Add(app->lastUpdateSeconds, app->lastDrawSeconds);
     if (frame == 1) {
       startUpMs = std::chrono::duration<double, std::milli>(Clock::now() - processStart).count();
@@ -456,7 +457,9 @@ int main(int argc, char** argv) {
     }
   }
 
-  if (loopEnded) {
+  if (recordedRunEnded) {
+    std::fprintf(stderr, "korvane-sim: the recorded run ended in frame %lld\n", frame);
+  } else if (loopEnded) {
     std::fprintf(stderr, "korvane-sim: the frame loop ended in frame %lld\n", frame);
   } else {
     std::fprintf(stderr, "korvane-sim: stopped after the frame limit of %lld frames\n", frame);
