@@ -226,8 +226,16 @@ void ReplayRunBegan(App* app) {
 
 void ReplayQuit(App* app) {
   ReplayState* st = app->replay;
-  if (st != nullptr && st->recording) {
+  if (st == nullptr) {
+    return;
+  }
+  if (st->recording) {
     EndRecording(st, ReplayEnding::Quit);
+  }
+  if (st->playing) {
+    // The snapshot must not read a replay that is about to go.
+    OverrideGameKeys(nullptr);
+    SetRankingsWritable(true);
   }
 }
 

@@ -66,7 +66,8 @@ void ReplayAfterStep(App* app, SceneId before);
 // A run begun other than through the title (the headless runner's --start
 // and --practice): recorded from here on when recording is on.
 void ReplayRunBegan(App* app);
-// Ends a recording cut short by quitting (shutdown calls it).
+// Ends a recording cut short by quitting, and hands input and rankings back
+// after a playback (shutdown calls it).
 void ReplayQuit(App* app);
 
 // False, with `error`, when `replay` was recorded by another version.
