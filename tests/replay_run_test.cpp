@@ -195,6 +195,36 @@ TEST_F(ReplayRun, CountersAndShipFollowTheRecordFromTheKeyboard) {
   EXPECT_NE(recorded.back().x, recorded.front().x) << "the ship moved";
 }
 
+TEST_F(ReplayRun, ASecondRunOfASessionPlaysBackInAFreshOne) {
+  Start(0);
+  // A first run, not recorded, leaves the scenery scrolled and may end just
+  // after a swing: the next run inherits both.
+  StartPractice(app_->world, 3);
+  app_->scene = SceneId::Play;
+  std::vector<Frame> first;
+  for (int f = 0; f < 250; ++f) {
+    first.push_back({f % 40 < 8 ? std::vector<int>{kKeyX} : std::vector<int>{}, 0});
+  }
+  Play(first, 0);
+  ASSERT_NE(app_->world->backdrop.layerOffsets[0], 0);
+  BeginRecordedPractice();
+  std::vector<Frame> second;
+  for (int f = 0; f < 250; ++f) {
+    second.push_back({f % 30 < 6 ? std::vector<int>{kKeyX, kKeyUp} : std::vector<int>{kKeyZ}, 0});
+  }
+  const std::vector<Seen> recorded = Play(second, 0);
+  const int offset = app_->world->backdrop.layerOffsets[0];
+  Stop();
+
+  Start(0);
+  const std::vector<Seen> played = PlayBack("run.kvr");
+  ASSERT_EQ(played.size(), recorded.size());
+  for (std::size_t f = 0; f < recorded.size(); ++f) {
+    ASSERT_TRUE(played[f] == recorded[f]) << "frame " << f + 1;
+  }
+  EXPECT_EQ(app_->world->backdrop.layerOffsets[0], offset) << "the scenery scrolled the same";
+}
+
 TEST_F(ReplayRun, ARunBegunFromTheTitleIsSavedInTheReplayFolder) {
   SetSaveFolder("save");
   Start(0);
