@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/replay.h"
 #include "assets/image_bank.h"
 #include "assets/image_catalogue.h"
 #include "assets/sound_bank.h"
@@ -252,6 +253,8 @@ App* StartUp(StartUpMode mode) {
   ConstructResult(app->result);
   app->paused = false;
   app->windowActive = IsWindowActive() != 0;
+  app->replay = new ReplayState{};
+  app->replay->recordRuns = game;
 
   TheImageBank = CreateImageBank();
   if (game && !ReportMissingPictures(TheImageBank)) {
@@ -283,6 +286,9 @@ bool RunFrame(App* app) {
   if (ClearDrawTarget() != 0) {
     return false;
   }
+  // A replay hands in this frame's keys before they are read; a paused frame
+  // neither records nor moves the replay on.
+  ReplayBeforeSnapshot(app);
   InputReading input;
   ReadInput(&input);
   CountPauseKey(input);
@@ -307,6 +313,7 @@ bool RunFrame(App* app) {
     app->transitionLatch = false;
   }
 
+  const SceneId sceneBefore = app->scene;
   switch (app->scene) {
     case SceneId::Title:
       TitleStep(app);
@@ -318,6 +325,7 @@ bool RunFrame(App* app) {
       ResultStep(app);
       break;
   }
+  ReplayAfterStep(app, sceneBefore);
 
   FrameCounter = (FrameCounter + 1) % kFrameWrap;
   if (app->quitRequested) {
@@ -331,6 +339,7 @@ bool RunFrame(App* app) {
 }
 
 void ShutDown(App* app) {
+  ReplayQuit(app);
   PlatformEnd();
   if (app->world != nullptr) {
     ResetWorld(app->world);
@@ -347,5 +356,6 @@ void ShutDown(App* app) {
   }
   delete app->result;
   delete app->title;
+  delete app->replay;
   delete app;
 }

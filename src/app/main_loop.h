@@ -8,6 +8,7 @@
 struct TitleScene;
 struct World;
 struct ResultScene;
+struct ReplayState;
 
 enum class SceneId : int { Title = 0, Play = 1, Result = 3 };
 
@@ -42,6 +43,8 @@ struct App {
   TitleScene* title;
   World* world;
   ResultScene* result;
+  // Recording of runs and playback of a replay (app/replay.h).
+  ReplayState* replay;
 };
 
 // How much start-up insists on. The game needs a window it can be seen in and
@@ -49,6 +52,7 @@ struct App {
 // is wrong on stderr and stops before it reads or writes any ranking, and it
 // names every sound that will stay silent. The headless runner and tests
 // start from whatever folder they are given and stay quiet.
+// The game also records every run it plays as a replay.
 enum class StartUpMode { Lenient, Game };
 
 // Prepares the platform and every long-lived object, in the game's start-up

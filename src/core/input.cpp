@@ -12,11 +12,32 @@ const KeyBindings kDefaultKeyBindings = {kKeyLeft, kKeyUp, kKeyRight, kKeyDown,
 KeyBindings keyBindings = kDefaultKeyBindings;
 int pauseHeld = 0;
 
+const int kGameKeyCodes[kGameKeyCount] = {kKeyLeft, kKeyUp, kKeyRight, kKeyDown,
+                                          kKeyZ,    kKeyX,  kKeyEnter};
+const int kGameKeyPadBits[kGameKeyCount - 1] = {kPadLeft, kPadUp,      kPadRight,
+                                                kPadDown, kPadButton1, kPadButton3};
+
 namespace {
 
 // The joypad changes last acted on; a different count from the platform
 // means one was connected or removed since.
 int seenPadChanges = 0;
+
+const GameKeyStates* overridden = nullptr;
+
+// The first pad's bit mask, or the replay's in its place.
+int PadInput() {
+  if (overridden == nullptr) {
+    return GetPadInput(1);
+  }
+  int mask = 0;
+  for (int k = 0; k < kGameKeyCount - 1; ++k) {
+    if ((overridden->pad & (1u << k)) != 0) {
+      mask |= kGameKeyPadBits[k];
+    }
+  }
+  return mask;
+}
 
 // The six keys a joypad takes over. The keyboard pass leaves them alone so
 // the pad pass alone decides them.
@@ -89,6 +110,13 @@ void ReadInput(InputReading* reading) {
   }
   reading->pauseDown =
       keyBindings.pause >= 0 && keyBindings.pause < 256 && raw[keyBindings.pause] != 0;
+  if (overridden != nullptr) {
+    // A replay plays: the game's keys come from it, everything else (Escape)
+    // from the keyboard.
+    for (int k = 0; k < kGameKeyCount; ++k) {
+      reading->keys[kGameKeyCodes[k]] = (overridden->keyboard & (1u << k)) != 0 ? 1 : 0;
+    }
+  }
 
   if (JoypadChangeCount() != seenPadChanges) {
     seenPadChanges = JoypadChangeCount();
@@ -99,7 +127,7 @@ void ReadInput(InputReading* reading) {
     // One query per key, in the order the pad pass uses them, as the pad may
     // change between them.
     for (int& query : reading->padQueries) {
-      query = GetPadInput(1);
+      query = PadInput();
     }
     if ((GetPadInput(1) & kPadStart) != 0) {
       reading->pauseDown = true;
@@ -149,7 +177,12 @@ void SnapshotInput() {
   ApplyInput(reading);
 }
 
+void OverrideGameKeys(const GameKeyStates* states) {
+  overridden = states;
+}
+
 void ResetInputState() {
+  overridden = nullptr;
   std::memset(keyHeld, 0, sizeof keyHeld);
   PadState = {};
   padPresent = 0;

@@ -66,6 +66,24 @@ void CountPauseKey(const InputReading& reading);
 // ReadInput, CountPauseKey and ApplyInput at once.
 void SnapshotInput();
 
+// The game's keys in the order a replay stores them, by scan code.
+constexpr int kGameKeyCount = 7;
+extern const int kGameKeyCodes[kGameKeyCount];  // left up right down shot sword enter
+// Pad bit of each of the first six game keys (Enter has none).
+extern const int kGameKeyPadBits[kGameKeyCount - 1];
+
+// What the keyboard and the first joypad gave for the game's keys in one
+// frame: bit k of `keyboard` is game key k down, bit k of `pad` the pad's
+// button or direction for it.
+struct GameKeyStates {
+  unsigned keyboard;
+  unsigned pad;
+};
+// While set, SnapshotInput reads the game's keys from here instead of the
+// platform (a replay is playing); Escape and every other key still come
+// from the keyboard. nullptr: the platform again.
+void OverrideGameKeys(const GameKeyStates* states);
+
 // Back to the start-up state (all counters 0, no pad, default bindings).
 // Tests use it.
 void ResetInputState();

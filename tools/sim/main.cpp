@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "app/main_loop.h"
+#include "app/replay.h"
 #include "assets/image_bank.h"
 #include "assets/image_catalogue.h"
 #include "assets/sound_bank.h"
@@ -61,6 +62,14 @@ Options:
   --result MODE        open the result scene in mode 1..4 (rankings of stage
                        1..3, or the whole game with the credits first) on the
                        game directory's save/ instead of starting on the title
+  --record FILE        record the run (--start, --practice, or one begun
+                       from the title) as a replay into FILE and stop
+                       when it ends
+  --replay FILE        play a recorded run instead of the input script and
+                       print its final score (status 1 when it differs from
+                       the recorded one, 2 when the file cannot be played)
+  --dump-run-end       print the state after the frame the recorded or
+                       replayed run ended in
   --list-assets        load every picture and sound as the game does, print
                        one JSON object per asset, and exit
   --window             run in a real window paced at 60 Hz with sound, as
@@ -91,6 +100,9 @@ struct Options {
   bool listAssets = false;
   bool window = false;
   std::string frameTimes;
+  std::string recordFile;
+  std::string replayFile;
+  bool dumpRunEnd = false;
 };
 
 constexpr long long kMostFrames = 1LL << 40;
@@ -211,6 +223,12 @@ Options ParseOptions(int argc, char** argv) {
       options.practice = static_cast<int>(stage);
     } else if (arg == "--dump-lists") {
       options.dumpLists = true;
+    } else if (arg == "--record") {
+      options.recordFile = value();
+    } else if (arg == "--replay") {
+      options.replayFile = value();
+    } else if (arg == "--dump-run-end") {
+      options.dumpRunEnd = true;
     } else if (arg == "--list-assets") {
       options.listAssets = true;
     } else if (arg == "--window") {
@@ -222,10 +240,10 @@ Options ParseOptions(int argc, char** argv) {
       Fail("unknown option " + arg);
     }
   }
-  const int entries =
-      (options.start ? 1 : 0) + (options.practice != 0 ? 1 : 0) + (options.resultMode != 0 ? 1 : 0);
+  const int entries = (options.start ? 1 : 0) + (options.practice != 0 ? 1 : 0) +
+                      (options.resultMode != 0 ? 1 : 0) + (options.replayFile.empty() ? 0 : 1);
   if (entries > 1) {
-    Fail("--start, --practice and --result each choose where the run begins: give one");
+    Fail("--start, --practice, --result and --replay each choose where the run begins: give one");
   }
   return options;
 }
@@ -343,6 +361,11 @@ int main(int argc, char** argv) {
 
   char cwd[4096];
   const std::string startDir = getcwd(cwd, sizeof cwd) != nullptr ? cwd : ".";
+  Replay replay;
+  std::string replayError;
+  if (!options.replayFile.empty() && !LoadReplayFile(options.replayFile, &replay, &replayError)) {
+    Fail("the replay " + options.replayFile + " cannot be played: " + replayError);
+  }
   if (!options.gameDir.empty() && chdir(options.gameDir.c_str()) != 0) {
     Fail("cannot enter game directory " + options.gameDir);
   }
@@ -397,6 +420,18 @@ int main(int argc, char** argv) {
     app->transitionLatch = true;
     FrameCounter = (FrameCounter + 1) % kFrameWrap;
   }
+  if (!options.recordFile.empty()) {
+    app->replay->recordRuns = true;
+    app->replay->recordFile = FromStartDirectory(startDir, options.recordFile);
+    if (options.start || options.practice != 0) {
+      ReplayRunBegan(app);
+    }
+  }
+  if (!options.replayFile.empty() && !StartPlayback(app, replay, &replayError)) {
+    ShutDown(app);
+    Fail("the replay " + options.replayFile + " cannot be played: " + replayError);
+  }
+  const long long frameLimit = options.replayFile.empty() ? options.frames : kMostFrames;
 
   // A screenshot or state dump that could not be written fails the run.
   bool outputFailed = false;
@@ -407,7 +442,8 @@ int main(int argc, char** argv) {
   long long frame = 0;
   std::vector<int> keys;
   Clock::time_point lastFrameEnd = Clock::now();
-  while (!loopEnded && frame < options.frames) {
+  bool recordedRunEnded = false;
+  while (!loopEnded && frame < frameLimit) {
     frame += 1;
     int padMask = 0;
     HeldInFrame(script, frame, &keys, &padMask);
@@ -422,6 +458,7 @@ int main(int argc, char** argv) {
     const Clock::time_point frameStart = Clock::now();
     loopEnded = !RunFrame(app);
     const Clock::time_point frameEnd = Clock::now();
+    recordedRunEnded = !options.recordFile.empty() && app->replay->runEndedThisFrame;
     timing.Add(app->lastUpdateSeconds, app->lastDrawSeconds);
     if (frameTimes != nullptr) {
       using Ms = std::chrono::duration<double, std::milli>;
@@ -448,15 +485,21 @@ int main(int argc, char** argv) {
       }
     }
     if (options.dumpAt.count(frame) != 0 ||
-        (options.dumpEvery > 0 && frame % options.dumpEvery == 0)) {
+        (options.dumpEvery > 0 && frame % options.dumpEvery == 0) ||
+        (options.dumpRunEnd && app->replay->runEndedThisFrame)) {
       JsonWriter json;
       DumpFrameState(json, frame, *app, options.dumpLists);
       std::printf("%s\n", json.Text().c_str());
       std::fflush(stdout);
     }
+    if (recordedRunEnded) {
+      break;
+    }
   }
 
-  if (loopEnded) {
+  if (recordedRunEnded) {
+    std::fprintf(stderr, "korvane-sim: the recorded run ended in frame %lld\n", frame);
+  } else if (loopEnded) {
     std::fprintf(stderr, "korvane-sim: the frame loop ended in frame %lld\n", frame);
   } else {
     std::fprintf(stderr, "korvane-sim: stopped after the frame limit of %lld frames\n", frame);
@@ -472,6 +515,14 @@ int main(int argc, char** argv) {
                  timing.frames, timing.updateSum / n * 1000.0, timing.updateWorst * 1000.0,
                  timing.drawSum / n * 1000.0, timing.drawWorst * 1000.0);
   }
+  bool replayDiffers = false;
+  if (!options.replayFile.empty()) {
+    std::string summary;
+    replayDiffers = !PlaybackMatches(*app, &summary);
+    std::printf("{\"finalScore\":%d,\"recordedScore\":%d,\"matches\":%s}\n",
+                app->replay->finalScore, replay.finalScore, replayDiffers ? "false" : "true");
+    std::fprintf(stderr, "korvane-sim: replay: %s\n", summary.c_str());
+  }
   ShutDown(app);
   if (frameTimes != nullptr && (std::ferror(frameTimes) != 0 || std::fclose(frameTimes) != 0)) {
     std::fprintf(stderr, "korvane-sim: could not write %s\n", options.frameTimes.c_str());
@@ -481,5 +532,5 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "korvane-sim: could not write the state dumps to standard output\n");
     outputFailed = true;
   }
-  return outputFailed ? 2 : 0;
+  return outputFailed ? 2 : (replayDiffers ? 1 : 0);
 }
