@@ -50,6 +50,20 @@ int CloseDataFile(int handle);
 // every core); the handle operations above belong to the main thread.
 bool ReadDataFileBytes(const char* path, std::vector<unsigned char>* out);
 
+// Where a data file was found.
+enum class DataFileOrigin { None, Memory, Loose, Archive };
+// ReadDataFileBytes that also says where the bytes came from, so a loader can
+// tell a modder's loose file from the shipped copy.
+bool ReadDataFileBytesFrom(const char* path, std::vector<unsigned char>* out,
+                           DataFileOrigin* origin);
+// The copy inside the packed archive only, whatever stands loose.
+bool ReadPackedDataFileBytes(const char* path, std::vector<unsigned char>* out);
+
+// Why `path` cannot be read, in words for a player or a modder ("image.kpk is
+// missing", "image.kpk is damaged or was packed with another key", "not in
+// image.kpk"); empty when the file reads.
+std::string DataFileProblem(const char* path);
+
 // Tests and fuzzers: serve `bytes` for `path` instead of the file system
 // until cleared. Loose files and archives are not consulted for that path.
 void SetMemoryDataFile(const std::string& path, const std::vector<unsigned char>& bytes);
