@@ -709,6 +709,31 @@ int CloseDataFile(int handle) {
   return 0;
 }
 
+long DataFilePosition(int handle) {
+  const OpenFile* f = FindOpenFile(handle);
+  return f != nullptr ? static_cast<long>(f->pos) : -1;
+}
+
+int SkipDataFileLine(int handle, char* skipped, int capacity) {
+  OpenFile* f = FindOpenFile(handle);
+  if (f == nullptr) {
+    return -1;
+  }
+  const std::size_t start = f->pos;
+  std::size_t end = start;
+  while (end < f->bytes.size() && f->bytes[end] != '\n') {
+    ++end;
+  }
+  if (skipped != nullptr && capacity > 0) {
+    const std::size_t n = std::min(end - start, static_cast<std::size_t>(capacity - 1));
+    std::memcpy(skipped, f->bytes.data() + start, n);
+    skipped[n] = '\0';
+  }
+  f->pos = end < f->bytes.size() ? end + 1 : end;
+  const std::size_t passed = end - start;
+  return passed > INT_MAX ? INT_MAX : static_cast<int>(passed);
+}
+
 bool ReadDataFileBytes(const char* path, std::vector<unsigned char>* out) {
   if (out == nullptr) {
     return false;

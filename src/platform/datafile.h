@@ -45,6 +45,16 @@ int DataFileAtEnd(int handle);
 // 0, or -1 for a handle that is not open.
 int CloseDataFile(int handle);
 
+// The read position: characters read so far, or -1 for a bad handle. With
+// it a reader can tell a row that used up nothing from one that did.
+long DataFilePosition(int handle);
+// Moves the read position past the next line feed, or to the end when none
+// follows, and copies the characters passed over (the line feed excluded;
+// at most capacity - 1 of them, zero-terminated) into `skipped` unless it is
+// nullptr. Returns how many characters were passed over before the line
+// feed, or -1 for a bad handle.
+int SkipDataFileLine(int handle, char* skipped, int capacity);
+
 // The whole content of a data file (loose or packed); false when missing.
 // Safe to call from several threads at once (the picture loader decodes on
 // every core); the handle operations above belong to the main thread.
