@@ -1,11 +1,12 @@
 // Korvane: the game. It takes no arguments. It finds the folder that holds
 // its data ("edit", the asset archives, "save"), wherever it was started
-// from, and runs there.
+// from, and runs there, with the player's settings file applied.
 #include <cstdio>
 #include <string>
 
 #include "app/game_folder.h"
 #include "app/main_loop.h"
+#include "app/settings.h"
 
 int main(int, char** argv) {
   std::string error;
@@ -13,6 +14,7 @@ int main(int, char** argv) {
     std::fprintf(stderr, "korvane: %s\n", error.c_str());
     return 1;
   }
+  ApplySettings(LoadUserSettings());
   App* app = StartUp(StartUpMode::Game);
   if (app->startFailed) {
     ShutDown(app);

@@ -23,6 +23,15 @@ struct App {
   bool transitionLatch;
   // False once the loop has ended (or when it never starts).
   bool running;
+  // Stage play is paused: the World, the stage clock and the input counters
+  // stand still, the sounds are held, and the frozen field is drawn dimmed.
+  // The pause key toggles it; the window losing the focus or being minimised
+  // sets it. Title and result scenes never pause.
+  bool paused;
+  // The window had the focus (and was not minimised) in the last frame, so
+  // only the moment it is lost pauses: a window that never had the focus
+  // (some desktops give none) does not hold the game paused.
+  bool windowActive;
   // Time the last frame spent in its scene's update and in its drawing, for
   // the headless runner's timing summary.
   double lastUpdateSeconds;
@@ -47,7 +56,8 @@ enum class StartUpMode { Lenient, Game };
 // first frame leaves `running` false, a failed game start-up `startFailed`.
 App* StartUp(StartUpMode mode = StartUpMode::Lenient);
 // One frame: present, clear, snapshot the input, Escape, the scene's step,
-// the clock, messages. False once the loop has ended.
+// the clock, messages. A paused frame reads the input, ends the loop on
+// Escape and redraws; nothing else moves. False once the loop has ended.
 bool RunFrame(App* app);
 // Platform end first, then the objects, in the game's shutdown order.
 void ShutDown(App* app);

@@ -10,13 +10,24 @@
 constexpr int kScreenWidth = 640;
 constexpr int kScreenHeight = 480;
 
-// Chosen before PlatformInit; the game binary never calls it (it always opens
-// a window), the headless runner, tests and benchmarks do.
+// Chosen before PlatformInit: the headless runner, tests and benchmarks
+// choose headless; the game binary fills the window fields from the
+// player's settings. The defaults are the game's behaviour without them.
 struct PlatformOptions {
   bool headless = false;
   // Headless frames normally run as fast as they can; a pacing benchmark
   // turns the 60 Hz timer on.
   bool paceHeadless = false;
+  // The window's first size in whole multiples of 640 x 480; 0 picks the
+  // largest that fills no more than about 85% of the display.
+  int windowScale = 0;
+  // Opens in borderless fullscreen (F11 still toggles).
+  bool startFullscreen = false;
+  // false never waits for the vertical retrace: the timer paces every frame.
+  bool vsync = true;
+  // Which SDL renderer to ask for.
+  enum class Renderer { Auto, Software, Accelerated };
+  Renderer renderer = Renderer::Auto;
 };
 void SetPlatformOptions(const PlatformOptions& options);
 
@@ -36,6 +47,10 @@ int ClearDrawTarget();
 // Shows the back buffer and waits for the next 1/60 s frame boundary.
 int PresentFrame();
 int PlatformEnd();
+
+// 1 while the window has the input focus and is not minimised, 0 otherwise;
+// always 1 headless unless HeadlessSetWindowActive says otherwise.
+int IsWindowActive();
 
 // Frames presented since PlatformInit. Headless sound uses it as its clock.
 long long PresentedFrameCount();

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/datafile.h"
+#include "platform/headless.h"
 #include "platform/platform_internal.h"
 #include "platform/window.h"
 
@@ -48,6 +49,8 @@ int windowedHeight = 0;
 
 std::string initError;
 
+bool headlessWindowActive = true;
+
 int FailInit(const std::string& reason) {
   initError = reason;
   SDL_Quit();
@@ -80,7 +83,8 @@ void ChoosePacing() {
     }
     return;
   }
-  if (DisplayRefreshesAt60(core.window) && SDL_RenderSetVSync(core.renderer, 1) == 0) {
+  if (options.vsync && DisplayRefreshesAt60(core.window) &&
+      SDL_RenderSetVSync(core.renderer, 1) == 0) {
     pacing = Pacing::Retrace;
     retraceProbeCount = 0;
     retraceProbeStart = SDL_GetPerformanceCounter();
@@ -276,8 +280,9 @@ int PlatformInit() {
                       (driver != nullptr ? driver : "none") +
                       "\" video driver; is DISPLAY or WAYLAND_DISPLAY set?)");
     }
-    const int scale = InitialWindowScale();
+    const int scale = options.windowScale > 0 ? options.windowScale : InitialWindowScale();
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    fullscreen = fullscreen || options.startFullscreen;
     if (fullscreen) {
       flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     }
@@ -352,6 +357,7 @@ int PumpMessages() {
         if (event.key.keysym.scancode == SDL_SCANCODE_F11 && event.key.repeat == 0) {
           ToggleFullscreen();
         }
+        platform::HandleInputEvent(event);
         break;
       case SDL_WINDOWEVENT:
         if (event.window.event == SDL_WINDOWEVENT_DISPLAY_CHANGED) {
@@ -417,6 +423,19 @@ int PlatformEnd() {
   core.presentedFrames = frames;
   pacing = Pacing::None;
   return 0;
+}
+
+int IsWindowActive() {
+  platform::Core& core = GetCore();
+  if (core.window == nullptr) {
+    return headlessWindowActive ? 1 : 0;
+  }
+  const Uint32 flags = SDL_GetWindowFlags(core.window);
+  return (flags & SDL_WINDOW_INPUT_FOCUS) != 0 && (flags & SDL_WINDOW_MINIMIZED) == 0 ? 1 : 0;
+}
+
+void HeadlessSetWindowActive(bool active) {
+  headlessWindowActive = active;
 }
 
 long long PresentedFrameCount() {
