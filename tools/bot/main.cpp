@@ -1,0 +1,367 @@
+// korvane-bot: plays the game headless with a bot at the keys and prints one
+// JSON line per stage it clears.
+#include <unistd.h>
+
+#include <chrono>
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "app/main_loop.h"
+#include "bot_brain.h"
+#include "core/globals.h"
+#include "enemies/enemy.h"
+#include "enemies/enemy_types.h"
+#include "frame_driver.h"
+#include "key_record.h"
+#include "platform/headless.h"
+#include "platform/input.h"
+#include "platform/window.h"
+#include "stage_stats.h"
+#include "world/world.h"
+
+namespace {
+
+constexpr const char* kUsage = R"(Usage: korvane-bot [options]
+
+Plays the game headless (no window, silent sound) with a bot at the keys and
+prints one JSON line per stage on standard output: frames from the stage's
+first play frame to its clear, the frame limit (the stage's length plus two
+minutes), continues used, hits taken, stage score, total score, multiplier
+peak, pickups collected and bullets cancelled by the sword.
+
+Options:
+  --game DIR        working directory to run in (its edit/, save/ and asset
+                    archives); default: the current directory
+  --bot KIND        plain: fires, lines up with its target, swings at bullet
+                    clusters and answers yes to every continue; dodge (the
+                    default): the same, but steers clear of bullets, beams and
+                    enemy bodies first and picks up power-ups
+  --seed S          the shared random generator's seed (default 1)
+  --practice N      play stage N (1..3) as the title's area choice would;
+                    without it the bot starts a full game from the title and
+                    plays all three stages
+  --draw            draw every frame, as the game does (slower; without it
+                    play frames skip drawing, which changes nothing in the
+                    game's state)
+  --hash FILE       write "FRAME HASH" for every frame: a 64-bit FNV-1a of the
+                    frame's full state dump, for comparing runs
+  --record FILE     write the keys the bot held, as a korvane-sim --input
+                    script (replay it with the same --seed and entry)
+  --shots DIR       save PNG screenshots: stageN-play.png in the thick of each
+                    stage, stageN-midboss.png and stageN-boss.png during each
+                    boss fight
+  --help            this text
+
+Exit status: 0 when every stage cleared within its limit; 1 when a stage ran
+over its limit or the game left stage play otherwise; 2 for a bad option.
+A summary with the frame rate goes to standard error.
+)";
+
+struct Options {
+  std::string gameDir;
+  BotKind bot = BotKind::Dodge;
+  unsigned seed = 1;
+  int practice = 0;
+  bool draw = false;
+  std::string hashFile;
+  std::string recordFile;
+  std::string shotsDir;
+};
+
+[[noreturn]] void Fail(const std::string& message) {
+  std::fprintf(stderr, "korvane-bot: %s\n(see korvane-bot --help)\n", message.c_str());
+  std::exit(2);
+}
+
+long long ParseNumber(const std::string& text, const char* what) {
+  char* end = nullptr;
+  const long long value = std::strtoll(text.c_str(), &end, 10);
+  if (text.empty() || *end != '\0') {
+    Fail(std::string("bad number for ") + what + ": \"" + text + "\"");
+  }
+  return value;
+}
+
+Options ParseOptions(int argc, char** argv) {
+  Options options;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    auto value = [&]() -> std::string {
+      if (i + 1 >= argc) {
+        Fail(arg + " needs a value");
+      }
+      return argv[++i];
+    };
+    if (arg == "--help" || arg == "-h") {
+      std::fputs(kUsage, stdout);
+      std::exit(0);
+    } else if (arg == "--game") {
+      options.gameDir = value();
+    } else if (arg == "--bot") {
+      const std::string kind = value();
+      if (kind == "plain") {
+        options.bot = BotKind::Plain;
+      } else if (kind == "dodge") {
+        options.bot = BotKind::Dodge;
+      } else {
+        Fail("--bot takes plain or dodge, not \"" + kind + "\"");
+      }
+    } else if (arg == "--seed") {
+      const long long seed = ParseNumber(value(), "--seed");
+      if (seed < 0 || seed > 4294967295LL) {
+        Fail("--seed takes 0..4294967295");
+      }
+      options.seed = static_cast<unsigned>(seed);
+    } else if (arg == "--practice") {
+      const long long stage = ParseNumber(value(), "--practice");
+      if (stage < 1 || stage > 3) {
+        Fail("--practice takes a stage 1..3");
+      }
+      options.practice = static_cast<int>(stage);
+    } else if (arg == "--draw") {
+      options.draw = true;
+    } else if (arg == "--hash") {
+      options.hashFile = value();
+    } else if (arg == "--record") {
+      options.recordFile = value();
+    } else if (arg == "--shots") {
+      options.shotsDir = value();
+    } else {
+      Fail("unknown option " + arg);
+    }
+  }
+  return options;
+}
+
+// Paths given relative to where the bot was started stay relative to that
+// place, although the game runs in its own directory.
+std::string FromStartDirectory(const std::string& startDir, const std::string& path) {
+  if (path.empty() || path[0] == '/') {
+    return path;
+  }
+  return startDir + "/" + path;
+}
+
+FILE* OpenOutput(const std::string& path) {
+  FILE* file = std::fopen(path.c_str(), "w");
+  if (file == nullptr) {
+    std::fprintf(stderr, "korvane-bot: cannot write %s: %s\n", path.c_str(), std::strerror(errno));
+    std::exit(1);
+  }
+  return file;
+}
+
+int PickupsCollectedSinceLastLook() {
+  int n = 0;
+  for (const SoundCall& call : RecordedSoundCalls()) {
+    if (call.kind == SoundCallKind::Play && call.path == "sound/power14.dat") {
+      n += 1;
+    }
+  }
+  ClearRecordedSoundCalls();
+  return n;
+}
+
+// README pictures: one in the thick of each stage, one into each boss fight.
+struct ShotPlanner {
+  std::string dir;
+  int stage = 0;
+  bool playTaken = false;
+  int bossType = -1;         // boss-class enemy being fought, -1 between fights
+  long long bossFrames = 0;  // frames since it appeared
+  bool bossTaken = false;
+  int midbossesTaken = 0;
+};
+
+// Frames into a boss fight before its picture is taken, at the earliest and
+// at the latest.
+constexpr long long kBossShotEarliest = 240;
+constexpr long long kBossShotLatest = 900;
+// A stage's picture waits until this share of its script has run, and for a
+// busy screen.
+constexpr double kPlayShotShare = 0.35;
+constexpr int kBusyBullets = 10;
+
+int LiveBossType(const World& world) {
+  for (int i = 0; i < world.enemyCount; ++i) {
+    const Enemy& e = LiveEnemy(&world, i);
+    if (IsBossClass(e.type) && e.deathTimer == 0) {
+      return e.type;
+    }
+  }
+  return -1;
+}
+
+// Decides, from the frame just run, whether the next frame is drawn and
+// saved; returns the file name, or "" for none.
+std::string PlanShot(ShotPlanner* plan, const World& world) {
+  if (plan->dir.empty() || world.flowState != Playing) {
+    return "";
+  }
+  if (world.stageNumber != plan->stage) {
+    *plan = ShotPlanner{plan->dir, world.stageNumber};
+  }
+  const std::string prefix = plan->dir + "/stage" + std::to_string(plan->stage);
+  const int boss = LiveBossType(world);
+  if (boss != plan->bossType) {
+    plan->bossType = boss;
+    plan->bossFrames = 0;
+    plan->bossTaken = false;
+  }
+  if (boss >= 0) {
+    plan->bossFrames += 1;
+    const bool ready = plan->bossFrames >= kBossShotEarliest &&
+                       (world.bulletCount >= kBusyBullets || plan->bossFrames >= kBossShotLatest);
+    if (ready && !plan->bossTaken) {
+      plan->bossTaken = true;
+      if (IsStageBoss(boss)) {
+        return prefix + "-boss.png";
+      }
+      plan->midbossesTaken += 1;
+      return prefix + "-midboss" +
+             (plan->midbossesTaken > 1 ? std::to_string(plan->midbossesTaken) : "") + ".png";
+    }
+    return "";
+  }
+  const long long length = StageLengthFrames(world);
+  if (!plan->playTaken && FrameCounter >= kPlayShotShare * static_cast<double>(length) &&
+      world.bulletCount >= kBusyBullets && world.enemyCount >= 2) {
+    plan->playTaken = true;
+    return prefix + "-play.png";
+  }
+  return "";
+}
+
+void PressKeys(const BotKeys& keys) {
+  HeadlessReleaseAllKeys();
+  HeadlessSetKey(kKeyUp, keys.up);
+  HeadlessSetKey(kKeyDown, keys.down);
+  HeadlessSetKey(kKeyLeft, keys.left);
+  HeadlessSetKey(kKeyRight, keys.right);
+  HeadlessSetKey(kKeyZ, keys.shot);
+  HeadlessSetKey(kKeyX, keys.sword);
+}
+
+using Clock = std::chrono::steady_clock;
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const Options options = ParseOptions(argc, argv);
+  const char* botName = options.bot == BotKind::Plain ? "plain" : "dodge";
+
+  char cwd[4096];
+  const std::string startDir = getcwd(cwd, sizeof cwd) != nullptr ? cwd : ".";
+  FILE* hashOut = options.hashFile.empty()
+                      ? nullptr
+                      : OpenOutput(FromStartDirectory(startDir, options.hashFile));
+  KeyRecord record;
+  ShotPlanner shots;
+  shots.dir = options.shotsDir.empty() ? "" : FromStartDirectory(startDir, options.shotsDir);
+  if (!options.gameDir.empty() && chdir(options.gameDir.c_str()) != 0) {
+    Fail("cannot enter game directory " + options.gameDir);
+  }
+
+  PlatformOptions platformOptions;
+  platformOptions.headless = true;
+  SetPlatformOptions(platformOptions);
+  FixSharedRandomSeed(options.seed);
+  App* app = StartUp();
+  if (options.practice != 0) {
+    EnterPracticeAsTitleWould(app, options.practice);
+  }
+  const int stagesToPlay = options.practice != 0 ? 1 : 3;
+
+  Bot bot;
+  bot.kind = options.bot;
+  StageTracker tracker;
+  int stagesCleared = 0;
+  int status = 0;
+  std::string failure;
+  long long frame = 0;
+  std::string nextShot;
+  const Clock::time_point start = Clock::now();
+  ClearRecordedSoundCalls();
+  while (true) {
+    frame += 1;
+    const BotKeys keys = app->scene == SceneId::Play ? PlayKeys(&bot, *app->world) : TitleKeys(bot);
+    if (app->scene != SceneId::Play) {
+      bot.last = keys;
+    }
+    PressKeys(keys);
+    AppendKeys(&record, frame, keys);
+
+    const SceneId sceneBefore = app->scene;
+    const bool drawThis = options.draw || !nextShot.empty();
+    if (!RunBotFrame(app, drawThis)) {
+      failure = "the frame loop ended in frame " + std::to_string(frame);
+      status = 1;
+      break;
+    }
+    if (!nextShot.empty()) {
+      if (!SaveBackBufferPng(nextShot.c_str())) {
+        failure = "could not write " + nextShot;
+        status = 1;
+        break;
+      }
+      nextShot.clear();
+    }
+    if (hashOut != nullptr) {
+      std::fprintf(hashOut, "%lld %016" PRIx64 "\n", frame, FrameStateHash(*app, frame));
+    }
+    const int pickups = PickupsCollectedSinceLastLook();
+
+    if (sceneBefore == SceneId::Play) {
+      const World& world = *app->world;
+      if (TrackFrame(&tracker, world, pickups)) {
+        std::printf("%s\n", StageReportJson(tracker.report, botName, options.seed).c_str());
+        std::fflush(stdout);
+        stagesCleared += 1;
+      } else if (tracker.inStage && tracker.report.frames > tracker.report.limitFrames) {
+        std::printf("%s\n", StageReportJson(tracker.report, botName, options.seed).c_str());
+        failure = "stage " + std::to_string(tracker.report.stage) + " did not clear within " +
+                  std::to_string(tracker.report.limitFrames) + " frames";
+        status = 1;
+        break;
+      }
+      nextShot = PlanShot(&shots, world);
+    }
+    if (app->scene == SceneId::Result) {
+      break;
+    }
+    if (sceneBefore == SceneId::Play && app->scene == SceneId::Title) {
+      failure = "the game went back to the title in frame " + std::to_string(frame);
+      status = 1;
+      break;
+    }
+  }
+  if (status == 0 && stagesCleared != stagesToPlay) {
+    failure = "cleared " + std::to_string(stagesCleared) + " of " + std::to_string(stagesToPlay) +
+              " stages";
+    status = 1;
+  }
+
+  const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  std::fprintf(stderr, "korvane-bot: %s bot, seed %u: %lld frames in %.1f s (%.0f frames/s)\n",
+               botName, options.seed, frame, seconds,
+               seconds > 0.0 ? static_cast<double>(frame) / seconds : 0.0);
+  if (!failure.empty()) {
+    std::fprintf(stderr, "korvane-bot: %s\n", failure.c_str());
+  }
+  if (hashOut != nullptr && std::fclose(hashOut) != 0) {
+    std::fprintf(stderr, "korvane-bot: could not finish %s\n", options.hashFile.c_str());
+    status = 1;
+  }
+  if (!options.recordFile.empty()) {
+    const std::string path = FromStartDirectory(startDir, options.recordFile);
+    if (!WriteKeyRecord(record, path)) {
+      std::fprintf(stderr, "korvane-bot: cannot write %s\n", path.c_str());
+      status = 1;
+    }
+  }
+  ShutDown(app);
+  return status;
+}
