@@ -2,11 +2,13 @@
 // JSON line per stage it clears.
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "app/main_loop.h"
@@ -53,6 +55,11 @@ Options:
   --shots DIR       save PNG screenshots: stageN-play.png in the thick of each
                     stage, stageN-midboss.png and stageN-boss.png during each
                     boss fight
+  --keep-save       play in the game directory itself, reading and adding to
+                    its rankings in save/; without it the bot plays in a
+                    scratch directory that links to the game directory's
+                    files but starts with no rankings (so every run with the
+                    same seed is the same run) and is removed at the end
   --help            this text
 
 Exit status: 0 when every stage cleared within its limit; 1 when a stage ran
@@ -69,6 +76,7 @@ struct Options {
   std::string hashFile;
   std::string recordFile;
   std::string shotsDir;
+  bool keepSave = false;
 };
 
 [[noreturn]] void Fail(const std::string& message) {
@@ -129,6 +137,8 @@ Options ParseOptions(int argc, char** argv) {
       options.recordFile = value();
     } else if (arg == "--shots") {
       options.shotsDir = value();
+    } else if (arg == "--keep-save") {
+      options.keepSave = true;
     } else {
       Fail("unknown option " + arg);
     }
@@ -247,6 +257,36 @@ void PressKeys(const BotKeys& keys) {
 
 using Clock = std::chrono::steady_clock;
 
+// A working directory holding links to everything in the game directory
+// except its rankings: the game reads and writes save/ relative to where it
+// runs, and a run must neither see earlier runs' scores nor leave its own.
+std::string MakeScratchGameDir(const std::string& gameDir) {
+  namespace fs = std::filesystem;
+  std::error_code error;
+  const fs::path source = fs::absolute(gameDir.empty() ? "." : gameDir, error);
+  if (error || !fs::is_directory(source, error)) {
+    Fail("cannot use game directory " + gameDir);
+  }
+  std::string pattern = (fs::temp_directory_path(error) / "korvane-bot-XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr) {
+    std::fprintf(stderr, "korvane-bot: cannot make a scratch directory: %s\n",
+                 std::strerror(errno));
+    std::exit(1);
+  }
+  for (const fs::directory_entry& entry : fs::directory_iterator(source, error)) {
+    if (entry.path().filename() == "save") {
+      continue;
+    }
+    fs::create_symlink(entry.path(), fs::path(pattern) / entry.path().filename(), error);
+    if (error) {
+      std::fprintf(stderr, "korvane-bot: cannot link %s: %s\n", entry.path().c_str(),
+                   error.message().c_str());
+      std::exit(1);
+    }
+  }
+  return pattern;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -261,8 +301,10 @@ int main(int argc, char** argv) {
   KeyRecord record;
   ShotPlanner shots;
   shots.dir = options.shotsDir.empty() ? "" : FromStartDirectory(startDir, options.shotsDir);
-  if (!options.gameDir.empty() && chdir(options.gameDir.c_str()) != 0) {
-    Fail("cannot enter game directory " + options.gameDir);
+  const std::string scratchDir = options.keepSave ? "" : MakeScratchGameDir(options.gameDir);
+  const std::string runDir = options.keepSave ? options.gameDir : scratchDir;
+  if (!runDir.empty() && chdir(runDir.c_str()) != 0) {
+    Fail("cannot enter game directory " + runDir);
   }
 
   PlatformOptions platformOptions;
@@ -363,5 +405,10 @@ int main(int argc, char** argv) {
     }
   }
   ShutDown(app);
+  if (!scratchDir.empty()) {
+    // Removes the links and the rankings written here, never what they point at.
+    std::error_code error;
+    std::filesystem::remove_all(scratchDir, error);
+  }
   return status;
 }
