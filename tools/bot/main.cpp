@@ -186,14 +186,16 @@ struct ShotPlanner {
   int midbossesTaken = 0;
 };
 
-// Frames into a boss fight before its picture is taken, at the earliest and
-// at the latest.
-constexpr long long kBossShotEarliest = 240;
-constexpr long long kBossShotLatest = 900;
-// A stage's picture waits until this share of its script has run, and for a
-// busy screen.
-constexpr double kPlayShotShare = 0.35;
-constexpr int kBusyBullets = 10;
+// A boss fight's picture waits this many frames into the fight, then for a
+// busy screen, for the boss to be half beaten, or for the latest frame,
+// whichever comes first, so a quickly beaten boss still gets its picture.
+constexpr long long kBossShotEarliest = 60;
+constexpr long long kBossShotLatest = 600;
+// A stage's picture waits until this share of its length has run and for a
+// busy screen; from the later share on, any screen with enemies does.
+constexpr double kPlayShotShare = 0.2;
+constexpr double kPlayShotFallbackShare = 0.6;
+constexpr int kBusyBullets = 8;
 
 int LiveBossType(const World& world) {
   for (int i = 0; i < world.enemyCount; ++i) {
@@ -223,8 +225,16 @@ std::string PlanShot(ShotPlanner* plan, const World& world) {
   }
   if (boss >= 0) {
     plan->bossFrames += 1;
-    const bool ready = plan->bossFrames >= kBossShotEarliest &&
-                       (world.bulletCount >= kBusyBullets || plan->bossFrames >= kBossShotLatest);
+    const Enemy* fought = nullptr;
+    for (int i = 0; i < world.enemyCount && fought == nullptr; ++i) {
+      if (LiveEnemy(&world, i).type == boss) {
+        fought = &LiveEnemy(&world, i);
+      }
+    }
+    const bool halfBeaten = fought != nullptr && fought->hitPoints * 2 <= fought->maxHitPoints;
+    const bool ready =
+        plan->bossFrames >= kBossShotEarliest &&
+        (world.bulletCount >= kBusyBullets || halfBeaten || plan->bossFrames >= kBossShotLatest);
     if (ready && !plan->bossTaken) {
       plan->bossTaken = true;
       if (IsStageBoss(boss)) {
@@ -236,9 +246,11 @@ std::string PlanShot(ShotPlanner* plan, const World& world) {
     }
     return "";
   }
-  const long long length = StageLengthFrames(world);
-  if (!plan->playTaken && FrameCounter >= kPlayShotShare * static_cast<double>(length) &&
-      world.bulletCount >= kBusyBullets && world.enemyCount >= 2) {
+  const double played = static_cast<double>(FrameCounter) / StageLengthFrames(world);
+  const bool busy =
+      played >= kPlayShotShare && world.bulletCount >= kBusyBullets && world.enemyCount >= 2;
+  const bool late = played >= kPlayShotFallbackShare && world.enemyCount >= 1;
+  if (!plan->playTaken && (busy || late)) {
     plan->playTaken = true;
     return prefix + "-play.png";
   }
