@@ -48,6 +48,9 @@ Options:
   --draw            draw every frame, as the game does (slower; without it
                     play frames skip drawing, which changes nothing in the
                     game's state)
+  --frames N        stop after N frames, reporting the stages cleared by
+                    then (for comparing the first frames of runs); exit
+                    status 0 unless something else failed
   --hash FILE       write "FRAME HASH" for every frame: a 64-bit FNV-1a of the
                     frame's full state dump, for comparing runs
   --record FILE     write the keys the bot held, as a korvane-sim --input
@@ -77,6 +80,7 @@ struct Options {
   std::string recordFile;
   std::string shotsDir;
   bool keepSave = false;
+  long long frames = 0;  // 0: play to the end
 };
 
 [[noreturn]] void Fail(const std::string& message) {
@@ -129,6 +133,11 @@ Options ParseOptions(int argc, char** argv) {
         Fail("--practice takes a stage 1..3");
       }
       options.practice = static_cast<int>(stage);
+    } else if (arg == "--frames") {
+      options.frames = ParseNumber(value(), "--frames");
+      if (options.frames < 1) {
+        Fail("--frames must be at least 1");
+      }
     } else if (arg == "--draw") {
       options.draw = true;
     } else if (arg == "--hash") {
@@ -391,8 +400,12 @@ int main(int argc, char** argv) {
       status = 1;
       break;
     }
+    if (frame == options.frames) {
+      break;
+    }
   }
-  if (status == 0 && stagesCleared != stagesToPlay) {
+  const bool cutShort = options.frames != 0 && frame == options.frames;
+  if (status == 0 && !cutShort && stagesCleared != stagesToPlay) {
     failure = "cleared " + std::to_string(stagesCleared) + " of " + std::to_string(stagesToPlay) +
               " stages";
     status = 1;
