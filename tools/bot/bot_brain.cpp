@@ -48,6 +48,14 @@ constexpr double kShotLineBelow = 8.0;
 constexpr double kStandOff = 220.0;
 constexpr double kHomeMinX = 70.0;
 constexpr double kHomeMaxX = 200.0;
+// How far the bot's own whims move it, and how often they change.
+constexpr double kHomeShiftMin = -30.0;
+constexpr double kHomeShiftMax = 70.0;
+constexpr double kAimShiftMax = 4.0;
+constexpr int kWhimFramesMin = 180;
+constexpr int kWhimFramesSpread = 240;
+constexpr double kStandMinX = 50.0;
+constexpr double kStandMaxX = 300.0;
 // Pickups closer than this draw the dodging bot away from its target.
 constexpr double kPickupInterest = 260.0;
 
@@ -116,7 +124,31 @@ std::vector<Mark> TargetMarks(const World& world) {
 
 // The mark the bot lines up with: close in height, ahead of the ship and on
 // screen; a mark behind the ship is taken only when nothing is ahead.
-Goal ChooseTarget(const World& world) {
+// splitmix64: a small, fast generator that is the same on every platform.
+std::uint64_t NextRandom(Bot* bot) {
+  bot->random += 0x9E3779B97F4A7C15ull;
+  std::uint64_t z = bot->random;
+  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+  z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+  return z ^ (z >> 31);
+}
+
+// A uniform draw from [low, high).
+double Uniform(Bot* bot, double low, double high) {
+  return low + (high - low) * static_cast<double>(NextRandom(bot) >> 11) * 0x1.0p-53;
+}
+
+void ChangeWhims(Bot* bot) {
+  bot->framesToNewPlace -= 1;
+  if (bot->framesToNewPlace > 0) {
+    return;
+  }
+  bot->homeShift = Uniform(bot, kHomeShiftMin, kHomeShiftMax);
+  bot->aimShift = Uniform(bot, -kAimShiftMax, kAimShiftMax);
+  bot->framesToNewPlace = kWhimFramesMin + static_cast<int>(NextRandom(bot) % kWhimFramesSpread);
+}
+
+Goal ChooseTarget(const World& world, const Bot& bot) {
   const Player& ship = world.player;
   Goal goal;
   double best = 1e18;
@@ -132,8 +164,9 @@ Goal ChooseTarget(const World& world) {
     if (cost < best) {
       best = cost;
       goal.found = true;
-      goal.y = m.y + kShotLineBelow;
-      goal.x = std::clamp(m.x - kStandOff, kHomeMinX, kHomeMaxX);
+      goal.y = m.y + kShotLineBelow + bot.aimShift;
+      goal.x = std::clamp(std::clamp(m.x - kStandOff, kHomeMinX, kHomeMaxX) + bot.homeShift,
+                          kStandMinX, kStandMaxX);
     }
   }
   return goal;
@@ -336,6 +369,11 @@ void DodgeTowards(Bot* bot, BotKeys* keys, const World& world, const Goal& goal)
 
 }  // namespace
 
+void SeedBot(Bot* bot, std::uint64_t seed) {
+  bot->random = seed;
+  bot->framesToNewPlace = 0;
+}
+
 int BulletRadius(int image) {
   switch (image) {
     case kBulletMedium:
@@ -403,7 +441,8 @@ BotKeys PlayKeys(Bot* bot, const World& world) {
     return keys;
   }
 
-  Goal goal = ChooseTarget(world);
+  ChangeWhims(bot);
+  Goal goal = ChooseTarget(world, *bot);
   if (bot->kind == BotKind::Dodge) {
     const Goal pickup = NearestPickup(world);
     if (pickup.found) {

@@ -3,6 +3,7 @@
 // never writes into the game, so a bot run is a run a player could make.
 #pragma once
 
+#include <cstdint>
 #include <unordered_map>
 
 struct World;
@@ -26,12 +27,22 @@ struct BotKeys {
 struct Bot {
   BotKind kind = BotKind::Plain;
   BotKeys last;  // keys held in the previous frame
+  // The bot's own generator, never the game's (drawing from that one would
+  // change the game): it varies where the bot stands from time to time, so
+  // different seeds play different games. SeedBot sets it.
+  std::uint64_t random = 0x9E3779B97F4A7C15ull;
+  double homeShift = 0.0;    // added to where the bot stands, pixels
+  double aimShift = 0.0;     // added to the height it lines up at, pixels
+  int framesToNewPlace = 0;  // play frames until the next change
   // Where each live enemy stood in the previous frame, keyed by its record:
   // pool records never move while the enemy lives, so the difference is its
   // speed.
   std::unordered_map<const Enemy*, double> lastX;
   std::unordered_map<const Enemy*, double> lastY;
 };
+
+// Seeds the bot's own generator; equal seeds give equal bots.
+void SeedBot(Bot* bot, std::uint64_t seed);
 
 // Ship speed in pixels per frame along each held axis.
 constexpr double kShipStep = 5.0;

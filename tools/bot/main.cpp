@@ -41,7 +41,8 @@ Options:
                     clusters and answers yes to every continue; dodge (the
                     default): the same, but steers clear of bullets, beams and
                     enemy bodies first and picks up power-ups
-  --seed S          the shared random generator's seed (default 1)
+  --seed S          the seed of the game's shared random generator and of
+                    the bot's own whims (where it stands), default 1
   --practice N      play stage N (1..3) as the title's area choice would;
                     without it the bot starts a full game from the title and
                     plays all three stages
@@ -340,6 +341,7 @@ int main(int argc, char** argv) {
 
   Bot bot;
   bot.kind = options.bot;
+  SeedBot(&bot, options.seed);
   StageTracker tracker;
   int stagesCleared = 0;
   int status = 0;
