@@ -25,6 +25,7 @@ if(TARGET korvane-assetgen AND TARGET korvane-pack)
     COMMENT "Generating pictures, sounds and music")
   foreach(_folder image sound bgm)
     add_custom_command(OUTPUT ${KORVANE_GAME_DIR}/${_folder}.kpk
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${KORVANE_GAME_DIR}
       COMMAND korvane-pack ${KORVANE_ASSET_DIR}/${_folder} ${KORVANE_GAME_DIR}/${_folder}.kpk
       DEPENDS ${KORVANE_ASSET_DIR}/.stamp korvane-pack
       COMMENT "Packing ${_folder}.kpk")

@@ -93,9 +93,10 @@ TEST_F(BulletFileTest, HeaderOnlyLeavesEveryEntryUntouched) {
   EXPECT_EQ(std::memcmp(before, table, sizeof table), 0);
 }
 
-TEST_F(BulletFileTest, BrokenRowKeepsThePreviousRowsValuesAndDoesNotResynchronise) {
-  // Row 2 breaks at "x": its later columns keep row 1's values, and reading
-  // resumes at "x", which never reads, so row 3 is never reached.
+TEST_F(BulletFileTest, BrokenRowKeepsThePreviousRowsValuesAndTheNextLineStillReads) {
+  // Row 2 breaks at "x": its later columns keep row 1's values. Reading
+  // resumes at "x", which cannot start a row, so the rest of that line is
+  // skipped and row 3 reads whole.
   Load(BulletRow("1", "MULTI", "EBullet2") + "2,LINE,20,x,1,1,1,1,1,1,1,1,1,EBullet5\n" +
        BulletRow("3", "LINE", "EBullet4"));
   EXPECT_EQ(table[2].volleyInterval, 20);
@@ -103,7 +104,9 @@ TEST_F(BulletFileTest, BrokenRowKeepsThePreviousRowsValuesAndDoesNotResynchronis
   EXPECT_EQ(table[2].pauseFrames, 30);
   EXPECT_EQ(table[2].kind, kBulletKindLine);
   EXPECT_EQ(table[2].image, 2);
-  EXPECT_EQ(table[3].volleyInterval, 0);
+  EXPECT_EQ(table[3].volleyInterval, 10);
+  EXPECT_EQ(table[3].kind, kBulletKindLine);
+  EXPECT_EQ(table[3].image, 4);
 }
 
 TEST_F(BulletFileTest, AnEmptyFieldBreaksTheRowInsteadOfShiftingColumns) {

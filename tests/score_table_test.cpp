@@ -128,6 +128,46 @@ TEST_F(ScoreTableTest, FailedWriteLeavesTheOldRanking) {
   EXPECT_EQ(ReadText(kStage1), before);
 }
 
+TEST_F(ScoreTableTest, AFailedWriteIsNamedOnceWithItsReason) {
+  ForgetReportedRankingFailures();
+  const std::string before = Places({9, 8, 7, 6, 5, 4, 3}) + "new_score,3\n";
+  WriteText(kStage1, before);
+  std::filesystem::create_directories("save/stage1_score.dat.tmp");
+  testing::internal::CaptureStderr();
+  RegisterScore(100, 1);
+  RegisterScore(200, 1);
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(said,
+            "korvane: cannot save the ranking save/stage1_score.dat: Is a directory; the old file "
+            "stays as it was\n")
+      << "one line for two failed saves";
+  EXPECT_EQ(ReadText(kStage1), before);
+
+  // Another file is news again.
+  std::filesystem::create_directories("save/stage2_score.dat.tmp");
+  testing::internal::CaptureStderr();
+  RegisterScore(100, 2);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("save/stage2_score.dat"),
+            std::string::npos);
+}
+
+TEST_F(ScoreTableTest, ASaveFolderThatCannotBeMadeIsReportedAndReadsEmpty) {
+  ForgetReportedRankingFailures();
+  // A file where the folder should be: no write can succeed, even as root.
+  std::ofstream("save") << "not a folder";
+  testing::internal::CaptureStderr();
+  ScoreTable table;
+  EXPECT_EQ(LoadScoreTable(&table, 3), 0);
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_NE(said.find("cannot save the ranking save/stage3_score.dat: Not a directory\n"),
+            std::string::npos)
+      << "no old file to speak of: " << said;
+  for (int s : table.scores) {
+    EXPECT_EQ(s, -1);
+  }
+  EXPECT_EQ(ReadText("save"), "not a folder");
+}
+
 TEST_F(ScoreTableTest, RankingNumbersOutsideTheFourAreIgnored) {
   RegisterScore(100, 0);
   RegisterScore(100, 5);

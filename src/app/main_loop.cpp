@@ -1,10 +1,15 @@
 #include "app/main_loop.h"
 
 #include <chrono>
+#include <cstdio>
 #include <new>
+#include <string>
+#include <vector>
 
 #include "assets/image_bank.h"
+#include "assets/image_catalogue.h"
 #include "assets/sound_bank.h"
+#include "assets/sound_catalogue.h"
 #include "core/globals.h"
 #include "core/input.h"
 #include "data/score_table.h"
@@ -108,16 +113,89 @@ void ResultStep(App* app) {
   }
 }
 
+// Adds what is wrong with `path` to `problems` unless an earlier file had
+// the same trouble: a missing archive is named once, not once per picture.
+void NoteProblem(const char* path, const char* whenReadable, std::vector<std::string>* problems) {
+  std::string problem = DataFileProblem(path);
+  if (problem.empty()) {
+    problem = std::string(path) + " " + whenReadable;
+  }
+  for (const std::string& known : *problems) {
+    if (known == problem) {
+      return;
+    }
+  }
+  problems->push_back(problem);
+}
+
+// Names every picture that did not load; true when all did.
+bool ReportMissingPictures(const ImageBank* bank) {
+  if (bank == nullptr) {
+    std::fprintf(stderr, "korvane: out of memory for the pictures\n");
+    return false;
+  }
+  std::vector<std::string> problems;
+  for (int i = 0; i < kPictureCount; ++i) {
+    const PictureEntry& entry = kPictureCatalogue[i];
+    for (int cell = 0; cell < entry.cells; ++cell) {
+      if (ImageOf(bank, static_cast<Pic>(i), cell) <= 0) {
+        NoteProblem(entry.path, "is damaged: it does not decode into the picture the game needs",
+                    &problems);
+        break;
+      }
+    }
+  }
+  // A folder of loose pictures may lack them all: the first few say enough.
+  constexpr std::size_t kNamedAtMost = 10;
+  for (std::size_t i = 0; i < problems.size() && i < kNamedAtMost; ++i) {
+    std::fprintf(stderr, "korvane: %s\n", problems[i].c_str());
+  }
+  if (problems.size() > kNamedAtMost) {
+    std::fprintf(stderr, "korvane: and %zu more pictures\n", problems.size() - kNamedAtMost);
+  }
+  if (!problems.empty()) {
+    std::fprintf(stderr, "korvane: cannot show the game without its pictures\n");
+  }
+  return problems.empty();
+}
+
+// Names every sound that did not load; the game plays on without them.
+void ReportMissingSounds(const SoundBank* bank) {
+  if (bank == nullptr) {
+    return;
+  }
+  std::vector<std::string> problems;
+  for (int i = 0; i < kMusicCount; ++i) {
+    if (MusicHandle(bank, static_cast<Music>(i)) <= 0) {
+      NoteProblem(kMusicPaths[i], "is damaged: it is no Ogg Vorbis sound", &problems);
+    }
+  }
+  for (int i = 0; i < kEffectCount; ++i) {
+    if (EffectHandle(bank, static_cast<Sfx>(i)) <= 0) {
+      NoteProblem(kEffectPaths[i], "is damaged: it is no Ogg Vorbis sound", &problems);
+    }
+  }
+  for (const std::string& problem : problems) {
+    std::fprintf(stderr, "korvane: %s; the game plays on without that sound\n", problem.c_str());
+  }
+}
+
 }  // namespace
 
 const char* GameArchiveKey() {
   return KORVANE_ARCHIVE_KEY;
 }
 
-App* StartUp() {
+App* StartUp(StartUpMode mode) {
+  const bool game = mode == StartUpMode::Game;
   SetWindowIconResource(kWindowIconResource);
   SetWindowedMode(1);
-  PlatformInit();
+  if (PlatformInit() != 0 && game) {
+    std::fprintf(stderr, "korvane: %s\n", PlatformInitError());
+    App* failed = new App{};
+    failed->startFailed = true;
+    return failed;
+  }
   SetDrawTargetBack();
   SetWindowTitle("Korvane");
   SetArchiveKey(GameArchiveKey());
@@ -138,8 +216,15 @@ App* StartUp() {
   ConstructResult(app->result);
 
   TheImageBank = CreateImageBank();
+  if (game && !ReportMissingPictures(TheImageBank)) {
+    app->startFailed = true;
+    return app;
+  }
   EnemyHolder = CreateEnemyHolder();
   TheSoundBank = CreateSoundBank();
+  if (game) {
+    ReportMissingSounds(TheSoundBank);
+  }
   BossActive = 0;
   for (int i = 0; i < 3; ++i) {
     LoadScoreTable(&app->title->rankings[i], i + 1);
@@ -193,7 +278,9 @@ bool RunFrame(App* app) {
 
 void ShutDown(App* app) {
   PlatformEnd();
-  ResetWorld(app->world);
+  if (app->world != nullptr) {
+    ResetWorld(app->world);
+  }
   DestroyImageBank(TheImageBank);
   TheImageBank = nullptr;
   DestroyEnemyHolder(EnemyHolder);
@@ -201,7 +288,9 @@ void ShutDown(App* app) {
   // The platform has already released every sound; only the bank goes.
   DestroySoundBank(TheSoundBank);
   TheSoundBank = nullptr;
-  DestroyWorld(app->world);
+  if (app->world != nullptr) {
+    DestroyWorld(app->world);
+  }
   delete app->result;
   delete app->title;
   delete app;

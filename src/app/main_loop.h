@@ -27,15 +27,25 @@ struct App {
   // the headless runner's timing summary.
   double lastUpdateSeconds;
   double lastDrawSeconds;
+  // The game's start-up found no window or not every picture; it said so on
+  // stderr and wrote nothing. The loop does not run.
+  bool startFailed;
   TitleScene* title;
   World* world;
   ResultScene* result;
 };
 
+// How much start-up insists on. The game needs a window it can be seen in and
+// every picture: without them it would show a black screen, so it names what
+// is wrong on stderr and stops before it reads or writes any ranking, and it
+// names every sound that will stay silent. The headless runner and tests
+// start from whatever folder they are given and stay quiet.
+enum class StartUpMode { Lenient, Game };
+
 // Prepares the platform and every long-lived object, in the game's start-up
 // order. The returned App is never null; a window that closed before the
-// first frame leaves `running` false.
-App* StartUp();
+// first frame leaves `running` false, a failed game start-up `startFailed`.
+App* StartUp(StartUpMode mode = StartUpMode::Lenient);
 // One frame: present, clear, snapshot the input, Escape, the scene's step,
 // the clock, messages. False once the loop has ended.
 bool RunFrame(App* app);

@@ -87,6 +87,7 @@ void LoadBulletTable(BulletDef* table, LoadReport* report) {
   int rows = 0;
   if (SkipHeader(handle)) {
     for (; rows < kMaxEditRows && DataFileAtEnd(handle) == 0; ++rows) {
+      const long start = BeginRow(handle);
       int* n = numbers;
       const RowResult row = RowOutcome(
           ScanDataFile(handle, kBulletRowFormat, &id, kindText, &n[0], &n[1], &n[2], &n[3], &n[4],
@@ -97,14 +98,22 @@ void LoadBulletTable(BulletDef* table, LoadReport* report) {
       }
       if (report != nullptr) {
         report->rowFields[0].push_back(row.stored);
-        if (!row.ok) {
-          report->Note(EditFileId::kBullet, rows, NoteKind::kBrokenRow, row.stored + 1, id);
-        }
       }
       if (row.stored == 0) {
-        // Nothing read, nothing consumed: every further row would fail on the
-        // same character and apply the same values again.
-        break;
+        // A row that stored nothing makes no entry: the values it would
+        // apply are the row before's, already applied.
+        char skipped[kFieldChars];
+        if (SkipStalledRow(handle, start, skipped)) {
+          if (report != nullptr) {
+            report->Note(EditFileId::kBullet, rows, NoteKind::kSkippedText, 1, id, skipped);
+          }
+        } else if (report != nullptr) {
+          report->Note(EditFileId::kBullet, rows, NoteKind::kBrokenRow, 1, id);
+        }
+        continue;
+      }
+      if (report != nullptr && !row.ok) {
+        report->Note(EditFileId::kBullet, rows, NoteKind::kBrokenRow, row.stored + 1, id);
       }
       if (!InTable(id)) {
         if (report != nullptr && row.stored > 0) {
@@ -133,6 +142,12 @@ void LoadBulletTable(BulletDef* table, LoadReport* report) {
         def.image = image + 1;
       }
       if (report != nullptr) {
+        if (kind >= 0 && row.stored >= 2) {
+          NoteKeyInside(report, EditFileId::kBullet, rows, 2, id, kindText, kKindKeys[kind]);
+        }
+        if (image >= 0 && row.stored >= kBulletRowFields) {
+          NoteKeyInside(report, EditFileId::kBullet, rows, 14, id, imageText, kImageKeys[image]);
+        }
         if (kind < 0 && row.stored >= 2) {
           report->Note(EditFileId::kBullet, rows, NoteKind::kUnknownKey, 2, id, kindText);
         }
@@ -172,6 +187,7 @@ void LoadEnemyFile(Enemy* prototypes, const BulletDef* bullets, LoadReport* repo
       int hitRadius = 0;
       int hitPoints = 0;
       char listText[kFieldChars] = "";
+      const long start = BeginRow(handle);
       const RowResult row = RowOutcome(ScanDataFile(handle, kEnemyRowFormat, &id, keyText,
                                                     &scoreValue, &hitRadius, &hitPoints, listText),
                                        kEnemyRowFields);
@@ -180,14 +196,21 @@ void LoadEnemyFile(Enemy* prototypes, const BulletDef* bullets, LoadReport* repo
       }
       if (report != nullptr) {
         report->rowFields[1].push_back(row.stored);
-        if (!row.ok) {
-          report->Note(EditFileId::kEnemy, rows, NoteKind::kBrokenRow, row.stored + 1, id);
-        }
       }
       if (row.stored == 0) {
-        // Nothing read, nothing consumed: every further row would fail on the
-        // same character and apply the same values again.
-        break;
+        // A row that stored nothing has identifier 0 and makes no entry.
+        char skipped[kFieldChars];
+        if (SkipStalledRow(handle, start, skipped)) {
+          if (report != nullptr) {
+            report->Note(EditFileId::kEnemy, rows, NoteKind::kSkippedText, 1, id, skipped);
+          }
+        } else if (report != nullptr) {
+          report->Note(EditFileId::kEnemy, rows, NoteKind::kBrokenRow, 1, id);
+        }
+        continue;
+      }
+      if (report != nullptr && !row.ok) {
+        report->Note(EditFileId::kEnemy, rows, NoteKind::kBrokenRow, row.stored + 1, id);
       }
       if (!InTable(id)) {
         if (report != nullptr && row.stored > 0) {
@@ -201,6 +224,13 @@ void LoadEnemyFile(Enemy* prototypes, const BulletDef* bullets, LoadReport* repo
           report->Note(EditFileId::kEnemy, rows, NoteKind::kUnknownKey, 2, id, keyText);
         }
         continue;
+      }
+      if (report != nullptr) {
+        for (int k = 0; k < kEnemyKeyCount; ++k) {
+          if (kEnemyKeys[k].type == type) {
+            NoteKeyInside(report, EditFileId::kEnemy, rows, 2, id, keyText, kEnemyKeys[k].key);
+          }
+        }
       }
       Enemy& prototype = prototypes[id];
       prototype.type = type;

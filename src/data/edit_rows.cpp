@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstring>
 
+#include "data/load_report.h"
 #include "platform/datafile.h"
 
 RowResult RowOutcome(int scanResult, int fields) {
@@ -18,6 +19,21 @@ bool SkipHeader(int handle) {
   return ScanDataFile(handle, "%s", header) == 1;
 }
 
+long BeginRow(int handle) {
+  // Every row format starts with a field that skips blanks anyway, so this
+  // changes no row; it only makes `start` the first character a field sees.
+  ScanDataFile(handle, " ");
+  return DataFilePosition(handle);
+}
+
+bool SkipStalledRow(int handle, long start, char* skipped) {
+  if (DataFilePosition(handle) != start) {
+    return false;
+  }
+  SkipDataFileLine(handle, skipped, kFieldChars);
+  return true;
+}
+
 int FindFirstKey(const char* text, const char* const* keys, int count) {
   for (int i = 0; i < count; ++i) {
     if (std::strstr(text, keys[i]) != nullptr) {
@@ -25,6 +41,21 @@ int FindFirstKey(const char* text, const char* const* keys, int count) {
     }
   }
   return -1;
+}
+
+void NoteKeyInside(LoadReport* report, EditFileId file, int row, int column, int id,
+                   const char* text, const char* key) {
+  if (report == nullptr || key == nullptr) {
+    return;
+  }
+  std::size_t length = std::strlen(text);
+  while (length > 0 &&
+         (text[length - 1] == ' ' || text[length - 1] == '\r' || text[length - 1] == '\n')) {
+    --length;
+  }
+  if (std::strlen(key) != length || std::strncmp(text, key, length) != 0) {
+    report->Note(file, row, NoteKind::kKeyInside, column, id, text, key);
+  }
 }
 
 int ReadDigits(const char* text, const char** end) {

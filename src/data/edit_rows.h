@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "data/load_report.h"
+
 // Text and token fields hold at most 511 characters.
 constexpr int kFieldChars = 512;
 
@@ -35,8 +37,26 @@ RowResult RowOutcome(int scanResult, int fields);
 // Reads and drops the header token; false when the file holds nothing.
 bool SkipHeader(int handle);
 
+// Rows that read nothing. A row whose first field fails on its first
+// character uses up nothing but blanks, and every later read would fail on
+// the same character: the rest of that line is skipped instead, so one typo
+// costs one row and not the rest of the file. A row that used up something
+// (a bare "-") is left alone: the next row reads on from where it stopped.
+//
+// Skips blanks and returns the read position where the row starts.
+long BeginRow(int handle);
+// After a row that stored no field: when the read position is still `start`,
+// skips the rest of the line, copies it into `skipped` (kFieldChars) and
+// returns true.
+bool SkipStalledRow(int handle, long start, char* skipped);
+
 // The first key of `keys` (in order) that `text` contains, or -1.
 int FindFirstKey(const char* text, const char* const* keys, int count);
+
+// Notes a key column whose text is not exactly the key found in it (blanks
+// after it aside): "REDD" is read as "RED", and the author should know.
+void NoteKeyInside(LoadReport* report, EditFileId file, int row, int column, int id,
+                   const char* text, const char* key);
 
 // Walks an identifier list ("3\12\7"): at each position a non-zero number
 // is one entry and the walk moves past the next backslash; any other

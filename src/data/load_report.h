@@ -11,6 +11,8 @@ constexpr int kEditFileKinds = 4;
 enum class NoteKind : int {
   kMissingFile,         // the file could not be opened
   kBrokenRow,           // a field failed; `column` is the first field not read
+  kSkippedText,         // a row read nothing at all: the rest of its line (`text`) skipped
+  kKeyInside,           // a key column is not a key but holds one (`detail`), which is used
   kUnknownKey,          // a key column matched no key; `column` says which
   kIdOutOfRange,        // a row or list identifier outside its table; ignored
   kDefinedTwice,        // a row identifier defined again (`value`: the earlier row)
@@ -29,6 +31,7 @@ struct LoadNote {
   int column;  // 1-based column, or 0
   int value;   // the identifier or number concerned
   std::string text;
+  std::string detail;  // kKeyInside: the key the game finds in `text`
 };
 
 struct LoadReport {
@@ -51,7 +54,7 @@ struct LoadReport {
   }
 
   void Note(EditFileId file, int row, NoteKind kind, int column, int value,
-            std::string text = std::string()) {
-    notes.push_back(LoadNote{file, row, kind, column, value, std::move(text)});
+            std::string text = std::string(), std::string detail = std::string()) {
+    notes.push_back(LoadNote{file, row, kind, column, value, std::move(text), std::move(detail)});
   }
 };

@@ -78,6 +78,7 @@ void LoadPatternTable(PatternTable* table, LoadReport* report) {
   int rows = 0;
   if (SkipHeader(handle)) {
     for (; rows < kMaxEditRows && DataFileAtEnd(handle) == 0; ++rows) {
+      const long start = BeginRow(handle);
       const RowResult row =
           RowOutcome(ScanDataFile(handle, kPatternRowFormat, &id, kindText, signX, &x, signY, &y,
                                   &speed, &acceleration, modeText, &bend, &waitFrames),
@@ -87,15 +88,23 @@ void LoadPatternTable(PatternTable* table, LoadReport* report) {
       }
       if (report != nullptr) {
         report->rowFields[2].push_back(row.stored);
-        if (!row.ok) {
-          report->Note(EditFileId::kPattern, rows, NoteKind::kBrokenRow,
-                       kPatternColumnOfField[row.stored], id);
-        }
       }
       if (row.stored == 0) {
-        // Nothing read, nothing consumed: every further row would fail on the
-        // same character and apply the same values again.
-        break;
+        // A row that stored nothing makes no entry: the values it would
+        // apply are the row before's, already applied.
+        char skipped[kFieldChars];
+        if (SkipStalledRow(handle, start, skipped)) {
+          if (report != nullptr) {
+            report->Note(EditFileId::kPattern, rows, NoteKind::kSkippedText, 1, id, skipped);
+          }
+        } else if (report != nullptr) {
+          report->Note(EditFileId::kPattern, rows, NoteKind::kBrokenRow, 1, id);
+        }
+        continue;
+      }
+      if (report != nullptr && !row.ok) {
+        report->Note(EditFileId::kPattern, rows, NoteKind::kBrokenRow,
+                     kPatternColumnOfField[row.stored], id);
       }
       if (id < 0 || id >= kEditTableSize) {
         if (report != nullptr && row.stored > 0) {
@@ -119,6 +128,9 @@ void LoadPatternTable(PatternTable* table, LoadReport* report) {
         }
         continue;
       }
+      if (row.stored >= 2) {
+        NoteKeyInside(report, EditFileId::kPattern, rows, 2, id, kindText, kStepKeys[kind]);
+      }
       int* words = table->defs[id].words;
       words[0] = kStepCodes[kind];
       switch (words[0]) {
@@ -134,6 +146,9 @@ void LoadPatternTable(PatternTable* table, LoadReport* report) {
           const int mode = FindFirstKey(modeText, kModeKeys, 3);
           if (mode >= 0) {
             words[4] = kModeValues[mode];
+            if (row.stored >= 9) {
+              NoteKeyInside(report, EditFileId::kPattern, rows, 7, id, modeText, kModeKeys[mode]);
+            }
           } else if (report != nullptr && row.stored >= 9) {
             report->Note(EditFileId::kPattern, rows, NoteKind::kUnknownKey, 7, id, modeText);
           }

@@ -11,10 +11,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <string>
 
 #include "data/edit_rows.h"
@@ -46,6 +48,7 @@ void ReadRankingRow(int handle, char* text, int* score) {
 }
 
 bool WriteAll(int fd, const std::string& text) {
+  errno = 0;
   size_t done = 0;
   while (done < text.size()) {
     const ssize_t n = write(fd, text.data() + done, text.size() - done);
@@ -57,20 +60,53 @@ bool WriteAll(int fd, const std::string& text) {
   return true;
 }
 
+// A score that cannot be kept is news to the player, but a full disk would
+// otherwise repeat it at every stage clear: each file is named once a run.
+bool reported[std::size(kRankingPaths)] = {};
+
+void ReportUnsaved(const char* path, int error) {
+  for (std::size_t i = 0; i < std::size(kRankingPaths); ++i) {
+    if (std::strcmp(kRankingPaths[i], path) == 0) {
+      if (reported[i]) {
+        return;
+      }
+      reported[i] = true;
+    }
+  }
+  std::error_code ignored;
+  std::fprintf(
+      stderr, "korvane: cannot save the ranking %s: %s%s\n", path, std::strerror(error),
+      std::filesystem::is_regular_file(path, ignored) ? "; the old file stays as it was" : "");
+}
+
 // Replaces `path` by `text` through a flushed ".tmp" file and a rename.
-// Failures leave the old file as it was and report nothing.
+// A failure leaves the old file as it was and is reported.
 void ReplaceFileAtomically(const char* path, const std::string& text) {
   std::error_code error;
   std::filesystem::create_directories(kSaveFolder, error);
   const std::string tmp = std::string(path) + ".tmp";
   const int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) {
+    ReportUnsaved(path, errno);
     return;
   }
-  const bool written = WriteAll(fd, text) && fsync(fd) == 0;
-  const bool closed = close(fd) == 0;
-  if (!written || !closed || std::rename(tmp.c_str(), path) != 0) {
+  // errno of the first step that failed; a short write without one is a
+  // full disk.
+  int failure = 0;
+  if (!WriteAll(fd, text)) {
+    failure = errno != 0 ? errno : ENOSPC;
+  } else if (fsync(fd) != 0) {
+    failure = errno;
+  }
+  if (close(fd) != 0 && failure == 0) {
+    failure = errno;
+  }
+  if (failure == 0 && std::rename(tmp.c_str(), path) != 0) {
+    failure = errno;
+  }
+  if (failure != 0) {
     unlink(tmp.c_str());
+    ReportUnsaved(path, failure);
     return;
   }
   // Make the rename itself durable.
@@ -131,6 +167,10 @@ int LoadScoreTable(ScoreTable* table, int ranking) {
   }
   CloseDataFile(handle);
   return result;
+}
+
+void ForgetReportedRankingFailures() {
+  std::fill(std::begin(reported), std::end(reported), false);
 }
 
 void RegisterScore(int score, int ranking) {

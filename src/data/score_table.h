@@ -14,3 +14,6 @@ struct ScoreTable {
 int LoadScoreTable(ScoreTable* table, int ranking);
 // Inserts `score` into ranking 1..4 and marks it as the latest.
 void RegisterScore(int score, int ranking);
+// A ranking file that cannot be written is named on stderr, with the reason,
+// the first time only; the old file stays. Tests start afresh with this.
+void ForgetReportedRankingFailures();

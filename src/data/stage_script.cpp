@@ -105,7 +105,10 @@ int LoadStageFile(int stage, const PatternTable& patterns, const Enemy* prototyp
   }
   // Fields a broken row does not reach keep the row before's values; only
   // the enemy identifier is cleared, so a row that never reaches it makes
-  // no event.
+  // no event. Unlike the other files a stage row starts with a text column,
+  // which any character can start, so every row moves on and none needs
+  // the rest of its line skipped: a typo splits its row into several
+  // instead, each read as the rules give it.
   char timeText[kFieldChars] = "";
   int id = 0;
   int x = 0;
@@ -148,6 +151,9 @@ int LoadStageFile(int stage, const PatternTable& patterns, const Enemy* prototyp
           report->eventRows.push_back(rows);
           if (prototypes[id].inUse == 0) {
             report->Note(EditFileId::kStage, rows, NoteKind::kUndefinedPrototype, 2, id);
+          }
+          if (drop >= 0 && row.stored >= 5) {
+            NoteKeyInside(report, EditFileId::kStage, rows, 5, id, dropText, kDropKeys[drop]);
           }
           if (drop < 0 && row.stored >= 5) {
             report->Note(EditFileId::kStage, rows, NoteKind::kUnknownKey, 5, id, dropText);

@@ -302,7 +302,7 @@ bool BuildArchiveImage(const std::vector<ArchiveMember>& members, const char* ke
 }
 
 bool PackArchiveFolder(const std::string& sourceDir, const std::string& outFile, const char* key,
-                       std::string* error) {
+                       std::string* error, PackSummary* summary) {
   namespace fs = std::filesystem;
   std::error_code ec;
   const fs::path root(sourceDir);
@@ -373,6 +373,14 @@ bool PackArchiveFolder(const std::string& sourceDir, const std::string& outFile,
     ::unlink(temp.c_str());
     return Fail(error,
                 "cannot rename " + temp + " to " + outFile + ": " + std::strerror(renameErrno));
+  }
+  if (summary != nullptr) {
+    summary->members = static_cast<int>(members.size());
+    summary->memberBytes = 0;
+    for (const ArchiveMember& member : members) {
+      summary->memberBytes += member.bytes.size();
+    }
+    summary->archiveBytes = image.size();
   }
   return true;
 }

@@ -52,8 +52,14 @@ bool BuildArchiveImage(const std::vector<ArchiveMember>& members, const char* ke
 // Packs every regular file below `sourceDir` (sorted by member name) into the
 // archive `outFile`, written to a temporary file beside it and renamed into
 // place, so a reader never sees half an archive.
+// `summary`, when given, learns how much went in.
+struct PackSummary {
+  int members = 0;
+  std::uint64_t memberBytes = 0;   // the files' bytes together
+  std::uint64_t archiveBytes = 0;  // the archive file's size
+};
 bool PackArchiveFolder(const std::string& sourceDir, const std::string& outFile, const char* key,
-                       std::string* error);
+                       std::string* error, PackSummary* summary = nullptr);
 
 // Fuzzers and tests: mounts `bytes` (a scrambled archive) as the archive of
 // the top folder `folder`, with the current archive key, in place of the file

@@ -382,7 +382,12 @@ std::mutex& LookupMutex() {
   return mutex;
 }
 
-bool LoadDataFile(const char* path, std::vector<unsigned char>* out) {
+bool LoadDataFile(const char* path, std::vector<unsigned char>* out,
+                  DataFileOrigin* origin = nullptr) {
+  DataFileOrigin found = DataFileOrigin::None;
+  if (origin != nullptr) {
+    *origin = found;
+  }
   if (path == nullptr || path[0] == '\0') {
     return false;
   }
@@ -391,11 +396,18 @@ bool LoadDataFile(const char* path, std::vector<unsigned char>* out) {
   const auto memory = st.memoryFiles.find(path);
   if (memory != st.memoryFiles.end()) {
     *out = memory->second;
-    return true;
+    found = DataFileOrigin::Memory;
+  } else if (ReadLooseFile(path, out)) {
+    found = DataFileOrigin::Loose;
+  } else if (ReadArchivedFile(path, out)) {
+    // A loose file that exists but cannot be read counts as missing, so the
+    // archive still gets its turn.
+    found = DataFileOrigin::Archive;
   }
-  // A loose file that exists but cannot be read counts as missing, so the
-  // archive still gets its turn.
-  return ReadLooseFile(path, out) || ReadArchivedFile(path, out);
+  if (origin != nullptr) {
+    *origin = found;
+  }
+  return found != DataFileOrigin::None;
 }
 
 OpenFile* FindOpenFile(int handle) {
@@ -697,11 +709,90 @@ int CloseDataFile(int handle) {
   return 0;
 }
 
+long DataFilePosition(int handle) {
+  const OpenFile* f = FindOpenFile(handle);
+  return f != nullptr ? static_cast<long>(f->pos) : -1;
+}
+
+int SkipDataFileLine(int handle, char* skipped, int capacity) {
+  OpenFile* f = FindOpenFile(handle);
+  if (f == nullptr) {
+    return -1;
+  }
+  const std::size_t start = f->pos;
+  std::size_t end = start;
+  while (end < f->bytes.size() && f->bytes[end] != '\n') {
+    ++end;
+  }
+  if (skipped != nullptr && capacity > 0) {
+    const std::size_t n = std::min(end - start, static_cast<std::size_t>(capacity - 1));
+    std::memcpy(skipped, f->bytes.data() + start, n);
+    skipped[n] = '\0';
+  }
+  f->pos = end < f->bytes.size() ? end + 1 : end;
+  const std::size_t passed = end - start;
+  return passed > INT_MAX ? INT_MAX : static_cast<int>(passed);
+}
+
 bool ReadDataFileBytes(const char* path, std::vector<unsigned char>* out) {
   if (out == nullptr) {
     return false;
   }
   return LoadDataFile(path, out);
+}
+
+bool ReadDataFileBytesFrom(const char* path, std::vector<unsigned char>* out,
+                           DataFileOrigin* origin) {
+  if (out == nullptr) {
+    if (origin != nullptr) {
+      *origin = DataFileOrigin::None;
+    }
+    return false;
+  }
+  return LoadDataFile(path, out, origin);
+}
+
+bool ReadPackedDataFileBytes(const char* path, std::vector<unsigned char>* out) {
+  if (path == nullptr || out == nullptr) {
+    return false;
+  }
+  const std::lock_guard<std::mutex> lock(LookupMutex());
+  return ReadArchivedFile(path, out);
+}
+
+std::string DataFileProblem(const char* path) {
+  if (path == nullptr || path[0] == '\0') {
+    return "no file named";
+  }
+  std::vector<unsigned char> bytes;
+  if (LoadDataFile(path, &bytes)) {
+    return "";
+  }
+  const char* slash = std::strchr(path, '/');
+  if (slash == nullptr || slash == path) {
+    return std::string(path) + " is missing";
+  }
+  const std::string folder(path, slash);
+  const std::string archive = folder + ".kpk";
+  struct stat info;
+  if (::stat(archive.c_str(), &info) != 0) {
+    struct stat looseInfo;
+    if (::stat(folder.c_str(), &looseInfo) == 0 && S_ISDIR(looseInfo.st_mode)) {
+      return std::string(path) + " is missing (and there is no " + archive + ")";
+    }
+    return archive + " is missing";
+  }
+  if (!S_ISREG(info.st_mode)) {
+    return archive + " is not a file";
+  }
+  const std::lock_guard<std::mutex> lock(LookupMutex());
+  if (!EnsureArchive(folder)) {
+    return archive + " is damaged or was packed with another key";
+  }
+  if (PHYSFS_exists(path) != 0) {
+    return std::string(path) + " is damaged inside " + archive;
+  }
+  return std::string(path) + " is not in " + archive;
 }
 
 void SetMemoryDataFile(const std::string& path, const std::vector<unsigned char>& bytes) {

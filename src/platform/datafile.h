@@ -45,10 +45,34 @@ int DataFileAtEnd(int handle);
 // 0, or -1 for a handle that is not open.
 int CloseDataFile(int handle);
 
+// The read position: characters read so far, or -1 for a bad handle. With
+// it a reader can tell a row that used up nothing from one that did.
+long DataFilePosition(int handle);
+// Moves the read position past the next line feed, or to the end when none
+// follows, and copies the characters passed over (the line feed excluded;
+// at most capacity - 1 of them, zero-terminated) into `skipped` unless it is
+// nullptr. Returns how many characters were passed over before the line
+// feed, or -1 for a bad handle.
+int SkipDataFileLine(int handle, char* skipped, int capacity);
+
 // The whole content of a data file (loose or packed); false when missing.
 // Safe to call from several threads at once (the picture loader decodes on
 // every core); the handle operations above belong to the main thread.
 bool ReadDataFileBytes(const char* path, std::vector<unsigned char>* out);
+
+// Where a data file was found.
+enum class DataFileOrigin { None, Memory, Loose, Archive };
+// ReadDataFileBytes that also says where the bytes came from, so a loader can
+// tell a modder's loose file from the shipped copy.
+bool ReadDataFileBytesFrom(const char* path, std::vector<unsigned char>* out,
+                           DataFileOrigin* origin);
+// The copy inside the packed archive only, whatever stands loose.
+bool ReadPackedDataFileBytes(const char* path, std::vector<unsigned char>* out);
+
+// Why `path` cannot be read, in words for a player or a modder ("image.kpk is
+// missing", "image.kpk is damaged or was packed with another key", "not in
+// image.kpk"); empty when the file reads.
+std::string DataFileProblem(const char* path);
 
 // Tests and fuzzers: serve `bytes` for `path` instead of the file system
 // until cleared. Loose files and archives are not consulted for that path.

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cmath>
 #include <condition_variable>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <new>
@@ -105,6 +106,14 @@ bool DecodePictureBytes(const std::vector<unsigned char>& bytes, DecodedPicture*
   if (DecodeShippedPng(bytes.data(), bytes.size(), out)) {
     return true;
   }
+  // The general decoder would first allocate and inflate the whole picture:
+  // a small file announcing 16384 x 16384 must be refused from its header.
+  std::int64_t width = 0;
+  std::int64_t height = 0;
+  if (ReadPngSize(bytes.data(), bytes.size(), &width, &height) &&
+      width * height > kMaxPicturePixels) {
+    return false;
+  }
   SDL_RWops* stream = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
   if (stream == nullptr) {
     return false;
@@ -131,6 +140,84 @@ bool DecodePictureBytes(const std::vector<unsigned char>& bytes, DecodedPicture*
   }
   SDL_FreeSurface(converted);
   return ok;
+}
+
+// The size a picture file announces without decoding it (PNG only); false
+// when it cannot tell.
+bool AnnouncedSize(const std::vector<unsigned char>& bytes, std::int64_t* width,
+                   std::int64_t* height) {
+  return ReadPngSize(bytes.data(), bytes.size(), width, height);
+}
+
+std::string ArchiveOf(const char* path) {
+  const char* slash = std::strchr(path, '/');
+  return slash != nullptr ? std::string(path, slash) + ".kpk" : std::string("the archive");
+}
+
+// Reads and decodes one picture. A loose file stands in for the archive's
+// copy only when it is a picture of the same size: one that will not decode,
+// or that is larger or smaller than the copy it replaces, is named on stderr
+// and the archive's copy is used, so a modder's slip never blanks a sprite or
+// shifts everything drawn with it. The size is judged from the PNG header
+// first, so an oversized override costs nothing to refuse.
+bool ReadAndDecodePicture(const char* path, DecodedPicture* picture) {
+  std::vector<unsigned char> bytes;
+  DataFileOrigin origin = DataFileOrigin::None;
+  if (!ReadDataFileBytesFrom(path, &bytes, &origin)) {
+    return false;
+  }
+  if (origin != DataFileOrigin::Loose) {
+    return DecodePictureBytes(bytes, picture);
+  }
+  std::vector<unsigned char> packed;
+  const bool hasPacked = ReadPackedDataFileBytes(path, &packed);
+  const std::string fallback =
+      hasPacked ? "using the copy in " + ArchiveOf(path) : "no copy in " + ArchiveOf(path);
+  std::int64_t looseWidth = 0;
+  std::int64_t looseHeight = 0;
+  std::int64_t packedWidth = 0;
+  std::int64_t packedHeight = 0;
+  const bool looseKnown = AnnouncedSize(bytes, &looseWidth, &looseHeight);
+  const bool packedKnown = hasPacked && AnnouncedSize(packed, &packedWidth, &packedHeight);
+  if (looseKnown && packedKnown && (looseWidth != packedWidth || looseHeight != packedHeight)) {
+    std::fprintf(stderr, "%s: the loose picture is %lld x %lld, the game's is %lld x %lld; %s\n",
+                 path, static_cast<long long>(looseWidth), static_cast<long long>(looseHeight),
+                 static_cast<long long>(packedWidth), static_cast<long long>(packedHeight),
+                 fallback.c_str());
+    return DecodePictureBytes(packed, picture);
+  }
+  if (looseKnown && looseWidth * looseHeight > kMaxPicturePixels) {
+    std::fprintf(
+        stderr, "%s: the loose picture is %lld x %lld, larger than any picture may be; %s\n", path,
+        static_cast<long long>(looseWidth), static_cast<long long>(looseHeight), fallback.c_str());
+    return hasPacked && DecodePictureBytes(packed, picture);
+  }
+  if (!DecodePictureBytes(bytes, picture)) {
+    std::fprintf(stderr, "%s: the loose picture cannot be decoded; %s\n", path, fallback.c_str());
+    return hasPacked && DecodePictureBytes(packed, picture);
+  }
+  if (!hasPacked) {
+    return true;
+  }
+  // A JPEG on either side: its size is known only once decoded.
+  DecodedPicture copy;
+  if (!packedKnown) {
+    if (!DecodePictureBytes(packed, &copy)) {
+      return true;
+    }
+    packedWidth = copy.width;
+    packedHeight = copy.height;
+  }
+  if (packedWidth != picture->width || packedHeight != picture->height) {
+    std::fprintf(stderr, "%s: the loose picture is %d x %d, the game's is %lld x %lld; %s\n", path,
+                 picture->width, picture->height, static_cast<long long>(packedWidth),
+                 static_cast<long long>(packedHeight), fallback.c_str());
+    if (packedKnown) {
+      return DecodePictureBytes(packed, picture);
+    }
+    *picture = std::move(copy);
+  }
+  return true;
 }
 
 // Pictures announced by PreloadImageFiles: worker threads read and decode
@@ -160,10 +247,8 @@ Preloader& GetPreloader() {
 void PreloadWorker() {
   Preloader& p = GetPreloader();
   for (std::size_t i = p.next++; i < p.jobs.size(); i = p.next++) {
-    std::vector<unsigned char> bytes;
     DecodedPicture picture;
-    const bool decoded =
-        ReadDataFileBytes(p.jobs[i].path.c_str(), &bytes) && DecodePictureBytes(bytes, &picture);
+    const bool decoded = ReadAndDecodePicture(p.jobs[i].path.c_str(), &picture);
     const std::lock_guard<std::mutex> lock(p.mutex);
     p.jobs[i].picture = std::move(picture);
     p.jobs[i].decoded = decoded;
@@ -212,8 +297,7 @@ bool DecodePicture(const char* path, DecodedPicture* picture) {
   if (TakePreloaded(path, picture, &decoded)) {
     return decoded;
   }
-  std::vector<unsigned char> bytes;
-  return ReadDataFileBytes(path, &bytes) && DecodePictureBytes(bytes, picture);
+  return ReadAndDecodePicture(path, picture);
 }
 
 int AddPixels(const void* pixels, int pitch, int width, int height, const char* path, int cell) {
@@ -273,6 +357,12 @@ int LoadImageStrip(const char* path, int total, int columns, int rows, int cellW
   DecodedPicture sheet;
   if (!DecodePicture(path, &sheet)) {
     return -1;
+  }
+  if (sheet.width != columns * cellWidth || sheet.height != rows * cellHeight) {
+    std::fprintf(stderr,
+                 "%s: the picture is %d x %d, its grid of %d x %d cells of %d x %d needs %d x %d\n",
+                 path, sheet.width, sheet.height, columns, rows, cellWidth, cellHeight,
+                 columns * cellWidth, rows * cellHeight);
   }
   const int sheetPitch = sheet.width * 4;
   int result = 0;

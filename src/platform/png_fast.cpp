@@ -10,6 +10,8 @@
 
 namespace {
 
+constexpr unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+
 std::uint32_t ReadBigEndian32(const unsigned char* p) {
   return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) |
          std::uint32_t{p[3]};
@@ -102,8 +104,19 @@ bool Unfilter(int filter, unsigned char* row, const unsigned char* previous, std
 
 }  // namespace
 
+bool ReadPngSize(const unsigned char* data, std::size_t size, std::int64_t* width,
+                 std::int64_t* height) {
+  // Signature, then the first chunk, which must be the 13-byte header.
+  if (size < 8 + 8 + 13 || std::memcmp(data, kSignature, 8) != 0 ||
+      ReadBigEndian32(data + 8) != 13 || std::memcmp(data + 12, "IHDR", 4) != 0) {
+    return false;
+  }
+  *width = ReadBigEndian32(data + 16);
+  *height = ReadBigEndian32(data + 20);
+  return true;
+}
+
 bool DecodeShippedPng(const unsigned char* data, std::size_t size, DecodedPicture* out) {
-  static const unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
   if (size < 8 + 25 || std::memcmp(data, kSignature, 8) != 0) {
     return false;
   }

@@ -17,6 +17,12 @@ struct DecodedPicture {
 // damaged; never reads or writes out of bounds whatever the bytes hold.
 bool DecodeShippedPng(const unsigned char* data, std::size_t size, DecodedPicture* out);
 
+// The width and height a PNG's header announces, read without decoding
+// anything: a loader can refuse a picture of the wrong size before paying for
+// it. False when the bytes do not start like a PNG.
+bool ReadPngSize(const unsigned char* data, std::size_t size, std::int64_t* width,
+                 std::int64_t* height);
+
 // Pictures above this many pixels are refused by every decoder: no asset is
 // near it, and a damaged header must not ask for gigabytes.
 constexpr std::int64_t kMaxPicturePixels = 64LL * 1024 * 1024;

@@ -22,7 +22,12 @@ void SetPlatformOptions(const PlatformOptions& options);
 
 int SetWindowIconResource(int resourceId);
 int SetWindowedMode(int windowed);
+// Nonzero when there is no window to draw into: the game cannot play
+// without one, so a display that only offers SDL's invisible offscreen or
+// dummy drivers counts as a failure too. PlatformInitError says why.
 int PlatformInit();
+// Why the last PlatformInit failed, in one line; "" after a success.
+const char* PlatformInitError();
 int SetDrawTargetBack();
 int SetWindowTitle(const char* text);
 // Processes window messages; nonzero once the program must end.

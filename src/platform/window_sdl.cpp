@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
+#include <string>
 
 #include "platform/datafile.h"
 #include "platform/platform_internal.h"
@@ -40,6 +42,17 @@ std::uint64_t retraceProbeStart = 0;
 int retraceProbeCount = 0;
 
 bool fullscreen = false;
+// The window's size before it went fullscreen, given back when it leaves.
+int windowedWidth = 0;
+int windowedHeight = 0;
+
+std::string initError;
+
+int FailInit(const std::string& reason) {
+  initError = reason;
+  SDL_Quit();
+  return -1;
+}
 
 bool DisplayRefreshesAt60(SDL_Window* window) {
   const int display = SDL_GetWindowDisplayIndex(window);
@@ -180,8 +193,19 @@ void ToggleFullscreen() {
   if (core.window == nullptr) {
     return;
   }
+  if (!fullscreen) {
+    SDL_GetWindowSize(core.window, &windowedWidth, &windowedHeight);
+  }
   fullscreen = !fullscreen;
   SDL_SetWindowFullscreen(core.window, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+  if (!fullscreen && windowedWidth > 0 && windowedHeight > 0) {
+    // Some window systems keep the fullscreen size, or report the old size
+    // to the renderer late, which left the field drawn at the fullscreen
+    // scale and cropped: give the window its old size and have the renderer
+    // work out its scale and letterbox again.
+    SDL_SetWindowSize(core.window, windowedWidth, windowedHeight);
+  }
+  SDL_RenderSetLogicalSize(core.renderer, kScreenWidth, kScreenHeight);
 }
 
 // The largest whole-number scale of the 640 x 480 field that fits in about
@@ -219,24 +243,38 @@ int PlatformInit() {
   }
   core = platform::Core{};
   core.headless = options.headless;
+  initError.clear();
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
 
   if (core.headless) {
     if (SDL_Init(0) != 0) {
-      return -1;
+      return FailInit(std::string("cannot start SDL: ") + SDL_GetError());
     }
     core.headlessTarget =
         SDL_CreateRGBSurfaceWithFormat(0, kScreenWidth, kScreenHeight, 32, SDL_PIXELFORMAT_RGB888);
     if (core.headlessTarget == nullptr) {
-      return -1;
+      return FailInit(std::string("cannot make the headless frame: ") + SDL_GetError());
     }
     core.renderer = SDL_CreateSoftwareRenderer(core.headlessTarget);
     if (core.renderer == nullptr) {
-      return -1;
+      SDL_FreeSurface(core.headlessTarget);
+      core.headlessTarget = nullptr;
+      return FailInit(std::string("cannot draw headless: ") + SDL_GetError());
     }
   } else {
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER) != 0) {
-      return -1;
+      return FailInit(std::string("cannot open a window: ") + SDL_GetError() +
+                      " (is DISPLAY or WAYLAND_DISPLAY set?)");
+    }
+    // With no display SDL falls back to drivers that draw nowhere; the game
+    // would then run unseen for ever.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (driver == nullptr || std::strcmp(driver, "offscreen") == 0 ||
+        std::strcmp(driver, "dummy") == 0) {
+      return FailInit(std::string("cannot open a window: there is no display (SDL offers only "
+                                  "its \"") +
+                      (driver != nullptr ? driver : "none") +
+                      "\" video driver; is DISPLAY or WAYLAND_DISPLAY set?)");
     }
     const int scale = InitialWindowScale();
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
@@ -246,7 +284,7 @@ int PlatformInit() {
     core.window = SDL_CreateWindow(windowTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                    kScreenWidth * scale, kScreenHeight * scale, flags);
     if (core.window == nullptr) {
-      return -1;
+      return FailInit(std::string("cannot open a window: ") + SDL_GetError());
     }
     SDL_SetWindowMinimumSize(core.window, kScreenWidth / 2, kScreenHeight / 2);
     if (iconResource != 0) {
@@ -260,7 +298,10 @@ int PlatformInit() {
       core.renderer = SDL_CreateRenderer(core.window, -1, SDL_RENDERER_SOFTWARE);
     }
     if (core.renderer == nullptr) {
-      return -1;
+      const std::string reason = std::string("cannot draw into the window: ") + SDL_GetError();
+      SDL_DestroyWindow(core.window);
+      core.window = nullptr;
+      return FailInit(reason);
     }
     // The field keeps its 640 x 480 pixels: whole-number scaling, black bars
     // around it when the window's shape differs.
@@ -274,6 +315,10 @@ int PlatformInit() {
   core.initialised = true;
   ChoosePacing();
   return 0;
+}
+
+const char* PlatformInitError() {
+  return initError.c_str();
 }
 
 int SetDrawTargetBack() {

@@ -75,7 +75,15 @@ Point ShipPoint(const Player& ship) {
 
 // Strict, on whole pixels; an exact overlap is distance -1 and always hits.
 bool CirclesTouch(Point a, Point b, double radii) {
-  return VectorLength(a.x - b.x, a.y - b.y) < radii;
+  const double dx = a.x - b.x;
+  const double dy = a.y - b.y;
+  // The distance is at least the gap along either axis, so a gap of the
+  // radii or more already rules a hit out; most pairs of a busy frame end
+  // here without a square root.
+  if (radii > 0.0 && (std::fabs(dx) >= radii || std::fabs(dy) >= radii)) {
+    return false;
+  }
+  return VectorLength(dx, dy) < radii;
 }
 
 int ShotRadius(const Projectile& shot) {
@@ -132,21 +140,33 @@ struct ShotHit {
   int part;  // -1 for the body
 };
 
-ShotHit ShotTouches(const Projectile& shot, const Enemy& e) {
+// What a shot is tested against, gathered once per pass: enemy records are
+// large and far apart in memory, and a busy frame tests every shot against
+// every enemy. Nothing gathered here changes while shots hit.
+struct Target {
+  Point centre;
+  double bodyRadius;
+  bool throughParts;
+};
+
+Target TargetOf(const Enemy& e) {
+  return {Truncated(e.x, e.y), BodyRadius(e), IsHitThroughParts(e.type)};
+}
+
+ShotHit ShotTouches(const Projectile& shot, Point at, int shotRadius, const Enemy& e,
+                    const Target& target) {
   // Each swing cuts an enemy once.
   if (shot.shotType == kShotSword && e.swordHit != 0) {
     return {false, -1};
   }
-  const Point at = Truncated(shot.x, shot.y);
-  if (IsHitThroughParts(e.type)) {
-    const int part = PartHit(e, at, ShotRadius(shot));
+  if (target.throughParts) {
+    const int part = PartHit(e, at, shotRadius);
     return {part >= 0, part};
   }
-  const double radius = BodyRadius(e);
-  if (radius <= 0.0) {
+  if (target.bodyRadius <= 0.0) {
     return {false, -1};
   }
-  return {CirclesTouch(Truncated(e.x, e.y), at, radius + ShotRadius(shot)), -1};
+  return {CirclesTouch(target.centre, at, target.bodyRadius + shotRadius), -1};
 }
 
 // Truncated toward zero in double precision; a sum beyond the int range
@@ -301,6 +321,10 @@ void HitEnemies(World* world) {
   int firstSpent = world->shotCount;
   const Projectile* const slots = world->playerShots.records;
   const bool swinging = world->player.pose == kPoseSword;
+  Target targets[kMaxLiveEnemies];
+  for (int j = 0; j < world->enemyCount; ++j) {
+    targets[j] = TargetOf(LiveEnemy(world, j));
+  }
 
   for (int i = 0; i < world->shotCount; ++i) {
     // With no enemy to test against, nothing happens to any shot, the
@@ -313,9 +337,20 @@ void HitEnemies(World* world) {
     if (shot.shotType == kShotSword && !swinging) {
       isSpent = true;
     } else {
+      const Point at = Truncated(shot.x, shot.y);
+      const int shotRadius = ShotRadius(shot);
+      const bool sword = shot.shotType == kShotSword;
       for (int j = 0; j < world->enemyCount; ++j) {
+        const Target& target = targets[j];
+        // Most pairs are far apart: rule them out on the gathered circle
+        // before touching the enemy's record.
+        if (!sword && !target.throughParts &&
+            (target.bodyRadius <= 0.0 ||
+             !CirclesTouch(target.centre, at, target.bodyRadius + shotRadius))) {
+          continue;
+        }
         Enemy& e = LiveEnemy(world, j);
-        const ShotHit hit = ShotTouches(shot, e);
+        const ShotHit hit = ShotTouches(shot, at, shotRadius, e, target);
         if (hit.hit) {
           isSpent = ApplyShotHit(world, shot, e, hit.part);
           break;

@@ -131,15 +131,22 @@ void PlayerShotPass(World* world) {
 
 void EnemyFiringPass(World* world) {
   const Player& player = world->player;
+  // Every enemy fires into a buffer of fresh records. Only the records an
+  // enemy wrote need making fresh again for the next one, which spares a
+  // hundred enemies rebuilding a hundred records each every frame.
+  Projectile volley[kVolleyBufferSize];
+  for (Projectile& p : volley) {
+    p = FreshProjectile();
+  }
   for (int i = 0; i < world->enemyCount; ++i) {
-    Projectile volley[kVolleyBufferSize];
-    for (Projectile& p : volley) {
-      p = FreshProjectile();
-    }
     const int n =
         FireBulletSlots(&LiveEnemy(world, i), player.x, player.y - kShipCentreRaise, volley);
-    if (n >= 1) {
-      AddEnemyBullets(world, volley, n < kVolleyBufferSize ? n : kVolleyBufferSize);
+    const int written = n < kVolleyBufferSize ? n : kVolleyBufferSize;
+    if (written >= 1) {
+      AddEnemyBullets(world, volley, written);
+      for (int k = 0; k < written; ++k) {
+        volley[k] = FreshProjectile();
+      }
     }
   }
 }

@@ -11,9 +11,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -28,6 +30,10 @@
 namespace {
 
 constexpr int kWorkerThreads = 2;
+// Contact sheet tiles: below this a label is wider than its picture, above
+// it the sheet outgrows what image viewers open.
+constexpr int kSmallestTile = 32;
+constexpr int kLargestTile = 1024;
 
 struct Options {
   std::string outDir;
@@ -46,7 +52,7 @@ void PrintHelp() {
       "  --only PREFIX        only the pictures whose catalogue path starts with PREFIX\n"
       "                       (sounds are skipped)\n"
       "  --contact-sheet F    after generating, draw every picture cell, labelled, into F\n"
-      "  --tile N             contact sheet tile size in pixels (default 160)\n"
+      "  --tile N             contact sheet tile size in pixels, 32 to 1024 (default 160)\n"
       "  --verify DIR         check the pictures under DIR against the catalogue: sizes,\n"
       "                       cell grids and white variants that are exact silhouettes\n"
       "  --help               this text\n");
@@ -68,7 +74,17 @@ bool ParseOptions(int argc, char** argv, Options* options) {
     } else if (arg == "--contact-sheet" && hasValue) {
       options->contactSheet = argv[++i];
     } else if (arg == "--tile" && hasValue) {
-      options->tile = std::max(32, std::atoi(argv[++i]));
+      const std::string text = argv[++i];
+      char* end = nullptr;
+      errno = 0;
+      const long tile = std::strtol(text.c_str(), &end, 10);
+      if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos ||
+          *end != '\0' || errno == ERANGE || tile < kSmallestTile || tile > kLargestTile) {
+        std::fprintf(stderr, "korvane-assetgen: --tile takes a size of %d to %d pixels, not '%s'\n",
+                     kSmallestTile, kLargestTile, text.c_str());
+        return false;
+      }
+      options->tile = static_cast<int>(tile);
     } else {
       std::fprintf(stderr, "korvane-assetgen: unknown or incomplete argument '%s'\n", arg.c_str());
       return false;
@@ -82,6 +98,42 @@ bool ParseOptions(int argc, char** argv, Options* options) {
     std::fprintf(stderr, "korvane-assetgen: --contact-sheet needs --out DIR\n");
     return false;
   }
+  if (!options->only.empty()) {
+    bool matched = false;
+    for (const PictureEntry& entry : kPictureCatalogue) {
+      matched =
+          matched || std::strncmp(entry.path, options->only.c_str(), options->only.size()) == 0;
+    }
+    if (!matched) {
+      std::fprintf(stderr,
+                   "korvane-assetgen: --only %s matches no picture of the catalogue (paths start "
+                   "with image/, as in image/etc/)\n",
+                   options->only.c_str());
+      return false;
+    }
+  }
+  return true;
+}
+
+// The output folder, made if need be, must take files: one line now rather
+// than one error per picture later.
+bool PrepareOutputFolder(const std::string& dir) {
+  std::error_code error;
+  std::filesystem::create_directories(dir, error);
+  if (error) {
+    std::fprintf(stderr, "korvane-assetgen: cannot write to --out %s: %s\n", dir.c_str(),
+                 error.message().c_str());
+    return false;
+  }
+  const std::string probe = dir + "/.korvane-assetgen-probe";
+  std::FILE* file = std::fopen(probe.c_str(), "wb");
+  if (file == nullptr) {
+    std::fprintf(stderr, "korvane-assetgen: cannot write to --out %s: %s\n", dir.c_str(),
+                 std::strerror(errno));
+    return false;
+  }
+  std::fclose(file);
+  std::remove(probe.c_str());
   return true;
 }
 
@@ -494,6 +546,9 @@ int main(int argc, char** argv) {
   Options options;
   if (!ParseOptions(argc, argv, &options)) {
     PrintHelp();
+    return 2;
+  }
+  if (!options.outDir.empty() && !PrepareOutputFolder(options.outDir)) {
     return 2;
   }
   const PainterIndex index = IndexPainters();

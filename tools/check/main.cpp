@@ -1,215 +1,55 @@
 // korvane-check: reads a game directory's edit files through the game's own
 // readers and reports, with file and line, what the game would silently
 // skip, cut, carry over or never reach. Exit status 0 clean, 1 warnings
-// only, 2 errors. --dump-stage N prints the loaded prototypes and events of
-// one stage as JSON.
+// only, 2 errors (and for bad arguments or output that cannot be written).
+// --dump-stage N prints the loaded prototypes and events of one stage as
+// JSON.
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <set>
 #include <string>
-#include <tuple>
 #include <vector>
 
+#include "check.h"
 #include "data/edit_files.h"
 #include "data/edit_rows.h"
-#include "data/load_report.h"
 #include "enemies/enemy.h"
 #include "json_writer.h"
 #include "platform/datafile.h"
-#include "row_lines.h"
 
 namespace {
 
-// Bullets one enemy may put into its frame's volley buffer.
-constexpr int kVolleyBufferBullets = 100;
-// The first play frame of a stage; earlier spawn frames never fall due.
-constexpr int kFirstPlayFrame = 90;
-
-enum class Severity { kWarning, kError };
-
-struct Checker {
-  int errors = 0;
-  int warnings = 0;
-  std::set<std::string> seen;  // printed messages, so a row met twice prints once
-
-  void Say(Severity severity, const std::string& where, const std::string& what) {
-    const std::string text =
-        where + ": " + (severity == Severity::kError ? "error: " : "warning: ") + what;
-    if (!seen.insert(text).second) {
-      return;
-    }
-    std::printf("%s\n", text.c_str());
-    (severity == Severity::kError ? errors : warnings) += 1;
+// Standard output must take everything: a report cut short by a full disk
+// or a closed pipe would read as a clean one.
+int FinishOutput() {
+  if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
+    std::fprintf(stderr, "korvane-check: cannot write the output: %s\n", std::strerror(errno));
+    return 2;
   }
-};
-
-const char* FilePath(EditFileId file, int stage) {
-  switch (file) {
-    case EditFileId::kBullet:
-      return kBulletEditPath;
-    case EditFileId::kEnemy:
-      return kEnemyEditPath;
-    case EditFileId::kPattern:
-      return kPatternEditPath;
-    case EditFileId::kStage:
-      return StageEditPath(stage);
-  }
-  return "?";
-}
-
-const char* RowFormat(EditFileId file) {
-  switch (file) {
-    case EditFileId::kBullet:
-      return kBulletRowFormat;
-    case EditFileId::kEnemy:
-      return kEnemyRowFormat;
-    case EditFileId::kPattern:
-      return kPatternRowFormat;
-    case EditFileId::kStage:
-      return kStageRowFormat;
-  }
-  return "";
-}
-
-// Row index -> file:line, from the file's bytes.
-struct FileLines {
-  std::string path;
-  std::vector<RowSpan> spans;
-
-  std::string Where(int row) const {
-    if (row >= 0 && row < static_cast<int>(spans.size())) {
-      return path + ":" + std::to_string(spans[row].line);
-    }
-    return path + ":1";
-  }
-};
-
-FileLines LocateFile(EditFileId file, int stage, const LoadReport& report) {
-  FileLines lines;
-  lines.path = FilePath(file, stage);
-  std::vector<unsigned char> bytes;
-  if (ReadDataFileBytes(lines.path.c_str(), &bytes)) {
-    lines.spans = LocateRows(bytes, RowFormat(file),
-                             static_cast<int>(report.rowFields[static_cast<int>(file)].size()));
-  }
-  return lines;
-}
-
-std::string KeyColumnName(EditFileId file, int column) {
-  switch (file) {
-    case EditFileId::kBullet:
-      return column == 2 ? "bullet kind" : "bullet image";
-    case EditFileId::kEnemy:
-      return "enemy type";
-    case EditFileId::kPattern:
-      return column == 2 ? "step kind" : "acceleration mode";
-    case EditFileId::kStage:
-      return "drop";
-  }
-  return "";
-}
-
-void ReportNotes(Checker* out, const LoadReport& report, EditFileId only, const FileLines& lines) {
-  for (const LoadNote& note : report.notes) {
-    if (note.file != only) {
-      continue;
-    }
-    const std::string where = lines.Where(note.row);
-    const std::string id = std::to_string(note.value);
-    switch (note.kind) {
-      case NoteKind::kMissingFile:
-        out->Say(Severity::kError, lines.path, "file missing; the game loads nothing from it");
-        break;
-      case NoteKind::kBrokenRow: {
-        std::string resume;
-        if (note.row < static_cast<int>(lines.spans.size())) {
-          const RowSpan& span = lines.spans[note.row];
-          resume = "; reading resumes at line " + std::to_string(span.stopLine) + ", column " +
-                   std::to_string(span.stopColumn);
-        }
-        out->Say(Severity::kError, where,
-                 "row breaks the syntax at column " + std::to_string(note.column) +
-                     " (the fields after it are not read)" + resume);
-        break;
-      }
-      case NoteKind::kUnknownKey: {
-        const bool dropped = note.file == EditFileId::kEnemy;
-        // A drop text that names no pickup means no drop; other keys that
-        // match nothing leave the earlier value in place.
-        const char* effect = dropped                           ? " (row ignored)"
-                             : note.file == EditFileId::kStage ? " (no drop)"
-                                                               : " (value left as it was)";
-        out->Say(dropped ? Severity::kError : Severity::kWarning, where,
-                 "unknown " + KeyColumnName(note.file, note.column) + " key \"" + note.text + "\"" +
-                     effect);
-        break;
-      }
-      case NoteKind::kIdOutOfRange:
-        out->Say(Severity::kError, where,
-                 "identifier " + id + " in column " + std::to_string(note.column) +
-                     " is out of range (ignored)");
-        break;
-      case NoteKind::kDefinedTwice:
-        out->Say(Severity::kWarning, where,
-                 "identifier " + id + " defined twice (also at " +
-                     lines.Where(std::atoi(note.text.c_str())) + ")");
-        break;
-      case NoteKind::kUndefinedBullet:
-        out->Say(Severity::kError, where, "bullet " + id + " is used but never defined");
-        break;
-      case NoteKind::kUndefinedPattern:
-        out->Say(Severity::kError, where, "pattern " + id + " is used but never defined");
-        break;
-      case NoteKind::kUndefinedPrototype:
-        out->Say(Severity::kError, where, "enemy definition " + id + " is used but never defined");
-        break;
-      case NoteKind::kProgramCut:
-        out->Say(Severity::kError, where,
-                 "move program cut at 100 words: pattern " + id + " and the rest dropped");
-        break;
-      case NoteKind::kSlotsFull:
-        out->Say(Severity::kError, where, "more than 512 bullet slots: bullet " + id + " dropped");
-        break;
-      case NoteKind::kRowLimit:
-        out->Say(Severity::kError, where, "more than 511 rows: the rest is never read");
-        break;
-    }
-  }
-}
-
-// Bullets one volley frame of these slots can write: every slot firing at
-// once, twice for the types that fire a second volley.
-int VolleyBullets(int type, const Enemy& e, int firstSlot) {
-  int total = 0;
-  for (int i = firstSlot; i < e.bulletSlotCount; ++i) {
-    const BulletDef& slot = e.bulletSlots[i];
-    if (slot.volleyInterval == 0 || slot.bulletsPerVolley < 1 ||
-        (slot.kind != kBulletKindMulti && slot.kind != kBulletKindLine)) {
-      continue;
-    }
-    const bool twice = type == 5 || type == 8 || (type == 7 && slot.kind == kBulletKindMulti);
-    total += slot.bulletsPerVolley * (twice ? 2 : 1);
-  }
-  return total;
+  return 0;
 }
 
 struct Tables {
   std::unique_ptr<Enemy[]> prototypes{new Enemy[kEnemyPrototypeCount]};
   std::unique_ptr<Enemy[]> events{new Enemy[kStageEventCount]};
-  LoadReport definitions;
-  FileLines bulletLines, enemyLines;
+  std::unique_ptr<BulletDef[]> bullets{new BulletDef[kBulletTableSize]};
+  std::unique_ptr<PatternTable> patterns{new PatternTable};
 
-  void LoadDefinitions() {
+  void LoadDefinitions(LoadReport* report) {
     for (int i = 0; i < kEnemyPrototypeCount; ++i) {
       ConstructEnemy(&prototypes[i], 0, 0, 0);
     }
-    LoadEnemyDefinitions(prototypes.get(), &definitions);
-    bulletLines = LocateFile(EditFileId::kBullet, 0, definitions);
-    enemyLines = LocateFile(EditFileId::kEnemy, 0, definitions);
+    LoadEnemyDefinitions(prototypes.get(), report);
+    // The enemy reader keeps its bullet table to itself; the checker reads
+    // the file once more for the bullets' own warnings.
+    std::memset(static_cast<void*>(bullets.get()), 0, sizeof(BulletDef) * kBulletTableSize);
+    LoadBulletTable(bullets.get(), nullptr);
   }
   int LoadStage(int stage, LoadReport* report) {
     for (int i = 0; i < kStageEventCount; ++i) {
@@ -219,70 +59,71 @@ struct Tables {
   }
 };
 
+void CheckFile(Checker* out, const LoadReport& report, const FileLines& lines) {
+  CheckHeader(out, lines);
+  ReportNotes(out, report, lines.file, lines);
+  CheckRowTexts(out, lines);
+}
+
 int Check() {
   Checker out;
   Tables t;
-  t.LoadDefinitions();
-  ReportNotes(&out, t.definitions, EditFileId::kBullet, t.bulletLines);
-  ReportNotes(&out, t.definitions, EditFileId::kEnemy, t.enemyLines);
-  for (int id = 1; id < kEnemyPrototypeCount; ++id) {
-    const Enemy& p = t.prototypes[id];
-    const int bullets = p.inUse ? VolleyBullets(p.type, p, 0) : 0;
-    if (bullets > kVolleyBufferBullets) {
-      out.Say(Severity::kError, t.enemyLines.Where(t.definitions.prototypeRow[id]),
-              "enemy " + std::to_string(id) + " can fire " + std::to_string(bullets) +
-                  " bullets in one frame (at most 100)");
-    }
-  }
+  LoadReport definitions;
+  t.LoadDefinitions(&definitions);
+  const FileLines bulletLines = LocateFile(EditFileId::kBullet, 0, definitions);
+  const FileLines enemyLines = LocateFile(EditFileId::kEnemy, 0, definitions);
+  CheckFile(&out, definitions, bulletLines);
+  CheckFile(&out, definitions, enemyLines);
+  CheckDefinitions(&out, t.prototypes.get(), t.bullets.get(), definitions, bulletLines, enemyLines);
   for (int stage = 1; stage <= 3; ++stage) {
     LoadReport report;
     const int n = t.LoadStage(stage, &report);
-    ReportNotes(&out, report, EditFileId::kPattern, LocateFile(EditFileId::kPattern, 0, report));
+    if (stage == 1) {
+      // The pattern file is read with every stage; its messages once.
+      const FileLines patternLines = LocateFile(EditFileId::kPattern, 0, report);
+      CheckFile(&out, report, patternLines);
+      LoadPatternTable(t.patterns.get(), nullptr);
+      CheckPatterns(&out, *t.patterns, report, patternLines);
+    }
     const FileLines lines = LocateFile(EditFileId::kStage, stage, report);
-    ReportNotes(&out, report, EditFileId::kStage, lines);
-    bool hasLast = false;
-    for (int i = 0; i < n; ++i) {
-      const Enemy& e = t.events[i];
-      const std::string where = lines.Where(report.eventRows[i]);
-      hasLast = hasLast || e.spawnFrame > 0;
-      if (e.spawnFrame < kFirstPlayFrame) {
-        out.Say(Severity::kWarning, where,
-                "spawn frame " + std::to_string(e.spawnFrame) + " is below 90: never falls due");
-      }
-      const int owner = OwningBossType(e.type);
-      if (owner >= 0) {
-        bool bossBefore = false;
-        for (int j = 0; j < i && !bossBefore; ++j) {
-          bossBefore = t.events[j].type == owner;
-        }
-        if (!bossBefore) {
-          out.Say(Severity::kError, where,
-                  "part/phase event of type " + std::to_string(e.type) +
-                      " comes before its boss (" + std::to_string(owner) +
-                      ") in the script: it reaches no boss");
-        }
-      }
-      if (IsBossClass(e.type)) {
-        // The boss's own slots and every part event's slots added to it.
-        int bullets = VolleyBullets(e.type, e, 0);
-        for (int j = i + 1; j < n; ++j) {
-          if (OwningBossType(t.events[j].type) == e.type) {
-            bullets += VolleyBullets(e.type, t.events[j], 0);
-          }
-        }
-        if (bullets > kVolleyBufferBullets) {
-          out.Say(Severity::kError, where,
-                  "boss with its part events can fire " + std::to_string(bullets) +
-                      " bullets in one frame (at most 100)");
-        }
+    CheckFile(&out, report, lines);
+    CheckStageRows(&out, lines, report, t.events.get(), n);
+    CheckStageEvents(&out, t.events.get(), n, report, lines, StageRowTimes(lines));
+  }
+  // By file, then by line, so an author can walk the report top down; the
+  // order within a line is the order the checks ran in.
+  std::vector<std::string> paths;
+  const auto fileOf = [&](const std::string& line) {
+    const std::string path = line.substr(0, line.find(':'));
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+      if (paths[i] == path) {
+        return static_cast<int>(i);
       }
     }
-    if (!hasLast) {
-      out.Say(Severity::kError, lines.path,
-              "no event with a spawn frame above 0: the stage never clears");
-    }
+    paths.push_back(path);
+    return static_cast<int>(paths.size()) - 1;
+  };
+  const auto lineOf = [](const std::string& line) {
+    const std::size_t colon = line.find(':');
+    return std::atoi(line.c_str() + colon + 1);  // 0 for a message about the whole file
+  };
+  for (const std::string& line : out.lines) {
+    fileOf(line);
+  }
+  std::stable_sort(out.lines.begin(), out.lines.end(),
+                   [&](const std::string& a, const std::string& b) {
+                     const int fa = fileOf(a);
+                     const int fb = fileOf(b);
+                     return fa != fb ? fa < fb : lineOf(a) < lineOf(b);
+                   });
+  for (const std::string& line : out.lines) {
+    std::printf("%s\n", line.c_str());
   }
   std::printf("%d error(s), %d warning(s)\n", out.errors, out.warnings);
+  const int written = FinishOutput();
+  if (written != 0) {
+    return written;
+  }
   return out.errors > 0 ? 2 : (out.warnings > 0 ? 1 : 0);
 }
 
@@ -377,7 +218,7 @@ void DumpEnemy(JsonWriter* j, const Enemy& e, int id) {
 
 int DumpStage(int stage) {
   Tables t;
-  t.LoadDefinitions();
+  t.LoadDefinitions(nullptr);
   const int n = t.LoadStage(stage, nullptr);
   JsonWriter j;
   j.BeginObject();
@@ -401,7 +242,7 @@ int DumpStage(int stage) {
   j.EndArray();
   j.EndObject();
   std::printf("%s\n", j.Text().c_str());
-  return 0;
+  return FinishOutput();
 }
 
 void Usage(FILE* to) {
@@ -410,16 +251,34 @@ void Usage(FILE* to) {
                "       korvane-check GAME_DIR --dump-stage N\n"
                "\n"
                "Reads GAME_DIR/edit/*.dat with the game's own readers and reports, as\n"
-               "file:line, rows that break the syntax, unknown keys, identifiers out of\n"
-               "range or defined twice, bullets, patterns and enemy definitions used but\n"
-               "never defined, move programs cut at 100 words, enemies that can fire more\n"
-               "than 100 bullets in one frame, events that never fall due or reach no\n"
+               "file:line, what the game will do other than the author meant: rows that\n"
+               "break the syntax or split, text it skips, keys found inside other text,\n"
+               "unknown keys, identifiers out of range or defined twice, missing headers,\n"
+               "numbers beyond 32 bits, extra columns, times that go back, things used\n"
+               "but never defined, move programs cut at 100 words or ending on screen,\n"
+               "zero hit points, speeds and intervals, boss bullets and phases that never\n"
+               "fire, volleys over 100 bullets, events that never fall due or reach no\n"
                "boss, and stages that never clear.\n"
-               "Exit status: 0 clean, 1 warnings only, 2 errors.\n"
+               "Exit status: 0 clean, 1 warnings only, 2 errors or a bad command line.\n"
                "\n"
                "--dump-stage N  print stage N (1..3) as loaded: one JSON object with the\n"
                "                arrays enemyPrototypes (in use, each with its id) and\n"
                "                stageEvents (in table order).\n");
+}
+
+// A whole decimal number in `text`, nothing before or after it.
+bool ParseWholeNumber(const char* text, long* value) {
+  if (text == nullptr || *text == '\0') {
+    return false;
+  }
+  errno = 0;
+  char* end = nullptr;
+  const long v = std::strtol(text, &end, 10);
+  if (*end != '\0' || errno == ERANGE || !(text[0] == '-' || (text[0] >= '0' && text[0] <= '9'))) {
+    return false;
+  }
+  *value = v;
+  return true;
 }
 
 }  // namespace
@@ -430,17 +289,31 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
       Usage(stdout);
-      return 0;
+      return FinishOutput();
     }
-    if (std::strcmp(argv[i], "--dump-stage") == 0 && i + 1 < argc) {
-      dumpStage = std::atoi(argv[++i]);
-      if (dumpStage < 1 || dumpStage > 3) {
-        std::fprintf(stderr, "korvane-check: --dump-stage takes 1, 2 or 3\n");
+    if (std::strcmp(argv[i], "--dump-stage") == 0) {
+      if (i + 1 >= argc) {
+        std::fprintf(stderr, "korvane-check: --dump-stage needs a stage number (1, 2 or 3)\n");
         return 2;
       }
+      const char* text = argv[++i];
+      long stage = 0;
+      if (!ParseWholeNumber(text, &stage)) {
+        std::fprintf(stderr,
+                     "korvane-check: --dump-stage takes a whole number 1, 2 or 3, not \"%s\"\n",
+                     text);
+        return 2;
+      }
+      if (stage < 1 || stage > 3) {
+        std::fprintf(stderr, "korvane-check: --dump-stage %s: there are only stages 1, 2 and 3\n",
+                     text);
+        return 2;
+      }
+      dumpStage = static_cast<int>(stage);
     } else if (dir == nullptr && argv[i][0] != '-') {
       dir = argv[i];
     } else {
+      std::fprintf(stderr, "korvane-check: unexpected argument \"%s\"\n", argv[i]);
       Usage(stderr);
       return 2;
     }
@@ -450,7 +323,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   if (chdir(dir) != 0) {
-    std::fprintf(stderr, "korvane-check: cannot enter %s\n", dir);
+    std::fprintf(stderr, "korvane-check: cannot enter %s: %s\n", dir, std::strerror(errno));
     return 2;
   }
   SetArchiveKey(KORVANE_ARCHIVE_KEY);

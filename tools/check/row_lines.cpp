@@ -42,7 +42,8 @@ const char* ParseSet(const char* f, bool member[256]) {
 }
 
 // One pass of `format`; returns the fields stored, -1 at the end of input.
-int ScanOnce(Cursor* in, const char* f) {
+// Each stored field's place goes to `fields` when given.
+int ScanOnce(Cursor* in, const char* f, std::vector<FieldSpan>* fields = nullptr) {
   int stored = 0;
   bool converted = false;
   auto end = [&]() { return converted ? stored : -1; };
@@ -67,12 +68,16 @@ int ScanOnce(Cursor* in, const char* f) {
     }
     if (fc == '%') {
       const char conv = f[1];
+      size_t begin = 0;
+      bool number = false;
       if (conv == 'd') {
         f += 2;
         in->SkipBlanks();
         if (in->AtEnd()) {
           return end();
         }
+        begin = in->pos;
+        number = true;
         if (in->Peek() == '-') {
           ++in->pos;
         }
@@ -98,6 +103,8 @@ int ScanOnce(Cursor* in, const char* f) {
         if (in->AtEnd()) {
           return end();
         }
+        begin = in->pos;
+        number = false;
         int n = 0;
         while (n < 511 && !in->AtEnd() && member[in->Peek()]) {
           ++in->pos;
@@ -106,6 +113,9 @@ int ScanOnce(Cursor* in, const char* f) {
       }
       converted = true;
       ++stored;
+      if (fields != nullptr) {
+        fields->push_back(FieldSpan{static_cast<long>(begin), static_cast<long>(in->pos), number});
+      }
       continue;
     }
     if (in->AtEnd()) {
@@ -137,19 +147,37 @@ void LineOf(const std::vector<unsigned char>& bytes, size_t pos, int* line, int*
 
 }  // namespace
 
+int FieldsStored(const std::string& text, const char* format) {
+  const std::vector<unsigned char> bytes(text.begin(), text.end());
+  Cursor in{bytes};
+  return ScanOnce(&in, format);
+}
+
 std::vector<RowSpan> LocateRows(const std::vector<unsigned char>& bytes, const char* format,
                                 int rows) {
   std::vector<RowSpan> spans;
   Cursor in{bytes};
   ScanOnce(&in, "%s");
   for (int i = 0; i < rows; ++i) {
-    Cursor probe = in;
-    probe.SkipBlanks();
+    // As the readers do: blanks first, so a row that reads nothing is one
+    // that did not move at all.
+    in.SkipBlanks();
+    const size_t start = in.pos;
     RowSpan span{};
-    int column = 0;
-    LineOf(bytes, probe.pos, &span.line, &column);
-    span.stored = ScanOnce(&in, format);
+    LineOf(bytes, start, &span.line, &span.column);
+    span.startByte = static_cast<long>(start);
+    span.stored = ScanOnce(&in, format, &span.fields);
     LineOf(bytes, in.pos, &span.stopLine, &span.stopColumn);
+    span.stopByte = static_cast<long>(in.pos);
+    if (span.stored == 0 && in.pos == start) {
+      span.skipped = true;
+      while (!in.AtEnd() && in.Peek() != '\n') {
+        ++in.pos;
+      }
+      if (!in.AtEnd()) {
+        ++in.pos;
+      }
+    }
     spans.push_back(span);
   }
   return spans;

@@ -1,8 +1,10 @@
 // korvane-sim: runs the game's own frame loop without a window, with
 // scripted input, JSON state dumps, screenshots and a timing summary.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -83,18 +85,54 @@ struct Options {
   bool listAssets = false;
 };
 
+constexpr long long kMostFrames = 1LL << 40;
+
 [[noreturn]] void Fail(const std::string& message) {
   std::fprintf(stderr, "korvane-sim: %s\n(see korvane-sim --help)\n", message.c_str());
   std::exit(2);
 }
 
+// A whole decimal number and nothing else: no blanks, no trailing junk
+// ("1x"), nothing beyond 64 bits (strtoll would quietly give the largest).
 long long ParseNumber(const std::string& text, const char* what) {
   char* end = nullptr;
+  errno = 0;
   const long long value = std::strtoll(text.c_str(), &end, 10);
-  if (text.empty() || *end != '\0') {
+  const bool digitsOnly =
+      !text.empty() && text.find_first_not_of("-0123456789") == std::string::npos;
+  if (!digitsOnly || *end != '\0') {
     Fail(std::string("bad number for ") + what + ": \"" + text + "\"");
   }
+  if (errno == ERANGE) {
+    Fail(std::string("number out of range for ") + what + ": " + text);
+  }
   return value;
+}
+
+// A frame number as the options count them: frames run from 1.
+long long ParseFrame(const std::string& text, const char* what) {
+  const long long frame = ParseNumber(text, what);
+  if (frame < 1) {
+    Fail(std::string(what) + " takes frame numbers from 1 on, not " + text);
+  }
+  return frame;
+}
+
+// A file the runner will write must have a folder to go to: found out now,
+// not after a long run.
+void CheckWritableFile(const std::string& path, const char* what) {
+  const std::string folder =
+      path.find('/') == std::string::npos ? "." : path.substr(0, path.find_last_of('/') + 1);
+  struct stat info;
+  if (stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
+    Fail(std::string(what) + ": " + path + " is a folder");
+  }
+  if (stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+    Fail(std::string(what) + ": no folder " + folder + " to write " + path + " into");
+  }
+  if (access(folder.c_str(), W_OK) != 0) {
+    Fail(std::string(what) + ": cannot write into " + folder + ": " + std::strerror(errno));
+  }
 }
 
 Options ParseOptions(int argc, char** argv) {
@@ -117,16 +155,24 @@ Options ParseOptions(int argc, char** argv) {
       if (options.frames < 0) {
         Fail("--frames must not be negative");
       }
+      // At 60 frames a second this is over a thousand years of play.
+      if (options.frames > kMostFrames) {
+        Fail("--frames takes at most " + std::to_string(kMostFrames));
+      }
     } else if (arg == "--input") {
       options.inputFile = value();
     } else if (arg == "--seed") {
       options.seedGiven = true;
-      options.seed = static_cast<unsigned>(ParseNumber(value(), "--seed"));
+      const long long seed = ParseNumber(value(), "--seed");
+      if (seed < 0 || seed > 0xFFFFFFFFLL) {
+        Fail("--seed takes 0.." + std::to_string(0xFFFFFFFFLL));
+      }
+      options.seed = static_cast<unsigned>(seed);
     } else if (arg == "--dump-at") {
       std::stringstream list(value());
       std::string item;
       while (std::getline(list, item, ',')) {
-        options.dumpAt.insert(ParseNumber(item, "--dump-at"));
+        options.dumpAt.insert(ParseFrame(item, "--dump-at"));
       }
     } else if (arg == "--dump-every") {
       options.dumpEvery = ParseNumber(value(), "--dump-every");
@@ -139,7 +185,8 @@ Options ParseOptions(int argc, char** argv) {
       if (colon == std::string::npos || colon + 1 >= spec.size()) {
         Fail("--screenshot wants F:FILE.png");
       }
-      options.screenshots[ParseNumber(spec.substr(0, colon), "--screenshot")].push_back(
+      CheckWritableFile(spec.substr(colon + 1), "--screenshot");
+      options.screenshots[ParseFrame(spec.substr(0, colon), "--screenshot")].push_back(
           spec.substr(colon + 1));
     } else if (arg == "--result") {
       options.resultMode = static_cast<int>(ParseNumber(value(), "--result"));
@@ -171,12 +218,22 @@ Options ParseOptions(int argc, char** argv) {
 }
 
 std::string ReadWholeFile(const std::string& path) {
+  struct stat info;
+  if (stat(path.c_str(), &info) != 0) {
+    Fail("cannot read " + path + ": " + std::strerror(errno));
+  }
+  if (!S_ISREG(info.st_mode)) {
+    Fail("cannot read " + path + ": not a file");
+  }
   std::ifstream in(path, std::ios::binary);
   if (!in) {
     Fail("cannot read " + path);
   }
   std::stringstream buffer;
   buffer << in.rdbuf();
+  if (in.bad()) {
+    Fail("cannot read " + path);
+  }
   return buffer.str();
 }
 
@@ -289,6 +346,10 @@ int main(int argc, char** argv) {
   if (options.listAssets) {
     ListAssets();
     ShutDown(app);
+    if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
+      std::fprintf(stderr, "korvane-sim: could not write the list to standard output\n");
+      return 2;
+    }
     return 0;
   }
   if (options.resultMode != 0) {
@@ -309,6 +370,8 @@ int main(int argc, char** argv) {
     FrameCounter = (FrameCounter + 1) % kFrameWrap;
   }
 
+  // A screenshot or state dump that could not be written fails the run.
+  bool outputFailed = false;
   Timing timing;
   double startUpMs = 0.0;
   double startUpMiB = 0.0;
@@ -340,6 +403,7 @@ int main(int argc, char** argv) {
         const std::string path = FromStartDirectory(startDir, file);
         if (!SaveBackBufferPng(path.c_str())) {
           std::fprintf(stderr, "korvane-sim: could not write %s\n", path.c_str());
+          outputFailed = true;
         }
       }
     }
@@ -369,5 +433,9 @@ int main(int argc, char** argv) {
                  timing.drawSum / n * 1000.0, timing.drawWorst * 1000.0);
   }
   ShutDown(app);
-  return 0;
+  if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
+    std::fprintf(stderr, "korvane-sim: could not write the state dumps to standard output\n");
+    outputFailed = true;
+  }
+  return outputFailed ? 2 : 0;
 }

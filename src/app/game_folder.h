@@ -1,0 +1,31 @@
+// Where the game's data lives. Every path the game opens is relative to its
+// working directory, so before anything loads the game moves into the folder
+// that holds its data, wherever it was started from.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+// True when `dir` holds the game's pictures: the archive "image.kpk", or a
+// loose "image" folder beside the "edit" folder.
+bool HoldsGameData(const std::filesystem::path& dir);
+
+// The folders looked at, in order: the current one, then "game" beside the
+// executable and the executable's own folder (where ./run.sh lays the game
+// out: build/korvane with build/game), then the folder above it, and last
+// the installed data folder "<prefix>/share/korvane" for "<prefix>/bin".
+std::vector<std::filesystem::path> GameFolderCandidates(const std::filesystem::path& current,
+                                                        const std::filesystem::path& exeDir);
+
+// The first candidate that holds the game's data, or an empty path.
+std::filesystem::path FindGameFolder(const std::filesystem::path& current,
+                                     const std::filesystem::path& exeDir);
+
+// The folder of the running executable ("" when it cannot be told).
+std::filesystem::path ExecutableFolder(const char* argv0);
+
+// Finds the game folder and makes it the working directory. False, with
+// `error` naming every folder looked at, when there is none or it cannot be
+// entered.
+bool EnterGameFolder(const char* argv0, std::string* error);

@@ -1,0 +1,155 @@
+// The command-line tools refuse what they cannot do with a message and exit
+// status 2 instead of running with a guessed meaning or reporting success:
+// numbers that overflow or carry junk, frame numbers before frame 1, a
+// folder given as a file, outputs that cannot be written.
+#include <sys/wait.h>
+
+#include <gtest/gtest.h>
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kSim = std::string(KORVANE_BINARY_DIR) + "/tools/sim/korvane-sim";
+const std::string kPack = std::string(KORVANE_BINARY_DIR) + "/tools/pack/korvane-pack";
+const std::string kAssetgen = std::string(KORVANE_BINARY_DIR) + "/tools/assetgen/korvane-assetgen";
+
+struct ToolRun {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+std::string Slurp(const char* path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// Runs `command` through the shell in the current folder; stdout and stderr
+// go to files unless the command redirects them itself.
+ToolRun Shell(const std::string& command) {
+  ToolRun run;
+  const int raw = std::system((command + " >tool.out 2>tool.err").c_str());
+  run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  run.out = Slurp("tool.out");
+  run.err = Slurp("tool.err");
+  return run;
+}
+
+struct Case {
+  const char* args;
+  int status;
+  const char* said;  // expected in stderr
+};
+
+void Expect(const std::string& tool, const Case& c) {
+  const ToolRun run = Shell(tool + " " + c.args);
+  EXPECT_EQ(run.status, c.status) << c.args << "\n" << run.err;
+  EXPECT_NE(run.err.find(c.said), std::string::npos) << c.args << "\n" << run.err;
+}
+
+class ToolOptions : public ::testing::Test {
+ protected:
+  ScopedTempDir dir_{"korvane-tools"};
+};
+
+TEST_F(ToolOptions, SimRefusesBadNumbersFoldersAndUnwritableOutput) {
+  fs::create_directories("folder");
+  const std::string game = std::string("--game ") + KORVANE_GAME_DIR + " ";
+  const Case cases[] = {
+      {"--frames 99999999999999999999999", 2, "number out of range for --frames"},
+      {"--frames 1x", 2, "bad number for --frames: \"1x\""},
+      {"--frames ' 5'", 2, "bad number for --frames"},
+      {"--frames -3", 2, "--frames must not be negative"},
+      {"--dump-at 3,-5", 2, "--dump-at takes frame numbers from 1 on, not -5"},
+      {"--dump-at 0", 2, "--dump-at takes frame numbers from 1 on, not 0"},
+      {"--dump-at 1,,2", 2, "bad number for --dump-at: \"\""},
+      {"--dump-every 99999999999999999999", 2, "number out of range for --dump-every"},
+      {"--screenshot 0:a.png", 2, "--screenshot takes frame numbers from 1 on"},
+      {"--screenshot 2:no-such-folder/a.png", 2, "--screenshot: no folder no-such-folder/"},
+      {"--screenshot 2:folder", 2, "--screenshot: folder is a folder"},
+      {"--seed -1", 2, "--seed takes 0..4294967295"},
+      {"--seed 4294967296", 2, "--seed takes 0..4294967295"},
+      {"--result 99999999999999999999", 2, "number out of range for --result"},
+      {"--input folder", 2, "cannot read folder: not a file"},
+      {"--input missing.txt", 2, "cannot read missing.txt: No such file or directory"},
+  };
+  for (const Case& c : cases) {
+    Expect(kSim + " " + game, c);
+  }
+}
+
+TEST_F(ToolOptions, SimOutputThatCannotBeWrittenFailsTheRun) {
+  const std::string game = std::string("--game ") + KORVANE_GAME_DIR;
+  const ToolRun good = Shell(kSim + " " + game + " --frames 2 --dump-at 2 --screenshot 2:shot.png");
+  EXPECT_EQ(good.status, 0) << good.err;
+  EXPECT_NE(good.out.find("\"frame\":2"), std::string::npos);
+  EXPECT_TRUE(fs::exists("shot.png"));
+
+  // Standard output on a full device: the dumps are lost, so is the run.
+  const ToolRun full = Shell("{ " + kSim + " " + game + " --frames 2 --dump-at 1 >/dev/full; }");
+  EXPECT_EQ(full.status, 2) << full.err;
+  EXPECT_NE(full.err.find("could not write the state dumps"), std::string::npos) << full.err;
+}
+
+TEST_F(ToolOptions, PackRefusesWhatItCannotDoAndSaysWhatItDid) {
+  fs::create_directories("src/etc");
+  std::ofstream("src/etc/sky.dat") << "sky";
+  fs::create_directories("empty");
+  const Case cases[] = {
+      {"src no/such/folder/a.kpk", 2,
+       "the folder no/such/folder for no/such/folder/a.kpk does "
+       "not exist; create it first"},
+      {"src a.kpk --key ''", 2, "the key must not be empty"},
+      {"missing a.kpk", 2, "SRC_DIR missing is not a folder"},
+      {"src src", 2, "OUT_FILE src is a folder"},
+      {"--list", 2, "--list needs a value"},
+      {"--list missing.kpk", 1, "missing.kpk: No such file or directory"},
+      {"empty empty.kpk", 0, "warning: empty holds no files; empty.kpk is an empty archive"},
+  };
+  for (const Case& c : cases) {
+    Expect(kPack, c);
+  }
+  EXPECT_FALSE(fs::exists("no")) << "no folder may be created for a mistyped output";
+
+  const ToolRun packed = Shell(kPack + " src a.kpk --key SomeKeys");
+  ASSERT_EQ(packed.status, 0) << packed.err;
+  EXPECT_EQ(packed.out.find("korvane-pack: packed 1 file (3 bytes) from src into a.kpk"), 0u)
+      << packed.out;
+  const ToolRun listed = Shell(kPack + " --list a.kpk --key SomeKeys");
+  EXPECT_EQ(listed.status, 0) << listed.err;
+  EXPECT_EQ(listed.out, "         3  etc/sky.dat\n1 member\n");
+  Expect(kPack,
+         {"--list a.kpk --key OtherKey", 1, "a.kpk is damaged or was packed with another key"});
+}
+
+TEST_F(ToolOptions, AssetgenRefusesABadTileAnEmptySelectionAndAnUnwritableFolder) {
+  std::ofstream("file") << "not a folder";
+  const Case cases[] = {
+      {"--out out --tile abc --contact-sheet s.png", 2, "--tile takes a size of 32 to 1024"},
+      {"--out out --tile 64x", 2, "not '64x'"},
+      {"--out out --tile 16", 2, "not '16'"},
+      {"--out out --only image/nothing", 2, "--only image/nothing matches no picture"},
+      {"--verify out --only etc/", 2, "--only etc/ matches no picture"},
+      {"--out file/sub --only image/etc/sky", 2, "cannot write to --out file/sub"},
+  };
+  for (const Case& c : cases) {
+    Expect(kAssetgen, c);
+  }
+  // One line, not one error per picture.
+  const ToolRun unwritable = Shell(kAssetgen + " --out file/sub --only image/etc");
+  EXPECT_EQ(std::count(unwritable.err.begin(), unwritable.err.end(), '\n'), 1) << unwritable.err;
+  EXPECT_FALSE(fs::exists("out")) << "nothing is generated after a refused option";
+}
+
+}  // namespace
