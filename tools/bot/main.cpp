@@ -89,11 +89,19 @@ struct Options {
   std::exit(2);
 }
 
+// A whole decimal number and nothing else: no blanks, no trailing junk, and
+// nothing beyond 64 bits (strtoll would quietly give the largest).
 long long ParseNumber(const std::string& text, const char* what) {
+  const bool digitsOnly =
+      !text.empty() && text.find_first_not_of("-0123456789") == std::string::npos;
   char* end = nullptr;
+  errno = 0;
   const long long value = std::strtoll(text.c_str(), &end, 10);
-  if (text.empty() || *end != '\0') {
+  if (!digitsOnly || *end != '\0') {
     Fail(std::string("bad number for ") + what + ": \"" + text + "\"");
+  }
+  if (errno == ERANGE) {
+    Fail(std::string("number out of range for ") + what + ": " + text);
   }
   return value;
 }
@@ -165,13 +173,24 @@ std::string FromStartDirectory(const std::string& startDir, const std::string& p
   return startDir + "/" + path;
 }
 
-FILE* OpenOutput(const std::string& path) {
+// Output files are opened, and the screenshot folder checked, before the
+// run: a bad path is found out at once, not after a whole game.
+FILE* OpenOutput(const std::string& path, const char* what) {
   FILE* file = std::fopen(path.c_str(), "w");
   if (file == nullptr) {
-    std::fprintf(stderr, "korvane-bot: cannot write %s: %s\n", path.c_str(), std::strerror(errno));
-    std::exit(1);
+    Fail(std::string(what) + ": cannot write " + path + ": " + std::strerror(errno));
   }
   return file;
+}
+
+void CheckWritableFolder(const std::string& path, const char* what) {
+  std::error_code error;
+  if (!std::filesystem::is_directory(path, error)) {
+    Fail(std::string(what) + ": no folder " + path);
+  }
+  if (access(path.c_str(), W_OK) != 0) {
+    Fail(std::string(what) + ": cannot write into " + path + ": " + std::strerror(errno));
+  }
 }
 
 int PickupsCollectedSinceLastLook() {
@@ -319,10 +338,16 @@ int main(int argc, char** argv) {
   const std::string startDir = getcwd(cwd, sizeof cwd) != nullptr ? cwd : ".";
   FILE* hashOut = options.hashFile.empty()
                       ? nullptr
-                      : OpenOutput(FromStartDirectory(startDir, options.hashFile));
+                      : OpenOutput(FromStartDirectory(startDir, options.hashFile), "--hash");
+  if (!options.recordFile.empty()) {
+    std::fclose(OpenOutput(FromStartDirectory(startDir, options.recordFile), "--record"));
+  }
   KeyRecord record;
   ShotPlanner shots;
   shots.dir = options.shotsDir.empty() ? "" : FromStartDirectory(startDir, options.shotsDir);
+  if (!shots.dir.empty()) {
+    CheckWritableFolder(shots.dir, "--shots");
+  }
   const std::string scratchDir = options.keepSave ? "" : MakeScratchGameDir(options.gameDir);
   const std::string runDir = options.keepSave ? options.gameDir : scratchDir;
   if (!runDir.empty() && chdir(runDir.c_str()) != 0) {
