@@ -103,5 +103,21 @@ for seed in $seeds; do
   done
 done
 
+# Continues per stage and seed, bot by bot: the dodging bot's row is each
+# stage's difficulty figure.
+echo "== Continues (hits) per stage, by seed" >&2
+for bot in $bots; do
+  for stage in 1 2 3; do
+    line=""
+    for seed in $seeds; do
+      figures=$(grep -h "\"stage\":$stage," "$out/$bot-seed$seed.asan.json" 2>/dev/null || true)
+      continues=$(printf '%s' "$figures" | sed -n 's/.*"continues":\([0-9]*\).*/\1/p')
+      hits=$(printf '%s' "$figures" | sed -n 's/.*"hits":\([0-9]*\).*/\1/p')
+      [ -n "$continues" ] && line="$line ${continues}(${hits})"
+    done
+    [ -n "$line" ] && echo "   $bot stage $stage:$line" >&2
+  done
+done
+
 echo "== Soak: $runs runs, $failures failed, wall time $(($(date +%s) - start)) s" >&2
 [ "$failures" -eq 0 ]

@@ -406,10 +406,18 @@ int main(int argc, char** argv) {
 
     if (sceneBefore == SceneId::Play) {
       const World& world = *app->world;
+      const bool stageWasRunning = tracker.inStage;
       if (TrackFrame(&tracker, world, pickups)) {
         std::printf("%s\n", StageReportJson(tracker.report, botName, options.seed).c_str());
         std::fflush(stdout);
         stagesCleared += 1;
+      } else if (!stageWasRunning && tracker.inStage && world.eventCount == 0) {
+        // Start-up takes whatever folder it is given; a stage without events
+        // would never clear, and saying so now beats waiting out its limit.
+        failure = "stage " + std::to_string(world.stageNumber) +
+                  " has no events: is the game directory's edit/ folder there?";
+        status = 1;
+        break;
       } else if (tracker.inStage && tracker.report.frames > tracker.report.limitFrames) {
         std::printf("%s\n", StageReportJson(tracker.report, botName, options.seed).c_str());
         failure = "stage " + std::to_string(tracker.report.stage) + " did not clear within " +
