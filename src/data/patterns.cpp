@@ -20,23 +20,6 @@ constexpr int kModeValues[] = {kAccelAll, kAccelAfter, kAccelBefore};
 // failure (the two sign runs are fields of their own).
 constexpr int kPatternColumnOfField[] = {1, 2, 3, 3, 4, 4, 5, 6, 7, 8, 9, 9};
 
-// Words a step takes in a move program, by step code; 0 appends nothing.
-int StepWords(int code) {
-  switch (code) {
-    case kStepWait:
-      return 2;
-    case kStepLine:
-      return 4;
-    case kStepAccelerate:
-    case kStepCurve:
-      return 5;
-    case kStepLoop:
-      return 1;
-    default:
-      return 0;
-  }
-}
-
 // A coordinate and its sign run: relative when the run holds a sign, and
 // negated when that sign is only "-".
 int SignedTarget(const char* run, int number, bool* relative) {

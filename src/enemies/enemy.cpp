@@ -72,6 +72,24 @@ int ClampedSlotCount(const Enemy& e) {
 
 }  // namespace
 
+int StepWords(int code) {
+  switch (code) {
+    case kStepWait:
+      return 2;
+    case kStepEnd:
+      return 1;
+    case kStepLine:
+      return 4;
+    case kStepAccelerate:
+    case kStepCurve:
+      return 5;
+    case kStepLoop:
+      return 1;
+    default:
+      return 0;
+  }
+}
+
 bool IsBossClass(int type) {
   for (int boss : kBossClassTypes) {
     if (boss == type) {

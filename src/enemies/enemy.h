@@ -25,6 +25,10 @@ constexpr int kStepAccelerate = 3;
 constexpr int kStepCurve = 4;
 constexpr int kStepLoop = 9999;
 
+// Words a step occupies in a move program, its code included; 0 for a word
+// that is no step.
+int StepWords(int code);
+
 // Accelerate modes (word 4 of an Accelerate step).
 constexpr int kAccelAll = 0;
 constexpr int kAccelBefore = 1;

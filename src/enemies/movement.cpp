@@ -40,25 +40,6 @@ constexpr int kMidboss2DriftFrames = 4;
 constexpr int kBoss1Parts = 5;
 constexpr int kBoss3Parts = 3;
 
-// Words a step occupies, its code included; 0 for a word that is no step.
-int StepWords(int code) {
-  switch (code) {
-    case kStepWait:
-      return 2;
-    case kStepEnd:
-      return 1;
-    case kStepLine:
-      return 4;
-    case kStepAccelerate:
-    case kStepCurve:
-      return 5;
-    case kStepLoop:
-      return 1;
-    default:
-      return 0;
-  }
-}
-
 // The animation counter runs for the whole life of the enemy; it restarts
 // at kFrameWrap, where every cell rhythm lines up again.
 void TickAnimation(Enemy* e) {

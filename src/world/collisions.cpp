@@ -57,8 +57,6 @@ constexpr int kBeamFullLength = 640;
 constexpr double kVerticalSlope = 999999999.0;
 constexpr double kTinyShare = 1e-10;
 
-constexpr double kShipCentreAbove = 10.0;
-
 // Whole pixels, kept as doubles so a far-flung position cannot overflow.
 struct Point {
   double x;

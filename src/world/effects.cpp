@@ -38,9 +38,6 @@ constexpr double kPickupReach = 30.0;
 // Points for a pickup whose gain is already at its cap; not multiplied.
 constexpr int kCappedPickupBonus = 1000;
 
-// The ship's centre lies this far above its `y`.
-constexpr double kShipCentreAbove = 10.0;
-
 // Enemies whose death is one large explosion: the heavy gunships.
 constexpr int kLargeDeathTypes[] = {4, 6, 8};  // "ENEMY5", "ENEMY7", "ENEMY10"
 

@@ -17,12 +17,6 @@ namespace {
 
 constexpr int kTypeTurret = 6;  // "ENEMY7": turns its barrel towards the ship
 
-// Enemies aim at the ship's centre, which sits this far above its y.
-constexpr double kShipCentreRaise = 10.0;
-// The sword's cutting point, relative to the ship's position.
-constexpr double kSwordReachX = 20.0;
-constexpr double kSwordReachY = -10.0;
-
 // Shots and bullets are kept while their truncated position lies inside.
 constexpr int kAreaLeft = -64;
 constexpr int kAreaRight = 704;
@@ -99,7 +93,7 @@ void EnemyPass(World* world) {
     }
     if (e.type == kTypeTurret) {
       e.aimX = player.x;
-      e.aimY = player.y - kShipCentreRaise;
+      e.aimY = player.y - kShipCentreAbove;
     }
     UpdateEnemy(&e);
     if (IsBossClass(e.type) && e.deathTimer > 0 && e.killHandled != 0) {
@@ -140,7 +134,7 @@ void EnemyFiringPass(World* world) {
   }
   for (int i = 0; i < world->enemyCount; ++i) {
     const int n =
-        FireBulletSlots(&LiveEnemy(world, i), player.x, player.y - kShipCentreRaise, volley);
+        FireBulletSlots(&LiveEnemy(world, i), player.x, player.y - kShipCentreAbove, volley);
     const int written = n < kVolleyBufferSize ? n : kVolleyBufferSize;
     if (written >= 1) {
       AddEnemyBullets(world, volley, written);
@@ -155,7 +149,7 @@ void EnemyBulletPass(World* world) {
   const Player& player = world->player;
   RunProjectilePass(world->enemyBullets, world->bulletCount, BulletLeaves, [&](Projectile* bullet) {
     bullet->targetX = player.x;
-    bullet->targetY = player.y - kShipCentreRaise;
+    bullet->targetY = player.y - kShipCentreAbove;
     UpdateProjectile(bullet);
   });
 }

@@ -15,6 +15,13 @@ constexpr int kMaxPowerLevel = 6;
 constexpr int kMaxOptions = 3;
 constexpr int kInvincibleFrames = 150;
 
+// The ship's centre, which bullets, bodies, pickups and aimed fire go by,
+// lies this far above its y.
+constexpr double kShipCentreAbove = 10.0;
+// The sword's cutting shot sits this far ahead of the ship, at its centre.
+constexpr double kSwordReachX = 20.0;
+constexpr double kSwordReachY = -10.0;
+
 // Field order matters: it is the order the record is documented and dumped in.
 struct Player {
   int frameCount;           // +1 per UpdatePlayer, for animation

@@ -27,10 +27,6 @@ constexpr int kOptionRadius = 60;    // pixels from the ship
 constexpr int kOptionSpacing = 120;  // degrees between neighbouring options
 constexpr int kOptionShotDamage = 8;
 
-// The sword's cutting point, relative to the ship's position.
-constexpr double kSwordReachX = 20.0;
-constexpr double kSwordReachY = -10.0;
-
 // One shot of a volley: offset from the ship's whole-pixel position, flight
 // angle in degrees (positive turns down the screen), kind and damage. The
 // big and wave shots carry 1, which no hit reads: their hits deal fixed

@@ -12,6 +12,7 @@
 #include "core/input.h"
 #include "data/score_table.h"
 #include "enemies/enemy.h"
+#include "enemies/enemy_types.h"
 #include "platform/sound.h"
 #include "world/world.h"
 
@@ -64,14 +65,6 @@ void StartStageMusic(int stage) {
     default:
       break;
   }
-}
-
-// The three stage bosses bring their own music; mid-bosses do not.
-constexpr int kBoss1 = 101;
-constexpr int kBoss2 = 121;
-constexpr int kBoss3 = 151;
-bool IsStageBoss(int type) {
-  return type == kBoss1 || type == kBoss2 || type == kBoss3;
 }
 
 // A part or phase event goes to every live boss of its owner's type.

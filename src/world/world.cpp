@@ -58,10 +58,10 @@ void RestartShip(Player* p) {
   p->invincibleTimer = kInvincibleFrames;
 }
 
-// Everything a new game and the next stage of a game both reset: the stage's
-// flow, its score, the fades, the lists, the clock and the loaded records
-// (read again at the next stage load).
-void RestartStage(World* world) {
+// Everything a new game, the next stage of a game and the World's
+// construction start alike: the stage's flow, its score, the fades, the
+// lists and the clock.
+void SetStageStartFields(World* world) {
   RestartShip(&world->player);
   world->stageLoaded = 0;
   world->stageScore = 0;
@@ -85,6 +85,12 @@ void RestartStage(World* world) {
   world->bossPending = 1;
   world->flowTimer = kFlowFadeFrames;
   world->hudAlpha = kOpaque;
+}
+
+// A new game and the next stage also give back the loaded records (read
+// again at the next stage load) and stop the music.
+void RestartStage(World* world) {
+  SetStageStartFields(world);
   for (Enemy& e : world->enemyPrototypes) {
     ResetEnemy(&e);
   }
@@ -102,7 +108,6 @@ World* CreateWorld() {
     return nullptr;
   }
   Player& p = world->player;
-  RestartShip(&p);
   p.swordCooldown = 0;
   p.swordLockout = 0;
   p.optionCount = 0;
@@ -121,33 +126,13 @@ World* CreateWorld() {
     world->backdrop.layerOffsets[i] = 0;
   }
 
-  EmptyLists(world);
-  world->stageLoaded = 0;
-  world->score = 0;
-  world->scoreMultiplier = kMinMultiplier;
-  world->multiplierTimer = 0;
-  world->stageScore = 0;
-  world->warningStartFrame = 0;
-  world->warningAlpha = kOpaque;
-  world->warningBlinks = 0;
-  world->fadeLevel = kOpaque;
-  world->continueChoice = 0;
-  world->continueBlink = kOpaque;
-  world->continueFrames = 0;
-  world->gameOverFrames = 0;
-  world->gameOverFade = kOpaque;
-  world->eventCount = 0;
-  world->flowState = StageIntro;
+  SetStageStartFields(world);
+  // Only a new World starts the last-event scan's answer at 0.
   world->lastEventIndex = 0;
-  world->bossPending = 1;
-  world->clearCountdown = 0;
-  world->flowTimer = kFlowFadeFrames;
-  world->hudAlpha = kOpaque;
+  world->score = 0;
+  world->eventCount = 0;
   world->stageNumber = 1;
   world->practice = 0;
-  world->savedFrameCounter = 0;
-
-  FrameCounter = kStageClockStart;
   SeedSharedRandomFromClock();
   return world;
 }
