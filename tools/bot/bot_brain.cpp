@@ -181,12 +181,12 @@ Goal NearestPickup(const World& world) {
     if (!IsPickup(fx.kind) || fx.x < kShipMinX) {
       continue;
     }
-    const double d = Distance(fx.x, fx.y, ship.x, ship.y - kShipPointAbove);
+    const double d = Distance(fx.x, fx.y, ship.x, ship.y - kShipCentreAbove);
     if (d < best) {
       best = d;
       goal.found = true;
       goal.x = fx.x;
-      goal.y = fx.y + kShipPointAbove;
+      goal.y = fx.y + kShipCentreAbove;
     }
   }
   return goal;
@@ -195,7 +195,7 @@ Goal NearestPickup(const World& world) {
 void CollectHazards(Bot* bot, const World& world, std::vector<Hazard>* circles,
                     std::vector<BeamBand>* bands) {
   const double px = world.player.x;
-  const double py = world.player.y - kShipPointAbove;
+  const double py = world.player.y - kShipCentreAbove;
   const double reach = kLookahead * kShipStep + kShipRadius + kReachSlack;
   for (int i = 0; i < world.bulletCount; ++i) {
     const Projectile& b = EnemyBullet(&world, i);
@@ -255,7 +255,7 @@ double MoveCost(const World& world, const std::vector<Hazard>& circles,
   for (int t = 1; t <= kLookahead; ++t) {
     StepShip(&x, &y, dx, dy);
     const double px = Trunc(x);
-    const double py = Trunc(y - kShipPointAbove);
+    const double py = Trunc(y - kShipCentreAbove);
     const double margin = kBaseMargin + kMarginPerFrame * t;
     const double urgency = static_cast<double>((kLookahead + 1 - t) * (kLookahead + 1 - t));
     for (const Hazard& h : circles) {
@@ -283,8 +283,8 @@ double MoveCost(const World& world, const std::vector<Hazard>& circles,
 
 // Cancellable bullets close to the sword's circle in the next frame.
 int BulletsInSwordReach(const World& world) {
-  const double sx = world.player.x + kSwordAheadX;
-  const double sy = world.player.y - kSwordAboveY;
+  const double sx = world.player.x + kSwordReachX;
+  const double sy = world.player.y + kSwordReachY;
   int n = 0;
   for (int i = 0; i < world.bulletCount; ++i) {
     const Projectile& b = EnemyBullet(&world, i);
@@ -305,7 +305,7 @@ int BulletsInSwordReach(const World& world) {
 // frames if the ship held still.
 bool CancellableThreat(const World& world) {
   const double px = Trunc(world.player.x);
-  const double py = Trunc(world.player.y - kShipPointAbove);
+  const double py = Trunc(world.player.y - kShipCentreAbove);
   for (int i = 0; i < world.bulletCount; ++i) {
     const Projectile& b = EnemyBullet(&world, i);
     if (!SwordCancels(b.image)) {

@@ -46,12 +46,10 @@ void SeedBot(Bot* bot, std::uint64_t seed);
 
 // Ship speed in pixels per frame along each held axis.
 constexpr double kShipStep = 5.0;
-// The sword's cutting circle: centred this far ahead of and above the ship.
-constexpr double kSwordAheadX = 20.0;
-constexpr double kSwordAboveY = 10.0;
+// The sword's cutting circle (centred by the game's kSwordReachX and
+// kSwordReachY) and the ship's circle (round its centre, kShipCentreAbove
+// above its y).
 constexpr double kSwordRadius = 50.0;
-// The ship's collision point sits this far above its y, with this radius.
-constexpr double kShipPointAbove = 10.0;
 constexpr double kShipRadius = 10.0;
 
 // Collision radius of an enemy bullet by image; 0 for the beams, which are
