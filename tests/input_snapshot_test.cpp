@@ -129,3 +129,160 @@ TEST_F(InputSnapshot, WithoutAPadTheKeyboardDrivesEverything) {
 }
 
 }  // namespace
+
+// --- Presses between frames, rebound keys, the pause key, pads plugged in --
+
+namespace {
+
+TEST_F(InputSnapshot, ATapBetweenFramesIsSeenForOneFrame) {
+  struct Case {
+    const char* name;
+    int pads;
+    void (*tap)();
+    int PadStateValues::*field;
+  };
+  const Case cases[] = {
+      {"Z", 0, [] { HeadlessTapKey(kKeyZ); }, &PadStateValues::shot},
+      {"Enter", 0, [] { HeadlessTapKey(kKeyEnter); }, &PadStateValues::enter},
+      {"Left", 0, [] { HeadlessTapKey(kKeyLeft); }, &PadStateValues::left},
+      {"pad button 1", 1, [] { HeadlessTapPad(kPadButton1); }, &PadStateValues::shot},
+      {"pad left", 1, [] { HeadlessTapPad(kPadLeft); }, &PadStateValues::left},
+  };
+  for (const Case& c : cases) {
+    ResetInputState();
+    padPresent = c.pads;
+    HeadlessSetPads(c.pads, 0);
+    std::vector<int> seen;
+    SnapshotInput();
+    seen.push_back(PadState.*(c.field));
+    c.tap();
+    for (int i = 0; i < 3; ++i) {
+      SnapshotInput();
+      seen.push_back(PadState.*(c.field));
+    }
+    EXPECT_EQ(seen, (std::vector<int>{0, 1, 0, 0})) << c.name;
+  }
+}
+
+TEST_F(InputSnapshot, ATapDuringAHoldKeepsTheCountGoing) {
+  Hold(kKeyX, 3);
+  HeadlessTapKey(kKeyX);
+  SnapshotInput();
+  EXPECT_EQ(PadState.sword, 4) << "no second press in the middle of a hold";
+  HeadlessSetKey(kKeyX, false);
+  HeadlessTapKey(kKeyX);  // released, then tapped again before the snapshot
+  SnapshotInput();
+  EXPECT_EQ(PadState.sword, 5);
+  SnapshotInput();
+  EXPECT_EQ(PadState.sword, 0);
+}
+
+TEST_F(InputSnapshot, AReadingThatIsNotAppliedMovesNoCounterAndUsesUpItsTaps) {
+  Hold(kKeyUp, 2);
+  HeadlessTapKey(kKeyZ);
+  InputReading reading;
+  ReadInput(&reading);
+  EXPECT_NE(reading.keys[kKeyZ], 0);
+  EXPECT_NE(reading.keys[kKeyUp], 0);
+  EXPECT_EQ(keyHeld[kKeyUp], 2) << "only ApplyInput counts";
+  SnapshotInput();
+  EXPECT_EQ(keyHeld[kKeyUp], 3);
+  EXPECT_EQ(keyHeld[kKeyZ], 0) << "the tap went with the reading that saw it";
+}
+
+TEST_F(InputSnapshot, BoundKeysDriveTheGameKeysTheyStandFor) {
+  struct Case {
+    const char* name;
+    int KeyBindings::*binding;
+    int pressed;  // physical key held
+    int PadStateValues::*field;
+  };
+  const Case cases[] = {
+      {"left on A", &KeyBindings::left, 0x1E, &PadStateValues::left},
+      {"up on W", &KeyBindings::up, 0x11, &PadStateValues::up},
+      {"right on D", &KeyBindings::right, 0x20, &PadStateValues::right},
+      {"down on S", &KeyBindings::down, 0x1F, &PadStateValues::down},
+      {"shot on Space", &KeyBindings::shot, 0x39, &PadStateValues::shot},
+      {"sword on C", &KeyBindings::sword, 0x2E, &PadStateValues::sword},
+  };
+  for (const Case& c : cases) {
+    ResetInputState();
+    HeadlessReleaseAllKeys();
+    const int oldKey = kDefaultKeyBindings.*(c.binding);
+    keyBindings.*(c.binding) = c.pressed;
+    HeadlessSetKey(c.pressed, true);
+    SnapshotInput();
+    SnapshotInput();
+    EXPECT_EQ(PadState.*(c.field), 2) << c.name;
+    HeadlessSetKey(c.pressed, false);
+    HeadlessSetKey(oldKey, true);
+    SnapshotInput();
+    EXPECT_EQ(PadState.*(c.field), 0) << c.name << ": the old key no longer acts";
+  }
+}
+
+TEST_F(InputSnapshot, TwoGameKeysMaySwapTheirKeys) {
+  keyBindings.shot = kKeyX;
+  keyBindings.sword = kKeyZ;
+  HeadlessSetKey(kKeyZ, true);
+  SnapshotInput();
+  EXPECT_EQ(PadState.sword, 1);
+  EXPECT_EQ(PadState.shot, 0);
+}
+
+TEST_F(InputSnapshot, ThePauseKeyCountsOnItsOwnCounter) {
+  Hold(kKeyP, 2);
+  EXPECT_EQ(pauseHeld, 2);
+  HeadlessSetKey(kKeyP, false);
+  SnapshotInput();
+  EXPECT_EQ(pauseHeld, 0);
+  keyBindings.pause = 0x39;  // Space
+  HeadlessSetKey(0x39, true);
+  SnapshotInput();
+  EXPECT_EQ(pauseHeld, 1);
+  HeadlessReleaseAllKeys();
+  HeadlessSetKey(kKeyP, true);
+  SnapshotInput();
+  EXPECT_EQ(pauseHeld, 0) << "P is no longer the pause key";
+  HeadlessReleaseAllKeys();
+
+  HeadlessSetPads(1, kPadStart);
+  SnapshotInput();
+  EXPECT_EQ(pauseHeld, 0) << "no pad in use";
+  padPresent = 1;
+  SnapshotInput();
+  EXPECT_EQ(pauseHeld, 1);
+  EXPECT_EQ(
+      PadState.shot + PadState.sword + PadState.up + PadState.down + PadState.left + PadState.right,
+      0)
+      << "Start moves no game key";
+}
+
+TEST_F(InputSnapshot, PadsPluggedInOrRemovedAreDecidedAgain) {
+  struct Step {
+    int pads;  // connected after the change
+    int padPresent;
+  };
+  const Step steps[] = {{1, 1}, {2, 0}, {1, 1}, {0, 0}, {3, 0}, {1, 1}};
+  for (const Step& step : steps) {
+    HeadlessPlugPads(step.pads, kPadButton1);
+    SnapshotInput();
+    EXPECT_EQ(padPresent, step.padPresent) << step.pads << " pads";
+    EXPECT_EQ(PadState.shot > 0, step.padPresent == 1) << step.pads << " pads";
+  }
+}
+
+TEST_F(InputSnapshot, APadRemovedMidHoldHandsItsKeysBackToTheKeyboard) {
+  HeadlessPlugPads(1, kPadLeft);
+  SnapshotInput();
+  SnapshotInput();
+  ASSERT_EQ(PadState.left, 2);
+  HeadlessPlugPads(0, 0);
+  HeadlessSetKey(kKeyRight, true);
+  SnapshotInput();
+  EXPECT_EQ(padPresent, 0);
+  EXPECT_EQ(PadState.left, 0);
+  EXPECT_EQ(PadState.right, 1);
+}
+
+}  // namespace

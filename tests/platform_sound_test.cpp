@@ -141,6 +141,30 @@ TEST_F(PlatformSound, AFourthVoiceReplacesTheOldest) {
   EXPECT_EQ(IsSoundPlaying(blip), 0);
 }
 
+TEST_F(PlatformSound, APauseCostsASoundNoPlayingTime) {
+  const int blip = LoadSoundFile("test/blip.dat", 3, -1);
+  PlaySoundHandle(blip, kPlayBackground, 1);
+  Frames(20);
+  SetSoundsPaused(1);
+  Frames(300);
+  EXPECT_EQ(IsSoundPlaying(blip), 1) << "held, not ended";
+  SetSoundsPaused(1);  // a second pause changes nothing
+  SetSoundsPaused(0);
+  Frames(9);
+  EXPECT_EQ(IsSoundPlaying(blip), 1) << "10 of its 30 frames were left";
+  Frames(2);
+  EXPECT_EQ(IsSoundPlaying(blip), 0);
+  SetSoundsPaused(0);
+  int pauses = 0;
+  int resumes = 0;
+  for (const SoundCall& call : RecordedSoundCalls()) {
+    pauses += call.kind == SoundCallKind::Pause ? 1 : 0;
+    resumes += call.kind == SoundCallKind::Resume ? 1 : 0;
+  }
+  EXPECT_EQ(pauses, 1);
+  EXPECT_EQ(resumes, 1);
+}
+
 TEST_F(PlatformSound, UnreadableSoundsGiveInvalidHandlesThatDoNothing) {
   EXPECT_EQ(LoadSoundFile("test/missing.dat", 3, -1), -1);
   EXPECT_EQ(LoadSoundFile("test/garbage.dat", 3, -1), -1);

@@ -67,3 +67,20 @@ bool EnterGameFolder(const char* argv0, std::string* error) {
   }
   return true;
 }
+
+std::string SaveFolderFor(const fs::path& gameFolder, const char* xdgDataHome, const char* home) {
+  const fs::path folder = gameFolder.lexically_normal();
+  const fs::path named = folder.filename().empty() ? folder.parent_path() : folder;
+  const bool installed = named.filename() == "korvane" && named.parent_path().filename() == "share";
+  if (!installed) {
+    return "save";
+  }
+  // The base directory specification ignores relative paths.
+  if (xdgDataHome != nullptr && xdgDataHome[0] == '/') {
+    return (fs::path(xdgDataHome) / "korvane").string();
+  }
+  if (home != nullptr && home[0] == '/') {
+    return (fs::path(home) / ".local" / "share" / "korvane").string();
+  }
+  return "save";
+}

@@ -29,3 +29,12 @@ std::filesystem::path ExecutableFolder(const char* argv0);
 // `error` naming every folder looked at, when there is none or it cannot be
 // entered.
 bool EnterGameFolder(const char* argv0, std::string* error);
+
+// Where the game keeps its rankings and replays. Beside its data ("save" in
+// the game folder) when it runs from where it was built; for an installed
+// game (a game folder ".../share/korvane", which its player cannot write)
+// "$XDG_DATA_HOME/korvane", or "$HOME/.local/share/korvane" when
+// XDG_DATA_HOME is unset or not an absolute path. Either variable may be
+// null.
+std::string SaveFolderFor(const std::filesystem::path& gameFolder, const char* xdgDataHome,
+                          const char* home);

@@ -1,25 +1,102 @@
-// Korvane: the game. It takes no arguments. It finds the folder that holds
-// its data ("edit", the asset archives, "save"), wherever it was started
-// from, and runs there.
+// Korvane: the game. It finds the folder that holds its data ("edit", the
+// asset archives), wherever it was started from, and runs there with the
+// player's settings file applied; it keeps its rankings and replays in the
+// save folder (app/game_folder.h says where). With --replay FILE it plays a
+// recorded run in the window instead of reading the player.
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "app/game_folder.h"
 #include "app/main_loop.h"
+#include "app/replay.h"
+#include "app/settings.h"
+#include "data/save_folder.h"
 
-int main(int, char** argv) {
+namespace {
+
+constexpr const char* kUsage = R"(Usage: korvane [--replay FILE]
+
+Plays Korvane. Every run is recorded as a replay in the save folder's
+"replays" folder (the last 10 and the best of each stage are kept).
+
+  --replay FILE  play a recorded run back in the window (Escape stops it)
+                 and say whether it ended with the recorded score
+  --version      print the version
+  --help         this text
+
+Exit status: 0; 1 when the game cannot start or a replay played otherwise
+than recorded; 2 for a bad command line or a replay that cannot be played
+(missing, damaged, cut short, from another version or other stage data).
+)";
+
+[[noreturn]] void Refuse(const std::string& message) {
+  std::fprintf(stderr, "korvane: %s\n", message.c_str());
+  std::exit(2);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string replayPath;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+      std::fputs(kUsage, stdout);
+      return 0;
+    }
+    if (std::strcmp(argv[i], "--version") == 0) {
+      std::printf("korvane %s\n", GameVersion());
+      return 0;
+    }
+    if (std::strcmp(argv[i], "--replay") == 0 && i + 1 < argc && replayPath.empty()) {
+      replayPath = argv[++i];
+    } else {
+      Refuse(std::string("unknown or repeated option ") + argv[i] + " (see korvane --help)");
+    }
+  }
+
+  // Read before the game folder becomes the working directory, so a path
+  // relative to where the player stands works.
+  Replay replay;
+  if (!replayPath.empty()) {
+    std::string problem;
+    if (!LoadReplayFile(replayPath, &replay, &problem) || !ReplayVersionMatches(replay, &problem)) {
+      Refuse("the replay " + replayPath + " cannot be played: " + problem);
+    }
+  }
+
   std::string error;
   if (!EnterGameFolder(argv[0], &error)) {
     std::fprintf(stderr, "korvane: %s\n", error.c_str());
     return 1;
   }
+  std::error_code ignored;
+  SetSaveFolder(SaveFolderFor(std::filesystem::current_path(ignored), std::getenv("XDG_DATA_HOME"),
+                              std::getenv("HOME")));
+  // The window and sound settings apply to a replay too; it brings its own
+  // keys.
+  ApplySettings(LoadUserSettings());
   App* app = StartUp(StartUpMode::Game);
   if (app->startFailed) {
     ShutDown(app);
     return 1;
   }
+  if (!replayPath.empty() && !StartPlayback(app, replay, &error)) {
+    ShutDown(app);
+    Refuse("the replay " + replayPath + " cannot be played: " + error);
+  }
   while (RunFrame(app)) {
   }
+  int status = 0;
+  if (!replayPath.empty()) {
+    std::string summary;
+    // A viewer who stops the replay with Escape has seen nothing go wrong.
+    const bool matches = PlaybackMatches(*app, &summary);
+    status = matches || !app->replay->finished ? 0 : 1;
+    std::printf("korvane: replay %s: %s\n", replayPath.c_str(), summary.c_str());
+  }
   ShutDown(app);
-  return 0;
+  return status;
 }

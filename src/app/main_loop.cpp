@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/replay.h"
 #include "assets/image_bank.h"
 #include "assets/image_catalogue.h"
 #include "assets/sound_bank.h"
@@ -18,6 +19,7 @@
 #include "platform/input.h"
 #include "platform/sound.h"
 #include "platform/window.h"
+#include "view/pause_overlay.h"
 #include "view/result_scene.h"
 #include "view/title_scene.h"
 #include "view/world_draw.h"
@@ -98,6 +100,41 @@ void PlayStep(App* app) {
       break;
   }
   app->transitionLatch = true;
+}
+
+// Decides whether this frame of stage play is paused, before any counter
+// moves: the frame the pause key goes down is the first frame that stands
+// still, and the frame it goes down again runs the World as the next frame
+// would have run without the pause.
+bool PauseStep(App* app) {
+  const bool active = IsWindowActive() != 0;
+  const bool focusLost = app->windowActive && !active;
+  app->windowActive = active;
+  if (app->scene != SceneId::Play) {
+    return false;
+  }
+  const bool pausePressed = pauseHeld == 1;
+  if (!app->paused && (pausePressed || focusLost)) {
+    app->paused = true;
+    SetSoundsPaused(1);
+  } else if (app->paused && pausePressed) {
+    app->paused = false;
+    SetSoundsPaused(0);
+  }
+  return app->paused;
+}
+
+void DrawPausedFrame(App* app) {
+  // Drawing explosions turns the catalogue's sheet counter; a paused frame
+  // gives it back, so the frames after the pause look as they would have.
+  const int explosionSheet = TheImageBank != nullptr ? TheImageBank->explosionSheet : 0;
+  DrawWorld(app->world);
+  if (TheImageBank != nullptr) {
+    TheImageBank->explosionSheet = explosionSheet;
+  }
+  DrawPauseOverlay();
+  app->lastUpdateSeconds = 0.0;
+  app->lastDrawSeconds = 0.0;
 }
 
 void ResultStep(App* app) {
@@ -214,6 +251,10 @@ App* StartUp(StartUpMode mode) {
   app->world = CreateWorld();
   app->result = new ResultScene{};
   ConstructResult(app->result);
+  app->paused = false;
+  app->windowActive = IsWindowActive() != 0;
+  app->replay = new ReplayState{};
+  app->replay->recordRuns = game;
 
   TheImageBank = CreateImageBank();
   if (game && !ReportMissingPictures(TheImageBank)) {
@@ -245,7 +286,26 @@ bool RunFrame(App* app) {
   if (ClearDrawTarget() != 0) {
     return false;
   }
-  SnapshotInput();
+  // A replay hands in this frame's keys before they are read; a paused frame
+  // neither records nor moves the replay on.
+  ReplayBeforeSnapshot(app);
+  InputReading input;
+  ReadInput(&input);
+  CountPauseKey(input);
+  if (PauseStep(app)) {
+    // Escape was up in the last played frame, or the loop would have ended:
+    // down now, it has just gone down.
+    if (input.keys[kKeyEscape] != 0) {
+      return false;
+    }
+    DrawPausedFrame(app);
+    if (PumpMessages() != 0) {
+      return false;
+    }
+    app->running = true;
+    return true;
+  }
+  ApplyInput(input);
   if (keyHeld[kKeyEscape] == 1) {
     return false;
   }
@@ -253,6 +313,7 @@ bool RunFrame(App* app) {
     app->transitionLatch = false;
   }
 
+  const SceneId sceneBefore = app->scene;
   switch (app->scene) {
     case SceneId::Title:
       TitleStep(app);
@@ -264,6 +325,7 @@ bool RunFrame(App* app) {
       ResultStep(app);
       break;
   }
+  ReplayAfterStep(app, sceneBefore);
 
   FrameCounter = (FrameCounter + 1) % kFrameWrap;
   if (app->quitRequested) {
@@ -277,6 +339,7 @@ bool RunFrame(App* app) {
 }
 
 void ShutDown(App* app) {
+  ReplayQuit(app);
   PlatformEnd();
   if (app->world != nullptr) {
     ResetWorld(app->world);
@@ -293,5 +356,6 @@ void ShutDown(App* app) {
   }
   delete app->result;
   delete app->title;
+  delete app->replay;
   delete app;
 }

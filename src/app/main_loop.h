@@ -8,6 +8,7 @@
 struct TitleScene;
 struct World;
 struct ResultScene;
+struct ReplayState;
 
 enum class SceneId : int { Title = 0, Play = 1, Result = 3 };
 
@@ -23,6 +24,15 @@ struct App {
   bool transitionLatch;
   // False once the loop has ended (or when it never starts).
   bool running;
+  // Stage play is paused: the World, the stage clock and the input counters
+  // stand still, the sounds are held, and the frozen field is drawn dimmed.
+  // The pause key toggles it; the window losing the focus or being minimised
+  // sets it. Title and result scenes never pause.
+  bool paused;
+  // The window had the focus (and was not minimised) in the last frame, so
+  // only the moment it is lost pauses: a window that never had the focus
+  // (some desktops give none) does not hold the game paused.
+  bool windowActive;
   // Time the last frame spent in its scene's update and in its drawing, for
   // the headless runner's timing summary.
   double lastUpdateSeconds;
@@ -33,6 +43,8 @@ struct App {
   TitleScene* title;
   World* world;
   ResultScene* result;
+  // Recording of runs and playback of a replay (app/replay.h).
+  ReplayState* replay;
 };
 
 // How much start-up insists on. The game needs a window it can be seen in and
@@ -40,6 +52,7 @@ struct App {
 // is wrong on stderr and stops before it reads or writes any ranking, and it
 // names every sound that will stay silent. The headless runner and tests
 // start from whatever folder they are given and stay quiet.
+// The game also records every run it plays as a replay.
 enum class StartUpMode { Lenient, Game };
 
 // Prepares the platform and every long-lived object, in the game's start-up
@@ -47,7 +60,8 @@ enum class StartUpMode { Lenient, Game };
 // first frame leaves `running` false, a failed game start-up `startFailed`.
 App* StartUp(StartUpMode mode = StartUpMode::Lenient);
 // One frame: present, clear, snapshot the input, Escape, the scene's step,
-// the clock, messages. False once the loop has ended.
+// the clock, messages. A paused frame reads the input, ends the loop on
+// Escape and redraws; nothing else moves. False once the loop has ended.
 bool RunFrame(App* app);
 // Platform end first, then the objects, in the game's shutdown order.
 void ShutDown(App* app);

@@ -13,7 +13,8 @@ SoundBank* TheSoundBank = nullptr;
 
 namespace {
 bool seedFixed = false;
-}
+unsigned lastSeed = 0;
+}  // namespace
 
 double VectorLength(double dx, double dy) {
   const double squared = dx * dx + dy * dy;
@@ -25,13 +26,19 @@ double VectorLength(double dx, double dy) {
 
 void SeedSharedRandomFromClock() {
   if (!seedFixed) {
-    std::srand(static_cast<unsigned>(std::time(nullptr)));
+    lastSeed = static_cast<unsigned>(std::time(nullptr));
+    std::srand(lastSeed);
   }
 }
 
 void FixSharedRandomSeed(unsigned seed) {
   seedFixed = true;
+  lastSeed = seed;
   std::srand(seed);
+}
+
+unsigned SharedRandomSeed() {
+  return lastSeed;
 }
 
 int SharedRandom() {

@@ -39,3 +39,5 @@ double VectorLength(double dx, double dy);
 void SeedSharedRandomFromClock();
 void FixSharedRandomSeed(unsigned seed);
 int SharedRandom();
+// The seed the generator was last seeded with, from the clock or fixed.
+unsigned SharedRandomSeed();

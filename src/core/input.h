@@ -3,6 +3,8 @@
 // with auto-repeat: count % 10 == 1 (frames 1, 11, 21, ...).
 #pragma once
 
+#include <string_view>
+
 struct PadStateValues {
   int left;   // Left arrow
   int up;     // Up arrow
@@ -16,11 +18,78 @@ struct PadStateValues {
 extern PadStateValues PadState;
 // Held-frame counters by DirectInput scan code.
 extern int keyHeld[256];
-// 1 when exactly one joypad was connected at start-up; never changes after.
+// 1 while exactly one joypad is connected: decided at start-up and again
+// whenever a joypad is connected or removed.
 extern int padPresent;
 
-// Once per frame, after the back buffer is cleared and before the scene runs.
+// The physical keys, by scan code, that act as the six game keys and as the
+// pause key. The game's counters stay indexed by the game keys (the Left
+// counter is still keyHeld[0xCB]), so a rebinding is invisible to the rest
+// of the game.
+struct KeyBindings {
+  int left;
+  int up;
+  int right;
+  int down;
+  int shot;
+  int sword;
+  int pause;
+};
+extern const KeyBindings kDefaultKeyBindings;
+extern KeyBindings keyBindings;
+
+// Frames the pause key (or, with a pad in use, its Start button) has been
+// held. Unlike keyHeld it advances on every frame, paused or not, so the key
+// that pauses can also resume.
+extern int pauseHeld;
+
+// What the platform reports in one frame, before any counter moves: the
+// keyboard with the bindings applied, the six pad queries of the snapshot in
+// their order, and the pause key.
+struct InputReading {
+  char keys[256];
+  int padQueries[6];
+  bool pauseDown;
+};
+
+// Reads the keyboard and pad once (taps since the last reading included, and
+// then forgotten) and decides again about the pad when one was connected or
+// removed.
+void ReadInput(InputReading* reading);
+// Advances keyHeld and PadState from a reading. Paused frames skip it, so
+// the counters stand still with the World.
+void ApplyInput(const InputReading& reading);
+// Advances pauseHeld from a reading.
+void CountPauseKey(const InputReading& reading);
+
+// Once per frame, after the back buffer is cleared and before the scene runs:
+// ReadInput, CountPauseKey and ApplyInput at once.
 void SnapshotInput();
 
-// Back to the start-up state (all counters 0, no pad). Tests use it.
+// The game's keys in the order a replay stores them, by scan code.
+constexpr int kGameKeyCount = 7;
+extern const int kGameKeyCodes[kGameKeyCount];  // left up right down shot sword enter
+// Pad bit of each of the first six game keys (Enter has none).
+extern const int kGameKeyPadBits[kGameKeyCount - 1];
+
+// What the keyboard and the first joypad gave for the game's keys in one
+// frame: bit k of `keyboard` is game key k down, bit k of `pad` the pad's
+// button or direction for it.
+struct GameKeyStates {
+  unsigned keyboard;
+  unsigned pad;
+};
+// While set, SnapshotInput reads the game's keys from here instead of the
+// platform (a replay is playing); Escape and every other key still come
+// from the keyboard. nullptr: the platform again.
+void OverrideGameKeys(const GameKeyStates* states);
+
+// Back to the start-up state (all counters 0, no pad, default bindings).
+// Tests use it.
 void ResetInputState();
+
+// The readable name of a scan code ("Left", "Z", "F1", "Space") and back,
+// for the keys the platform can report; nullptr and -1 for others. Names
+// match regardless of letter case.
+const char* KeyName(int scanCode);
+int KeyByName(std::string_view name);

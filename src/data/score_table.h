@@ -1,5 +1,6 @@
 // The rankings: seven best scores per stage and for the whole run, kept as
-// small text files under "save".
+// small text files in the save folder (data/save_folder.h), "save" unless the
+// game is installed.
 #pragma once
 
 constexpr int kRankingPlaces = 7;
@@ -14,6 +15,9 @@ struct ScoreTable {
 int LoadScoreTable(ScoreTable* table, int ranking);
 // Inserts `score` into ranking 1..4 and marks it as the latest.
 void RegisterScore(int score, int ranking);
+// While false, RegisterScore keeps nothing: a replay played back earns no
+// place in the player's rankings.
+void SetRankingsWritable(bool writable);
 // A ranking file that cannot be written is named on stderr, with the reason,
 // the first time only; the old file stays. Tests start afresh with this.
 void ForgetReportedRankingFailures();

@@ -1,6 +1,7 @@
 // Pictures and drawing on SDL2's renderer.
 #include <SDL.h>
 #include <SDL_image.h>
+#include <malloc.h>
 
 #include <algorithm>
 #include <atomic>
@@ -286,6 +287,9 @@ bool TakePreloaded(const char* path, DecodedPicture* picture, bool* decoded) {
     lock.unlock();
     if (allTaken) {
       FinishPreload();
+      // The decoded pictures now live only in their textures; the workers'
+      // freed buffers would otherwise stay resident in their malloc arenas.
+      malloc_trim(0);
     }
     return true;
   }
@@ -518,6 +522,30 @@ bool SaveBackBufferPng(const char* path) {
   }
   ok = ok && IMG_SavePNG(shot, path) == 0;
   SDL_FreeSurface(shot);
+  return ok;
+}
+
+bool ReadBackBuffer(std::vector<std::uint32_t>* pixels) {
+  platform::Core& core = GetCore();
+  pixels->assign(static_cast<std::size_t>(kScreenWidth) * kScreenHeight, 0);
+  bool ok = false;
+  if (core.headlessTarget != nullptr) {
+    ok = SDL_ConvertPixels(kScreenWidth, kScreenHeight, core.headlessTarget->format->format,
+                           core.headlessTarget->pixels, core.headlessTarget->pitch,
+                           SDL_PIXELFORMAT_RGB888, pixels->data(), kScreenWidth * 4) == 0;
+  } else if (core.renderer != nullptr) {
+    // A window scaled to another size holds other pixels than the field's.
+    int width = 0;
+    int height = 0;
+    const SDL_Rect field{0, 0, kScreenWidth, kScreenHeight};
+    ok = SDL_GetRendererOutputSize(core.renderer, &width, &height) == 0 && width == kScreenWidth &&
+         height == kScreenHeight &&
+         SDL_RenderReadPixels(core.renderer, &field, SDL_PIXELFORMAT_RGB888, pixels->data(),
+                              kScreenWidth * 4) == 0;
+  }
+  for (std::uint32_t& pixel : *pixels) {
+    pixel &= 0xFFFFFFu;
+  }
   return ok;
 }
 

@@ -12,14 +12,25 @@
 void HeadlessSetKey(int scanCode, bool down);
 void HeadlessReleaseAllKeys();
 void HeadlessSetPads(int count, int mask);
+// A press and release that both fall between two snapshots: the next
+// snapshot sees the key (or the pad buttons of `mask`) down for that frame.
+void HeadlessTapKey(int scanCode);
+void HeadlessTapPad(int mask);
+// Joypads connected or removed while the game runs, as SDL reports them:
+// unlike HeadlessSetPads the game notices the change and decides again
+// whether it reads a pad.
+void HeadlessPlugPads(int count, int mask);
+// Whether the window has the input focus and is not minimised (default
+// true), as IsWindowActive reports it.
+void HeadlessSetWindowActive(bool active);
 
 // Every load, play and stop of a sound, in call order.
-enum class SoundCallKind { Load, Play, Stop };
+enum class SoundCallKind { Load, Play, Stop, Pause, Resume };
 struct SoundCall {
   SoundCallKind kind;
   long long frame;  // PresentedFrameCount() at the call
-  int handle;
-  int playType;  // Play only
+  int handle;       // -1 for Pause and Resume, which act on every sound
+  int playType;     // Play only
   std::string path;
 };
 const std::vector<SoundCall>& RecordedSoundCalls();
@@ -43,5 +54,8 @@ const std::vector<DrawCall>& RecordedDrawCalls();
 
 // The back buffer as it stands (the frame drawn since the last clear).
 bool SaveBackBufferPng(const char* path);
+// The whole 640 x 480 back buffer as 0xRRGGBB values, row by row; false when
+// it cannot be read.
+bool ReadBackBuffer(std::vector<std::uint32_t>* pixels);
 // 0xRRGGBB of one pixel of the back buffer, or 0 outside it.
 std::uint32_t ReadBackBufferPixel(int x, int y);

@@ -47,9 +47,15 @@ char injectedKeys[256];
 int injectedPadCount = 0;
 int injectedPadMask = 0;
 
+// Presses seen since the last snapshot, kept until it has read them.
+char tappedKeys[256];
+int tappedPadMask = 0;
+int padChanges = 0;
+
 SDL_GameController* pad = nullptr;
 int padCount = 0;
 
+// Counts the connected game controllers and keeps the first one open.
 void OpenPads() {
   padCount = 0;
   for (int i = 0; i < SDL_NumJoysticks(); ++i) {
@@ -66,12 +72,57 @@ void OpenPads() {
 // A stick counts as a direction once it is pushed about half way.
 constexpr Sint16 kStickThreshold = 16000;
 
+int CodeOf(SDL_Scancode scancode) {
+  for (const KeyMapping& mapping : kKeyMap) {
+    if (mapping.sdl == scancode) {
+      return mapping.code;
+    }
+  }
+  return -1;
+}
+
+bool FromOpenPad(SDL_JoystickID which) {
+  return pad != nullptr && SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(pad)) == which;
+}
+
+int PadBitOf(Uint8 button) {
+  switch (button) {
+    case SDL_CONTROLLER_BUTTON_DPAD_DOWN:
+      return kPadDown;
+    case SDL_CONTROLLER_BUTTON_DPAD_LEFT:
+      return kPadLeft;
+    case SDL_CONTROLLER_BUTTON_DPAD_RIGHT:
+      return kPadRight;
+    case SDL_CONTROLLER_BUTTON_DPAD_UP:
+      return kPadUp;
+    case SDL_CONTROLLER_BUTTON_A:
+      return kPadButton1;
+    case SDL_CONTROLLER_BUTTON_X:
+      return kPadButton3;
+    case SDL_CONTROLLER_BUTTON_START:
+      return kPadStart;
+    default:
+      return 0;
+  }
+}
+
+int StickBitsOf(Uint8 axis, Sint16 value) {
+  if (axis == SDL_CONTROLLER_AXIS_LEFTX) {
+    return value < -kStickThreshold ? kPadLeft : (value > kStickThreshold ? kPadRight : 0);
+  }
+  if (axis == SDL_CONTROLLER_AXIS_LEFTY) {
+    return value < -kStickThreshold ? kPadUp : (value > kStickThreshold ? kPadDown : 0);
+  }
+  return 0;
+}
+
 }  // namespace
 
 namespace platform {
 
 void InitInput() {
   std::memset(injectedKeys, 0, sizeof injectedKeys);
+  ClearInputTaps();
   if (!GetCore().headless) {
     OpenPads();
   }
@@ -86,14 +137,36 @@ void EndInput() {
 }
 
 void HandleInputEvent(const SDL_Event& event) {
-  if (event.type == SDL_CONTROLLERDEVICEADDED && pad == nullptr) {
-    // A pad plugged in later may serve once the game asks again; the game
-    // itself decides at start-up whether it reads a pad at all.
-    pad = SDL_GameControllerOpen(event.cdevice.which);
-  } else if (event.type == SDL_CONTROLLERDEVICEREMOVED && pad != nullptr &&
-             SDL_GameControllerGetAttached(pad) == SDL_FALSE) {
-    SDL_GameControllerClose(pad);
-    pad = nullptr;
+  switch (event.type) {
+    case SDL_KEYDOWN:
+      if (const int code = CodeOf(event.key.keysym.scancode); code >= 0) {
+        tappedKeys[code] = 1;
+      }
+      break;
+    case SDL_CONTROLLERBUTTONDOWN:
+      if (FromOpenPad(event.cbutton.which)) {
+        tappedPadMask |= PadBitOf(event.cbutton.button);
+      }
+      break;
+    case SDL_CONTROLLERAXISMOTION:
+      if (FromOpenPad(event.caxis.which)) {
+        tappedPadMask |= StickBitsOf(event.caxis.axis, event.caxis.value);
+      }
+      break;
+    case SDL_CONTROLLERDEVICEADDED:
+    case SDL_CONTROLLERDEVICEREMOVED:
+      // Counted afresh each time: the game reads a pad only while exactly one
+      // is connected, and the one it reads is the first still attached.
+      if (pad != nullptr && SDL_GameControllerGetAttached(pad) == SDL_FALSE) {
+        SDL_GameControllerClose(pad);
+        pad = nullptr;
+        tappedPadMask = 0;
+      }
+      OpenPads();
+      padChanges += 1;
+      break;
+    default:
+      break;
   }
 }
 
@@ -103,17 +176,19 @@ int GetKeyStates(char keys[256]) {
   std::memset(keys, 0, 256);
   if (GetCore().headless) {
     std::memcpy(keys, injectedKeys, 256);
-    return 0;
-  }
-  if (!GetCore().initialised) {
+  } else if (!GetCore().initialised) {
     return -1;
-  }
-  int count = 0;
-  const Uint8* state = SDL_GetKeyboardState(&count);
-  for (const KeyMapping& mapping : kKeyMap) {
-    if (mapping.sdl < count && state[mapping.sdl] != 0) {
-      keys[mapping.code] = 1;
+  } else {
+    int count = 0;
+    const Uint8* state = SDL_GetKeyboardState(&count);
+    for (const KeyMapping& mapping : kKeyMap) {
+      if (mapping.sdl < count && state[mapping.sdl] != 0) {
+        keys[mapping.code] = 1;
+      }
     }
+  }
+  for (int i = 0; i < 256; ++i) {
+    keys[i] = static_cast<char>(keys[i] | tappedKeys[i]);
   }
   return 0;
 }
@@ -130,7 +205,7 @@ int GetPadInput(int padNumber) {
     return 0;
   }
   if (GetCore().headless) {
-    return injectedPadMask;
+    return injectedPadMask | tappedPadMask;
   }
   if (pad == nullptr) {
     return 0;
@@ -157,7 +232,19 @@ int GetPadInput(int padNumber) {
   if (button(SDL_CONTROLLER_BUTTON_X)) {
     mask |= kPadButton3;
   }
-  return mask;
+  if (button(SDL_CONTROLLER_BUTTON_START)) {
+    mask |= kPadStart;
+  }
+  return mask | tappedPadMask;
+}
+
+void ClearInputTaps() {
+  std::memset(tappedKeys, 0, sizeof tappedKeys);
+  tappedPadMask = 0;
+}
+
+int JoypadChangeCount() {
+  return padChanges;
 }
 
 void HeadlessSetKey(int scanCode, bool down) {
@@ -173,4 +260,19 @@ void HeadlessReleaseAllKeys() {
 void HeadlessSetPads(int count, int mask) {
   injectedPadCount = count;
   injectedPadMask = mask;
+}
+
+void HeadlessTapKey(int scanCode) {
+  if (scanCode >= 0 && scanCode < 256) {
+    tappedKeys[scanCode] = 1;
+  }
+}
+
+void HeadlessTapPad(int mask) {
+  tappedPadMask |= mask;
+}
+
+void HeadlessPlugPads(int count, int mask) {
+  HeadlessSetPads(count, mask);
+  padChanges += 1;
 }

@@ -18,3 +18,11 @@ int PlaySoundHandle(int sound, int playType, int fromStart);
 int StopSoundHandle(int sound);
 // 1 while any voice of the sound plays, 0 otherwise (also for bad handles).
 int IsSoundPlaying(int sound);
+
+// Holds every sound where it is (music and effects) while `paused` is 1 and
+// lets them go on from there at 0, so a paused game is silent and its music
+// neither ends nor restarts meanwhile.
+int SetSoundsPaused(int paused);
+// Music and effect loudness in percent, 0 (silent) to 100 (full, the
+// default); values outside are clamped. May be called before PlatformInit.
+int SetSoundVolumes(int musicPercent, int effectPercent);

@@ -56,6 +56,27 @@ std::vector<SoundCall> soundCalls;
 std::vector<Uint64> channelStartOrder(kMixerChannels, 0);
 Uint64 channelStartCounter = 0;
 
+bool soundsPaused = false;
+// Virtual timeline: the frame the pause began; voices are shifted by the
+// paused frames on resume, so a pause costs them no playing time.
+long long pausedAtFrame = 0;
+int musicVolume = MIX_MAX_VOLUME;
+int effectVolume = MIX_MAX_VOLUME;
+
+int MixerVolumeOf(int percent) {
+  return std::clamp(percent, 0, 100) * MIX_MAX_VOLUME / 100;
+}
+
+void ApplyVolumes() {
+  Mix_VolumeMusic(musicVolume);
+  Mix_Volume(-1, effectVolume);
+}
+
+// The virtual timeline's present: it stands still while sounds are paused.
+long long VirtualNow() {
+  return soundsPaused ? pausedAtFrame : PresentedFrameCount();
+}
+
 Sound* Find(int handle) {
   if (handle <= 0 || handle > static_cast<int>(sounds.size())) {
     return nullptr;
@@ -121,7 +142,7 @@ bool VirtualVoiceAlive(const Sound& sound, const Voice& voice) {
   if (voice.loop) {
     return true;
   }
-  const double elapsed = static_cast<double>(PresentedFrameCount() - voice.startFrame) / 60.0;
+  const double elapsed = static_cast<double>(VirtualNow() - voice.startFrame) / 60.0;
   return elapsed < sound.seconds;
 }
 
@@ -178,6 +199,7 @@ void InitSound() {
     return;
   }
   Mix_AllocateChannels(kMixerChannels);
+  ApplyVolumes();
   deviceOpen = true;
 }
 
@@ -202,6 +224,7 @@ void EndSound() {
   }
   deviceOpen = false;
   currentMusic = 0;
+  soundsPaused = false;
 }
 
 }  // namespace platform
@@ -270,7 +293,7 @@ int PlaySoundHandle(int handle, int playType, int fromStart) {
         sound->playing.erase(sound->playing.begin());
       }
     }
-    sound->playing.push_back(Voice{-1, PresentedFrameCount(), loop});
+    sound->playing.push_back(Voice{-1, VirtualNow(), loop});
     return 0;
   }
   if (sound->streamed) {
@@ -323,6 +346,44 @@ int IsSoundPlaying(int handle) {
     if (Mix_Playing(channel) != 0 && Mix_GetChunk(channel) == sound->chunk) {
       return 1;
     }
+  }
+  return 0;
+}
+
+int SetSoundsPaused(int paused) {
+  const bool pause = paused != 0;
+  if (pause == soundsPaused) {
+    return 0;
+  }
+  RecordCall(pause ? SoundCallKind::Pause : SoundCallKind::Resume, -1, 0, "");
+  if (pause) {
+    pausedAtFrame = PresentedFrameCount();
+  } else {
+    const long long pausedFrames = PresentedFrameCount() - pausedAtFrame;
+    for (Sound& sound : sounds) {
+      for (Voice& voice : sound.playing) {
+        voice.startFrame += pausedFrames;
+      }
+    }
+  }
+  soundsPaused = pause;
+  if (deviceOpen) {
+    if (pause) {
+      Mix_Pause(-1);
+      Mix_PauseMusic();
+    } else {
+      Mix_Resume(-1);
+      Mix_ResumeMusic();
+    }
+  }
+  return 0;
+}
+
+int SetSoundVolumes(int musicPercent, int effectPercent) {
+  musicVolume = MixerVolumeOf(musicPercent);
+  effectVolume = MixerVolumeOf(effectPercent);
+  if (deviceOpen) {
+    ApplyVolumes();
   }
   return 0;
 }

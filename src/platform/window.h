@@ -10,13 +10,32 @@
 constexpr int kScreenWidth = 640;
 constexpr int kScreenHeight = 480;
 
-// Chosen before PlatformInit; the game binary never calls it (it always opens
-// a window), the headless runner, tests and benchmarks do.
+// Chosen before PlatformInit: the headless runner, tests and benchmarks
+// choose headless; the game binary fills the window fields from the
+// player's settings. The defaults are the game's behaviour without them.
 struct PlatformOptions {
   bool headless = false;
   // Headless frames normally run as fast as they can; a pacing benchmark
   // turns the 60 Hz timer on.
   bool paceHeadless = false;
+  // The window's first size in whole multiples of 640 x 480; 0 picks the
+  // largest that fills no more than about 85% of the display.
+  int windowScale = 0;
+  // Opens in borderless fullscreen (F11 still toggles).
+  bool startFullscreen = false;
+  // false never waits for the vertical retrace: the timer paces every frame.
+  bool vsync = true;
+
+  // How a window is drawn. Auto keeps SDL's accelerated renderer on a real
+  // GPU and takes SDL's software renderer when there is none or when OpenGL
+  // turns out to be a software rasteriser (llvmpipe, softpipe): that one
+  // costs more CPU and memory than drawing in software directly. The
+  // environment variable KORVANE_RENDERER=software|accelerated overrides it.
+  enum class Renderer { Auto, Software, Accelerated };
+  Renderer renderer = Renderer::Auto;
+  // A real window whose input comes from the Headless* hooks, as the
+  // scripted runner's window mode needs; sound plays as in the game.
+  bool injectedInput = false;
 };
 void SetPlatformOptions(const PlatformOptions& options);
 
@@ -37,9 +56,21 @@ int ClearDrawTarget();
 int PresentFrame();
 int PlatformEnd();
 
+// 1 while the window has the input focus and is not minimised, 0 otherwise;
+// always 1 headless unless HeadlessSetWindowActive says otherwise.
+int IsWindowActive();
+
 // Frames presented since PlatformInit. Headless sound uses it as its clock.
 long long PresentedFrameCount();
 
 // How PresentFrame paces: 1 by the display's vertical retrace (a 60 Hz
 // display), 2 by the high-resolution timer, 0 not at all (headless).
 int FramePacingMode();
+
+// How long the last PresentFrame waited for its frame boundary under timer
+// pacing (0 otherwise): a frame's own work is its time less this wait.
+double LastPresentWaitSeconds();
+
+// The renderer a window is drawn with, as SDL names it ("software",
+// "opengl", ...), "" before PlatformInit; headless runs say "software".
+const char* RendererName();

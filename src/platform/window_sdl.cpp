@@ -2,12 +2,18 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
+#include <dirent.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "platform/datafile.h"
+#include "platform/headless.h"
 #include "platform/platform_internal.h"
 #include "platform/window.h"
 
@@ -40,6 +46,7 @@ std::uint64_t timerFrame = 0;
 constexpr int kRetraceProbeFrames = 30;
 std::uint64_t retraceProbeStart = 0;
 int retraceProbeCount = 0;
+double retraceIntervals[kRetraceProbeFrames] = {};
 
 bool fullscreen = false;
 // The window's size before it went fullscreen, given back when it leaves.
@@ -47,6 +54,10 @@ int windowedWidth = 0;
 int windowedHeight = 0;
 
 std::string initError;
+std::string rendererName;
+double lastWaitSeconds = 0.0;
+
+bool headlessWindowActive = true;
 
 int FailInit(const std::string& reason) {
   initError = reason;
@@ -72,7 +83,7 @@ void StartTimerPacing() {
 
 void ChoosePacing() {
   platform::Core& core = GetCore();
-  if (core.headless) {
+  if (core.window == nullptr) {
     if (options.paceHeadless) {
       StartTimerPacing();
     } else {
@@ -80,7 +91,8 @@ void ChoosePacing() {
     }
     return;
   }
-  if (DisplayRefreshesAt60(core.window) && SDL_RenderSetVSync(core.renderer, 1) == 0) {
+  if (options.vsync && DisplayRefreshesAt60(core.window) &&
+      SDL_RenderSetVSync(core.renderer, 1) == 0) {
     pacing = Pacing::Retrace;
     retraceProbeCount = 0;
     retraceProbeStart = SDL_GetPerformanceCounter();
@@ -122,13 +134,21 @@ void WaitForNextTimerFrame() {
 }
 
 void CheckRetracePacing() {
+  if (retraceProbeCount >= kRetraceProbeFrames) {
+    return;
+  }
+  const std::uint64_t now = SDL_GetPerformanceCounter();
+  retraceIntervals[retraceProbeCount] =
+      static_cast<double>(now - retraceProbeStart) / static_cast<double>(counterFrequency);
+  retraceProbeStart = now;
   retraceProbeCount += 1;
   if (retraceProbeCount != kRetraceProbeFrames) {
     return;
   }
-  const double seconds = static_cast<double>(SDL_GetPerformanceCounter() - retraceProbeStart) /
-                         static_cast<double>(counterFrequency);
-  const double perFrame = seconds / kRetraceProbeFrames;
+  // The median, not the mean: the first frames include start-up's long
+  // ones, which made an ignored vsync request look like a 60 Hz retrace.
+  std::sort(retraceIntervals, retraceIntervals + kRetraceProbeFrames);
+  const double perFrame = retraceIntervals[kRetraceProbeFrames / 2];
   if (perFrame < 0.0155 || perFrame > 0.0180) {
     SDL_RenderSetVSync(GetCore().renderer, 0);
     StartTimerPacing();
@@ -188,6 +208,23 @@ SDL_Surface* MakeWindowIcon() {
   return icon;
 }
 
+// Below 640 x 480 whole-number scaling would show a cropped field; there the
+// field is scaled down to fit instead, letterboxed the same way.
+void FitFieldToWindow() {
+  platform::Core& core = GetCore();
+  if (core.window == nullptr || core.renderer == nullptr) {
+    return;
+  }
+  int width = 0;
+  int height = 0;
+  if (SDL_GetRendererOutputSize(core.renderer, &width, &height) != 0) {
+    return;
+  }
+  const bool roomForWholeField = width >= kScreenWidth && height >= kScreenHeight;
+  SDL_RenderSetIntegerScale(core.renderer, roomForWholeField ? SDL_TRUE : SDL_FALSE);
+  SDL_RenderSetLogicalSize(core.renderer, kScreenWidth, kScreenHeight);
+}
+
 void ToggleFullscreen() {
   platform::Core& core = GetCore();
   if (core.window == nullptr) {
@@ -205,7 +242,7 @@ void ToggleFullscreen() {
     // work out its scale and letterbox again.
     SDL_SetWindowSize(core.window, windowedWidth, windowedHeight);
   }
-  SDL_RenderSetLogicalSize(core.renderer, kScreenWidth, kScreenHeight);
+  FitFieldToWindow();
 }
 
 // The largest whole-number scale of the 640 x 480 field that fits in about
@@ -218,6 +255,113 @@ int InitialWindowScale() {
   const int scale =
       std::min(usable.w * 85 / 100 / kScreenWidth, usable.h * 85 / 100 / kScreenHeight);
   return std::max(1, scale);
+}
+
+// Without a GPU device node no OpenGL can be anything but software, and
+// probing it would load the rasteriser's tens of megabytes for nothing.
+bool HasGpuDevice() {
+  if (access("/dev/nvidiactl", R_OK | W_OK) == 0) {
+    return true;
+  }
+  bool found = false;
+  if (DIR* dri = opendir("/dev/dri")) {
+    while (const dirent* entry = readdir(dri)) {
+      const std::string node = entry->d_name;
+      if ((node.rfind("renderD", 0) == 0 || node.rfind("card", 0) == 0) &&
+          access(("/dev/dri/" + node).c_str(), R_OK | W_OK) == 0) {
+        found = true;
+        break;
+      }
+    }
+    closedir(dri);
+  }
+  return found;
+}
+
+// What OpenGL says it draws with, "" when the renderer is not OpenGL's.
+std::string OpenGlRendererString(SDL_Renderer* renderer) {
+  SDL_RendererInfo info;
+  if (SDL_GetRendererInfo(renderer, &info) != 0 || std::strncmp(info.name, "opengl", 6) != 0) {
+    return "";
+  }
+  using GetStringFn = const unsigned char* (*)(unsigned int);
+  constexpr unsigned int kGlRenderer = 0x1F01;
+  auto getString = reinterpret_cast<GetStringFn>(SDL_GL_GetProcAddress("glGetString"));
+  const unsigned char* text = getString != nullptr ? getString(kGlRenderer) : nullptr;
+  return text != nullptr ? reinterpret_cast<const char*>(text) : "";
+}
+
+bool IsSoftwareRasteriser(const std::string& glRenderer) {
+  for (const char* name : {"llvmpipe", "softpipe", "Software Rasterizer"}) {
+    if (glRenderer.find(name) != std::string::npos) {
+      return true;
+    }
+  }
+  return false;
+}
+
+PlatformOptions::Renderer RendererWanted(std::string* why) {
+  const char* forced = std::getenv("KORVANE_RENDERER");
+  if (forced != nullptr && *forced != '\0') {
+    if (std::strcmp(forced, "software") == 0) {
+      *why = "KORVANE_RENDERER=software";
+      return PlatformOptions::Renderer::Software;
+    }
+    if (std::strcmp(forced, "accelerated") == 0) {
+      *why = "KORVANE_RENDERER=accelerated";
+      return PlatformOptions::Renderer::Accelerated;
+    }
+    std::fprintf(stderr,
+                 "korvane: KORVANE_RENDERER=%s is neither \"software\" nor \"accelerated\"; "
+                 "ignoring it\n",
+                 forced);
+  }
+  if (options.renderer != PlatformOptions::Renderer::Auto) {
+    *why = "as the settings ask";
+  }
+  return options.renderer;
+}
+
+SDL_Renderer* CreateSoftwareRenderer(SDL_Window* window) {
+  // SDL would otherwise present its software frames through an OpenGL
+  // texture, bringing the rasteriser back in.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  return SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+}
+
+// Creates the window's renderer and says once on stderr which one and why.
+SDL_Renderer* CreateWindowRenderer(SDL_Window* window) {
+  std::string why;
+  const PlatformOptions::Renderer wanted = RendererWanted(&why);
+  SDL_Renderer* renderer = nullptr;
+  if (wanted == PlatformOptions::Renderer::Auto && !HasGpuDevice()) {
+    why = "no GPU device under /dev";
+  } else if (wanted != PlatformOptions::Renderer::Software) {
+    renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
+    if (renderer == nullptr) {
+      why = std::string("no accelerated renderer: ") + SDL_GetError();
+    } else {
+      const std::string gl = OpenGlRendererString(renderer);
+      if (wanted == PlatformOptions::Renderer::Auto && IsSoftwareRasteriser(gl)) {
+        why = "OpenGL here is " + gl + ", a software rasteriser";
+        SDL_DestroyRenderer(renderer);
+        renderer = nullptr;
+      } else if (why.empty()) {
+        why = gl.empty() ? "a GPU" : "OpenGL here is " + gl;
+      }
+    }
+  }
+  if (renderer == nullptr) {
+    renderer = CreateSoftwareRenderer(window);
+  }
+  if (renderer == nullptr) {
+    return nullptr;
+  }
+  SDL_RendererInfo info;
+  rendererName = SDL_GetRendererInfo(renderer, &info) == 0 ? info.name : "unknown";
+  std::fprintf(stderr, "korvane: drawing with SDL's %s renderer (%s)\n", rendererName.c_str(),
+               why.c_str());
+  return renderer;
 }
 
 }  // namespace
@@ -244,6 +388,7 @@ int PlatformInit() {
   core = platform::Core{};
   core.headless = options.headless;
   initError.clear();
+  rendererName.clear();
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
 
   if (core.headless) {
@@ -261,6 +406,7 @@ int PlatformInit() {
       core.headlessTarget = nullptr;
       return FailInit(std::string("cannot draw headless: ") + SDL_GetError());
     }
+    rendererName = "software";
   } else {
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER) != 0) {
       return FailInit(std::string("cannot open a window: ") + SDL_GetError() +
@@ -276,8 +422,9 @@ int PlatformInit() {
                       (driver != nullptr ? driver : "none") +
                       "\" video driver; is DISPLAY or WAYLAND_DISPLAY set?)");
     }
-    const int scale = InitialWindowScale();
+    const int scale = options.windowScale > 0 ? options.windowScale : InitialWindowScale();
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    fullscreen = fullscreen || options.startFullscreen;
     if (fullscreen) {
       flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     }
@@ -293,10 +440,7 @@ int PlatformInit() {
         SDL_FreeSurface(icon);
       }
     }
-    core.renderer = SDL_CreateRenderer(core.window, -1, SDL_RENDERER_ACCELERATED);
-    if (core.renderer == nullptr) {
-      core.renderer = SDL_CreateRenderer(core.window, -1, SDL_RENDERER_SOFTWARE);
-    }
+    core.renderer = CreateWindowRenderer(core.window);
     if (core.renderer == nullptr) {
       const std::string reason = std::string("cannot draw into the window: ") + SDL_GetError();
       SDL_DestroyWindow(core.window);
@@ -305,13 +449,17 @@ int PlatformInit() {
     }
     // The field keeps its 640 x 480 pixels: whole-number scaling, black bars
     // around it when the window's shape differs.
-    SDL_RenderSetLogicalSize(core.renderer, kScreenWidth, kScreenHeight);
-    SDL_RenderSetIntegerScale(core.renderer, SDL_TRUE);
+    FitFieldToWindow();
   }
   SDL_SetRenderDrawBlendMode(core.renderer, SDL_BLENDMODE_NONE);
   IMG_Init(IMG_INIT_PNG | IMG_INIT_JPG);
+  // Injected input reads the headless hooks, but the sound stays real: a
+  // scripted window run should cost what the game costs.
+  core.headless = options.headless || options.injectedInput;
   platform::InitInput();
+  core.headless = options.headless;
   platform::InitSound();
+  core.headless = options.headless || options.injectedInput;
   core.initialised = true;
   ChoosePacing();
   return 0;
@@ -339,7 +487,7 @@ int PumpMessages() {
   if (!core.initialised) {
     return -1;
   }
-  if (core.headless) {
+  if (core.window == nullptr) {
     return core.quitRequested ? -1 : 0;
   }
   SDL_Event event;
@@ -352,10 +500,13 @@ int PumpMessages() {
         if (event.key.keysym.scancode == SDL_SCANCODE_F11 && event.key.repeat == 0) {
           ToggleFullscreen();
         }
+        platform::HandleInputEvent(event);
         break;
       case SDL_WINDOWEVENT:
         if (event.window.event == SDL_WINDOWEVENT_DISPLAY_CHANGED) {
           ChoosePacing();
+        } else if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+          FitFieldToWindow();
         }
         break;
       default:
@@ -380,8 +531,12 @@ int PresentFrame() {
   if (core.renderer == nullptr) {
     return -1;
   }
+  lastWaitSeconds = 0.0;
   if (pacing == Pacing::Timer) {
+    const std::uint64_t before = SDL_GetPerformanceCounter();
     WaitForNextTimerFrame();
+    lastWaitSeconds = static_cast<double>(SDL_GetPerformanceCounter() - before) /
+                      static_cast<double>(counterFrequency);
   }
   SDL_RenderPresent(core.renderer);
   if (pacing == Pacing::Retrace) {
@@ -419,8 +574,29 @@ int PlatformEnd() {
   return 0;
 }
 
+int IsWindowActive() {
+  platform::Core& core = GetCore();
+  if (core.window == nullptr) {
+    return headlessWindowActive ? 1 : 0;
+  }
+  const Uint32 flags = SDL_GetWindowFlags(core.window);
+  return (flags & SDL_WINDOW_INPUT_FOCUS) != 0 && (flags & SDL_WINDOW_MINIMIZED) == 0 ? 1 : 0;
+}
+
+void HeadlessSetWindowActive(bool active) {
+  headlessWindowActive = active;
+}
+
 long long PresentedFrameCount() {
   return GetCore().presentedFrames;
+}
+
+double LastPresentWaitSeconds() {
+  return lastWaitSeconds;
+}
+
+const char* RendererName() {
+  return rendererName.c_str();
 }
 
 int FramePacingMode() {

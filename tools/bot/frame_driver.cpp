@@ -1,6 +1,9 @@
 #include "frame_driver.h"
 
+#include <cstdio>
+
 #include "app/main_loop.h"
+#include "app/replay.h"
 #include "assets/sound_bank.h"
 #include "core/globals.h"
 #include "core/input.h"
@@ -59,7 +62,9 @@ void EnterPracticeAsTitleWould(App* app, int stage) {
 }
 
 bool RunBotFrame(App* app, bool draw) {
-  if (draw || app->scene != SceneId::Play) {
+  // A paused game, or one about to pause because its window lost focus,
+  // takes the loop's own frame: the pause belongs to the loop alone.
+  if (draw || app->scene != SceneId::Play || app->paused || IsWindowActive() == 0) {
     return RunFrame(app);
   }
   if (!app->running) {
@@ -72,7 +77,18 @@ bool RunBotFrame(App* app, bool draw) {
   if (PresentFrame() != 0) {
     return false;
   }
-  SnapshotInput();
+  app->windowActive = true;
+  ReplayBeforeSnapshot(app);
+  InputReading input;
+  ReadInput(&input);
+  CountPauseKey(input);
+  if (pauseHeld == 1) {
+    // The bots never press the pause key; a frame that would pause here
+    // cannot be run without the loop's own pause step.
+    std::fprintf(stderr, "korvane-bot: the pause key went down in a frame without drawing\n");
+    return false;
+  }
+  ApplyInput(input);
   if (keyHeld[kKeyEscape] == 1) {
     return false;
   }
@@ -82,6 +98,7 @@ bool RunBotFrame(App* app, bool draw) {
   app->lastUpdateSeconds = 0.0;
   app->lastDrawSeconds = 0.0;
   PlayStepWithoutDrawing(app);
+  ReplayAfterStep(app, SceneId::Play);
   FrameCounter = (FrameCounter + 1) % kFrameWrap;
   if (app->quitRequested) {
     return false;

@@ -54,7 +54,8 @@ Options:
                     status 0 unless something else failed
   --hash FILE       write "FRAME HASH" for every frame: a 64-bit FNV-1a of the
                     frame's full state dump, for comparing runs
-  --record FILE     write the keys the bot held, as a korvane-sim --input
+  --record-keys FILE
+                    write the keys the bot held, as a korvane-sim --input
                     script (replay it with the same --seed and entry)
   --shots DIR       save PNG screenshots: stageN-play.png in the thick of each
                     stage, stageN-midboss.png and stageN-boss.png during each
@@ -151,7 +152,7 @@ Options ParseOptions(int argc, char** argv) {
       options.draw = true;
     } else if (arg == "--hash") {
       options.hashFile = value();
-    } else if (arg == "--record") {
+    } else if (arg == "--record-keys") {
       options.recordFile = value();
     } else if (arg == "--shots") {
       options.shotsDir = value();
@@ -340,7 +341,7 @@ int main(int argc, char** argv) {
                       ? nullptr
                       : OpenOutput(FromStartDirectory(startDir, options.hashFile), "--hash");
   if (!options.recordFile.empty()) {
-    std::fclose(OpenOutput(FromStartDirectory(startDir, options.recordFile), "--record"));
+    std::fclose(OpenOutput(FromStartDirectory(startDir, options.recordFile), "--record-keys"));
   }
   KeyRecord record;
   ShotPlanner shots;

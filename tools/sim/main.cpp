@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "app/main_loop.h"
+#include "app/replay.h"
 #include "assets/image_bank.h"
 #include "assets/image_catalogue.h"
 #include "assets/sound_bank.h"
@@ -33,8 +34,9 @@ namespace {
 
 constexpr const char* kUsage = R"(Usage: korvane-sim [options]
 
-Runs the game's frame loop headless (no window, silent sound) from a game
-directory, with scripted input, and reports what happened.
+Runs the game's frame loop headless (no window, silent sound; or in a real
+window with --window) from a game directory, with scripted input, and
+reports what happened.
 
 Options:
   --game DIR           working directory to run in (its edit/, save/ and
@@ -60,8 +62,21 @@ Options:
   --result MODE        open the result scene in mode 1..4 (rankings of stage
                        1..3, or the whole game with the credits first) on the
                        game directory's save/ instead of starting on the title
+  --record FILE        record the run (--start, --practice, or one begun
+                       from the title) as a replay into FILE and stop
+                       when it ends
+  --replay FILE        play a recorded run instead of the input script and
+                       print its final score (status 1 when it differs from
+                       the recorded one, 2 when the file cannot be played)
+  --dump-run-end       print the state after the frame the recorded or
+                       replayed run ended in
   --list-assets        load every picture and sound as the game does, print
                        one JSON object per asset, and exit
+  --window             run in a real window paced at 60 Hz with sound, as
+                       the game does, still fed by the input script
+  --frame-times FILE   write one line per frame: its number, its own work
+                       in ms (the frame less its wait for the 60 Hz slot)
+                       and the ms since the previous frame ended
   --help               this text
 
 At the end it says on standard error why it stopped (the frame loop ended:
@@ -83,6 +98,11 @@ struct Options {
   int practice = 0;
   bool dumpLists = false;
   bool listAssets = false;
+  bool window = false;
+  std::string frameTimes;
+  std::string recordFile;
+  std::string replayFile;
+  bool dumpRunEnd = false;
 };
 
 constexpr long long kMostFrames = 1LL << 40;
@@ -203,16 +223,27 @@ Options ParseOptions(int argc, char** argv) {
       options.practice = static_cast<int>(stage);
     } else if (arg == "--dump-lists") {
       options.dumpLists = true;
+    } else if (arg == "--record") {
+      options.recordFile = value();
+    } else if (arg == "--replay") {
+      options.replayFile = value();
+    } else if (arg == "--dump-run-end") {
+      options.dumpRunEnd = true;
     } else if (arg == "--list-assets") {
       options.listAssets = true;
+    } else if (arg == "--window") {
+      options.window = true;
+    } else if (arg == "--frame-times") {
+      options.frameTimes = value();
+      CheckWritableFile(options.frameTimes, "--frame-times");
     } else {
       Fail("unknown option " + arg);
     }
   }
-  const int entries =
-      (options.start ? 1 : 0) + (options.practice != 0 ? 1 : 0) + (options.resultMode != 0 ? 1 : 0);
+  const int entries = (options.start ? 1 : 0) + (options.practice != 0 ? 1 : 0) +
+                      (options.resultMode != 0 ? 1 : 0) + (options.replayFile.empty() ? 0 : 1);
   if (entries > 1) {
-    Fail("--start, --practice and --result each choose where the run begins: give one");
+    Fail("--start, --practice, --result and --replay each choose where the run begins: give one");
   }
   return options;
 }
@@ -330,12 +361,18 @@ int main(int argc, char** argv) {
 
   char cwd[4096];
   const std::string startDir = getcwd(cwd, sizeof cwd) != nullptr ? cwd : ".";
+  Replay replay;
+  std::string replayError;
+  if (!options.replayFile.empty() && !LoadReplayFile(options.replayFile, &replay, &replayError)) {
+    Fail("the replay " + options.replayFile + " cannot be played: " + replayError);
+  }
   if (!options.gameDir.empty() && chdir(options.gameDir.c_str()) != 0) {
     Fail("cannot enter game directory " + options.gameDir);
   }
 
   PlatformOptions platformOptions;
-  platformOptions.headless = true;
+  platformOptions.headless = !options.window;
+  platformOptions.injectedInput = options.window;
   SetPlatformOptions(platformOptions);
   HeadlessSetPads(script.pads, 0);
   if (options.seedGiven) {
@@ -343,6 +380,20 @@ int main(int argc, char** argv) {
   }
 
   App* app = StartUp();
+  if (options.window && RendererName()[0] == '\0') {
+    std::fprintf(stderr, "korvane-sim: --window: %s\n", PlatformInitError());
+    ShutDown(app);
+    return 2;
+  }
+  std::FILE* frameTimes = nullptr;
+  if (!options.frameTimes.empty()) {
+    const std::string path = FromStartDirectory(startDir, options.frameTimes);
+    frameTimes = std::fopen(path.c_str(), "w");
+    if (frameTimes == nullptr) {
+      Fail("--frame-times: cannot write " + path + ": " + std::strerror(errno));
+    }
+    std::fprintf(frameTimes, "# frame work_ms interval_ms\n");
+  }
   if (options.listAssets) {
     ListAssets();
     ShutDown(app);
@@ -369,6 +420,18 @@ int main(int argc, char** argv) {
     app->transitionLatch = true;
     FrameCounter = (FrameCounter + 1) % kFrameWrap;
   }
+  if (!options.recordFile.empty()) {
+    app->replay->recordRuns = true;
+    app->replay->recordFile = FromStartDirectory(startDir, options.recordFile);
+    if (options.start || options.practice != 0) {
+      ReplayRunBegan(app);
+    }
+  }
+  if (!options.replayFile.empty() && !StartPlayback(app, replay, &replayError)) {
+    ShutDown(app);
+    Fail("the replay " + options.replayFile + " cannot be played: " + replayError);
+  }
+  const long long frameLimit = options.replayFile.empty() ? options.frames : kMostFrames;
 
   // A screenshot or state dump that could not be written fails the run.
   bool outputFailed = false;
@@ -378,7 +441,9 @@ int main(int argc, char** argv) {
   bool loopEnded = !app->running;
   long long frame = 0;
   std::vector<int> keys;
-  while (!loopEnded && frame < options.frames) {
+  Clock::time_point lastFrameEnd = Clock::now();
+  bool recordedRunEnded = false;
+  while (!loopEnded && frame < frameLimit) {
     frame += 1;
     int padMask = 0;
     HeldInFrame(script, frame, &keys, &padMask);
@@ -390,8 +455,20 @@ int main(int argc, char** argv) {
 
     app->lastUpdateSeconds = 0.0;
     app->lastDrawSeconds = 0.0;
+    const Clock::time_point frameStart = Clock::now();
     loopEnded = !RunFrame(app);
+    const Clock::time_point frameEnd = Clock::now();
+    recordedRunEnded = !options.recordFile.empty() && app->replay->runEndedThisFrame;
     timing.Add(app->lastUpdateSeconds, app->lastDrawSeconds);
+    if (frameTimes != nullptr) {
+      using Ms = std::chrono::duration<double, std::milli>;
+      const double work = Ms(frameEnd - frameStart).count() - LastPresentWaitSeconds() * 1000.0;
+      std::fprintf(frameTimes, "%lld %.3f %.3f\n", frame, work,
+                   Ms(frameEnd - lastFrameEnd).count());
+      // A script watching the file learns how far the run has got.
+      std::fflush(frameTimes);
+    }
+    lastFrameEnd = frameEnd;
     if (frame == 1) {
       startUpMs = std::chrono::duration<double, std::milli>(Clock::now() - processStart).count();
       startUpMiB = ResidentMiB();
@@ -408,15 +485,21 @@ int main(int argc, char** argv) {
       }
     }
     if (options.dumpAt.count(frame) != 0 ||
-        (options.dumpEvery > 0 && frame % options.dumpEvery == 0)) {
+        (options.dumpEvery > 0 && frame % options.dumpEvery == 0) ||
+        (options.dumpRunEnd && app->replay->runEndedThisFrame)) {
       JsonWriter json;
       DumpFrameState(json, frame, *app, options.dumpLists);
       std::printf("%s\n", json.Text().c_str());
       std::fflush(stdout);
     }
+    if (recordedRunEnded) {
+      break;
+    }
   }
 
-  if (loopEnded) {
+  if (recordedRunEnded) {
+    std::fprintf(stderr, "korvane-sim: the recorded run ended in frame %lld\n", frame);
+  } else if (loopEnded) {
     std::fprintf(stderr, "korvane-sim: the frame loop ended in frame %lld\n", frame);
   } else {
     std::fprintf(stderr, "korvane-sim: stopped after the frame limit of %lld frames\n", frame);
@@ -432,10 +515,22 @@ int main(int argc, char** argv) {
                  timing.frames, timing.updateSum / n * 1000.0, timing.updateWorst * 1000.0,
                  timing.drawSum / n * 1000.0, timing.drawWorst * 1000.0);
   }
+  bool replayDiffers = false;
+  if (!options.replayFile.empty()) {
+    std::string summary;
+    replayDiffers = !PlaybackMatches(*app, &summary);
+    std::printf("{\"finalScore\":%d,\"recordedScore\":%d,\"matches\":%s}\n",
+                app->replay->finalScore, replay.finalScore, replayDiffers ? "false" : "true");
+    std::fprintf(stderr, "korvane-sim: replay: %s\n", summary.c_str());
+  }
   ShutDown(app);
+  if (frameTimes != nullptr && (std::ferror(frameTimes) != 0 || std::fclose(frameTimes) != 0)) {
+    std::fprintf(stderr, "korvane-sim: could not write %s\n", options.frameTimes.c_str());
+    outputFailed = true;
+  }
   if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
     std::fprintf(stderr, "korvane-sim: could not write the state dumps to standard output\n");
     outputFailed = true;
   }
-  return outputFailed ? 2 : 0;
+  return outputFailed ? 2 : (replayDiffers ? 1 : 0);
 }

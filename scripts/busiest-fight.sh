@@ -1,0 +1,159 @@
+#!/usr/bin/env bash
+# Plays the heaviest boss fight of the shipped stages in a real window (under
+# Xvfb, sound on SDL's dummy device) with the shot held all the way, and
+# prints how the frames kept their 1/60 s slots, the CPU share and the
+# resident memory of the fight.
+#
+# Usage: scripts/busiest-fight.sh [--seconds N] [--display :N] [--build DIR]
+#   --seconds N   length of the measured fight (default 20)
+#   --display :N  an X display already running (else an Xvfb is started)
+#   --build DIR   the build folder (default build/, built by ./run.sh)
+#
+# The fight is found, not assumed: a headless pass of stages 3 and 2 finds
+# when each boss arrives and how many bullets its fight keeps in the air, and
+# the stage with more bullets is played from its start in the window; only
+# the frames from the boss's arrival on are measured.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+seconds=20
+display=""
+build=build
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --seconds) seconds=$2; shift 2 ;;
+    --display) display=$2; shift 2 ;;
+    --build) build=$2; shift 2 ;;
+    *) echo "busiest-fight.sh: unknown option $1" >&2; exit 2 ;;
+  esac
+done
+case "$seconds" in
+  '' | *[!0-9]* | 0) echo "busiest-fight.sh: --seconds takes a whole number above 0" >&2; exit 2 ;;
+esac
+
+sim=$(realpath "$build/tools/sim/korvane-sim" 2>/dev/null || true)
+game=$(realpath "$build/game" 2>/dev/null || true)
+if [ ! -x "$sim" ] || [ ! -f "$game/image.kpk" ]; then
+  echo "busiest-fight.sh: no korvane-sim or game folder under $build/ (run ./run.sh or build the release preset first)" >&2
+  exit 1
+fi
+
+work=$(mktemp -d)
+xvfb_pid=""
+sim_pid=""
+cleanup() {
+  [ -n "$sim_pid" ] && kill "$sim_pid" 2>/dev/null || true
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+if [ -z "$display" ]; then
+  if ! command -v Xvfb >/dev/null; then
+    echo "busiest-fight.sh: Xvfb is missing (scripts/install-deps.sh installs it)" >&2
+    exit 1
+  fi
+  for n in $(seq 60 99); do
+    if [ ! -e "/tmp/.X$n-lock" ]; then
+      display=":$n"
+      break
+    fi
+  done
+  Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+  xvfb_pid=$!
+  sleep 1
+  if ! kill -0 "$xvfb_pid" 2>/dev/null; then
+    echo "busiest-fight.sh: Xvfb could not start on $display" >&2
+    exit 1
+  fi
+fi
+
+printf '1-1000000 shot\n' >"$work/fire.txt"
+scan_frames=5400
+
+# Headless: per stage, the first frame a boss is alive and the mean bullet
+# count while it is.
+best_stage=0
+best_start=0
+best_bullets=-1
+for stage in 3 2; do
+  "$sim" --game "$game" --practice "$stage" --seed 7 --frames "$scan_frames" \
+    --input "$work/fire.txt" --dump-every 30 2>/dev/null >"$work/scan$stage.json" || true
+  read -r start mean peak < <(
+    sed -E 's/.*"frame":([0-9]+).*"bossActive":([0-9]+).*"bulletCount":([0-9]+).*/\1 \2 \3/' \
+      "$work/scan$stage.json" |
+      awk '$2 == 1 { if (!s) s = $1; sum += $3; n++; if ($3 > p) p = $3 }
+           END { if (n) printf "%d %.1f %d\n", s, sum / n, p; else print "0 -1 0" }')
+  echo "stage $stage: boss from frame $start, bullets in its fight: mean $mean, most $peak"
+  if [ "$start" -gt 0 ] && awk -v a="$mean" -v b="$best_bullets" 'BEGIN { exit !(a > b) }'; then
+    best_stage=$stage
+    best_start=$start
+    best_bullets=$mean
+  fi
+done
+if [ "$best_stage" -eq 0 ]; then
+  echo "busiest-fight.sh: no boss fight found in the first $scan_frames frames of stages 3 and 2" >&2
+  exit 1
+fi
+
+fight_frames=$((seconds * 60))
+total=$((best_start + fight_frames))
+echo "playing stage $best_stage in a window on $display: frames $best_start to $total measured"
+times="$work/frames.txt"
+DISPLAY=$display SDL_AUDIODRIVER=dummy "$sim" --window --game "$game" --practice "$best_stage" \
+  --seed 7 --frames "$total" --input "$work/fire.txt" --frame-times "$times" \
+  2>"$work/sim.err" &
+sim_pid=$!
+
+frames_written() { [ -f "$times" ] && wc -l <"$times" || echo 0; }
+cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$sim_pid/stat"; }
+while [ "$(frames_written)" -le "$best_start" ]; do
+  kill -0 "$sim_pid" 2>/dev/null || break
+  sleep 0.1
+done
+t0=$(cpu_ticks 2>/dev/null || echo 0)
+w0=$(date +%s.%N)
+t1=$t0
+w1=$w0
+rss=0
+while [ "$(frames_written)" -lt "$total" ]; do
+  kill -0 "$sim_pid" 2>/dev/null || break
+  # A process that has just ended has no VmRSS line and its last CPU
+  # figures: keep the previous sample then.
+  now_rss=$(awk '/^VmRSS/ { print $2 }' "/proc/$sim_pid/status" 2>/dev/null || true)
+  if [ -n "$now_rss" ]; then
+    rss=$now_rss
+    t1=$(cpu_ticks 2>/dev/null || echo "$t0")
+    w1=$(date +%s.%N)
+  fi
+  sleep 0.2
+done
+set +e
+wait "$sim_pid"
+status=$?
+set -e
+sim_pid=""
+if [ "$status" -ne 0 ]; then
+  echo "busiest-fight.sh: korvane-sim failed (status $status):" >&2
+  cat "$work/sim.err" >&2
+  exit 1
+fi
+grep '^korvane: drawing' "$work/sim.err" || true
+
+hz=$(getconf CLK_TCK)
+awk -v from="$best_start" '!/^#/ && $1 > from { print $2, $3 }' "$times" >"$work/fight.txt"
+count=$(wc -l <"$work/fight.txt")
+p999() { sort -g | awk -v n="$count" '{ v[NR] = $1 } END { i = int(n * 0.999 + 0.999); if (i < 1) i = 1; printf "%.2f", v[i] }'; }
+work_p999=$(cut -d' ' -f1 "$work/fight.txt" | p999)
+work_median=$(cut -d' ' -f1 "$work/fight.txt" | sort -g | awk '{ v[NR] = $1 } END { printf "%.2f", v[int((NR + 1) / 2)] }')
+interval_p999=$(cut -d' ' -f2 "$work/fight.txt" | p999)
+late=$(awk '$1 > 1000 / 60 { n++ } END { print n + 0 }' "$work/fight.txt")
+hitches=$(awk '$2 > 1000 / 60 + 1 { n++ } END { print n + 0 }' "$work/fight.txt")
+cpu=$(awk -v a="$t0" -v b="$t1" -v s="$w0" -v e="$w1" -v hz="$hz" \
+  'BEGIN { if (e > s) printf "%.1f", (b - a) / hz / (e - s) * 100; else print "?" }')
+echo "frames measured: $count"
+echo "frame work 99.9th percentile: $work_p999 ms (slot 16.67 ms); median $work_median ms"
+echo "late frames (work beyond the slot): $late"
+echo "frame interval 99.9th percentile: $interval_p999 ms; intervals beyond 17.67 ms: $hitches"
+echo "CPU share during the fight: $cpu % of one core"
+echo "resident memory during the fight: $((rss / 1024)) MiB"

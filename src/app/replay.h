@@ -1,0 +1,84 @@
+// Recording runs and playing them back.
+//
+// A run is recorded from the frame it begins in (the title's Start or a
+// practice choice: the World is reset in that frame) to the frame it ends in
+// (game over back at the title, a practice clear, the whole game cleared) or
+// to the last frame played before the program quit. What is stored per frame
+// is what the input snapshot made of the game's seven keys, so that playback
+// feeds the same keys through the same snapshot and every held-frame counter
+// runs as it did. The shared random generator is seeded afresh as the run
+// begins, so its state there is known and stored.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "core/input.h"
+#include "data/replay_file.h"
+
+struct App;
+enum class SceneId : int;
+
+// Replays the game keeps of its own runs: the newest, besides the best of
+// each kind.
+constexpr int kKeptNewestReplays = 10;
+
+struct ReplayState {
+  // Recording: the game records every run into <save folder>/replays; the
+  // headless runner records only when given a file.
+  bool recordRuns = false;
+  std::string recordFile;  // when set, each run is written here instead
+  bool recording = false;
+  int runsBegun = 0;
+  Replay run;
+  std::int32_t lastCounters[kGameKeyCount] = {};
+  std::int32_t lastScore = 0;  // the World's score after the last frame of the run
+  std::string lastSaved;       // the file the last finished run went to
+  bool saveFailureReported = false;
+
+  // Playback.
+  bool playing = false;
+  Replay playback;
+  std::size_t runIndex = 0;
+  std::uint32_t framesIntoRun = 0;
+  std::uint64_t framesPlayed = 0;
+  GameKeyStates feed = {};
+  bool finished = false;
+  ReplayEnding endedAs = ReplayEnding::Quit;
+  std::int32_t finalScore = 0;
+
+  // The run being recorded or played ended in the frame just run.
+  bool runEndedThisFrame = false;
+};
+
+// The version a replay must have been recorded with (a build setting).
+const char* GameVersion();
+// A fingerprint of the edit files as the game reads them now: a replay
+// plays the same only on the same stage data.
+std::uint64_t EditDataFingerprint();
+
+// The scene switch's hooks. Before the input snapshot: a replay that plays
+// hands the snapshot this frame's keys. After the scene's step (`before` is
+// the scene the frame began in): a run that began or ended is noted, and a
+// played frame of a recorded run is recorded.
+void ReplayBeforeSnapshot(App* app);
+void ReplayAfterStep(App* app, SceneId before);
+// A run begun other than through the title (the headless runner's --start
+// and --practice): recorded from here on when recording is on.
+void ReplayRunBegan(App* app);
+// Ends a recording cut short by quitting, and hands input and rankings back
+// after a playback (shutdown calls it).
+void ReplayQuit(App* app);
+
+// False, with `error`, when `replay` was recorded by another version.
+bool ReplayVersionMatches(const Replay& replay, std::string* error);
+
+// Prepares the App to play `replay` instead of reading the player: the run
+// begins as it began when recorded, rankings stay untouched, and the frame
+// loop ends with the run. False, with `error`, when the replay comes from
+// another game version or other stage data.
+bool StartPlayback(App* app, const Replay& replay, std::string* error);
+// After the loop: whether the run played as recorded (same final score,
+// same ending, same number of frames), with a line that says how it ended.
+bool PlaybackMatches(const App& app, std::string* summary);
+const char* EndingName(ReplayEnding ending);

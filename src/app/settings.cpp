@@ -1,0 +1,379 @@
+#include "app/settings.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <initializer_list>
+#include <iterator>
+#include <sstream>
+#include <string_view>
+#include <utility>
+
+#include "platform/input.h"
+#include "platform/sound.h"
+
+namespace {
+
+constexpr int kMaxWindowScale = 8;
+
+// The key settings, in the order the file lists them, and where each lives.
+struct KeySetting {
+  const char* name;
+  int KeyBindings::*field;
+  const char* action;  // what the key does, for the file's comments and messages
+};
+constexpr KeySetting kKeySettings[] = {
+    {"left", &KeyBindings::left, "move left"},
+    {"right", &KeyBindings::right, "move right"},
+    {"up", &KeyBindings::up, "move up"},
+    {"down", &KeyBindings::down, "move down"},
+    {"shot", &KeyBindings::shot, "fire, confirm"},
+    {"sword", &KeyBindings::sword, "swing the sword"},
+    {"pause", &KeyBindings::pause, "pause and resume stage play"},
+};
+
+// Keys that already mean something to the game whatever the bindings say.
+struct ReservedKey {
+  int code;
+  const char* meaning;
+};
+constexpr ReservedKey kReservedKeys[] = {
+    {kKeyEscape, "Escape quits the game"},
+    {kKeyEnter, "Enter holds back scene changes"},
+    {kKeyF11, "F11 toggles fullscreen"},
+};
+
+// Text pieces joined into one message; built by appending, which also keeps
+// GCC 12 from a false overlap warning on chains of string additions.
+std::string Join(std::initializer_list<std::string_view> pieces) {
+  std::string joined;
+  for (std::string_view piece : pieces) {
+    joined += piece;
+  }
+  return joined;
+}
+
+std::string_view Trim(std::string_view text) {
+  const std::size_t first = text.find_first_not_of(" \t\r");
+  if (first == std::string_view::npos) {
+    return {};
+  }
+  const std::size_t last = text.find_last_not_of(" \t\r");
+  return text.substr(first, last - first + 1);
+}
+
+std::string Lower(std::string_view text) {
+  std::string lower(text);
+  for (char& c : lower) {
+    if (c >= 'A' && c <= 'Z') {
+      c = static_cast<char>(c - 'A' + 'a');
+    }
+  }
+  return lower;
+}
+
+// A whole decimal number within [low, high], nothing else on the line.
+bool ReadWholeNumber(std::string_view text, int low, int high, int* value) {
+  if (text.empty() || text.size() > 9) {
+    return false;
+  }
+  int number = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') {
+      return false;
+    }
+    number = number * 10 + (c - '0');
+  }
+  if (number < low || number > high) {
+    return false;
+  }
+  *value = number;
+  return true;
+}
+
+bool ReadYesNo(std::string_view text, bool* value) {
+  const std::string word = Lower(text);
+  if (word == "yes" || word == "on" || word == "true" || word == "1") {
+    *value = true;
+    return true;
+  }
+  if (word == "no" || word == "off" || word == "false" || word == "0") {
+    *value = false;
+    return true;
+  }
+  return false;
+}
+
+const char* YesNo(bool value) {
+  return value ? "yes" : "no";
+}
+
+const char* RendererName(PlatformOptions::Renderer renderer) {
+  switch (renderer) {
+    case PlatformOptions::Renderer::Software:
+      return "software";
+    case PlatformOptions::Renderer::Accelerated:
+      return "accelerated";
+    default:
+      return "auto";
+  }
+}
+
+std::string ScaleText(int scale) {
+  return scale == 0 ? std::string("auto") : std::to_string(scale);
+}
+
+// Sets one setting from its value. On failure `reason` says why the value
+// cannot be used and what stays instead.
+bool SetValue(Settings* settings, const std::string& name, std::string_view value,
+              std::string* reason) {
+  for (const KeySetting& key : kKeySettings) {
+    if (name != key.name) {
+      continue;
+    }
+    const char* current = KeyName(settings->keys.*key.field);
+    const int code = KeyByName(value);
+    if (code < 0) {
+      *reason = Join(
+          {"\"", value, "\" is no key name (the README lists them); ", name, " stays ", current});
+      return false;
+    }
+    for (const ReservedKey& reserved : kReservedKeys) {
+      if (code == reserved.code) {
+        *reason =
+            Join({reserved.meaning, ", so it cannot ", key.action, "; ", name, " stays ", current});
+        return false;
+      }
+    }
+    settings->keys.*key.field = code;
+    return true;
+  }
+  if (name == "music_volume" || name == "effect_volume") {
+    int* volume = name == "music_volume" ? &settings->musicVolume : &settings->effectVolume;
+    if (!ReadWholeNumber(value, 0, 100, volume)) {
+      *reason = Join({"\"", value, "\" is no volume (a whole number 0 to 100); ", name, " stays ",
+                      std::to_string(*volume)});
+      return false;
+    }
+    return true;
+  }
+  if (name == "window_scale") {
+    if (Lower(value) == "auto") {
+      settings->windowScale = 0;
+      return true;
+    }
+    if (!ReadWholeNumber(value, 1, kMaxWindowScale, &settings->windowScale)) {
+      *reason = Join({"\"", value, "\" is no window scale (auto, or 1 to ",
+                      std::to_string(kMaxWindowScale), "); window_scale stays ",
+                      ScaleText(settings->windowScale)});
+      return false;
+    }
+    return true;
+  }
+  if (name == "fullscreen" || name == "vsync") {
+    bool* flag = name == "fullscreen" ? &settings->fullscreen : &settings->vsync;
+    if (!ReadYesNo(value, flag)) {
+      *reason = Join({"\"", value, "\" is neither yes nor no; ", name, " stays ", YesNo(*flag)});
+      return false;
+    }
+    return true;
+  }
+  if (name == "renderer") {
+    const std::string word = Lower(value);
+    if (word == "auto") {
+      settings->renderer = PlatformOptions::Renderer::Auto;
+    } else if (word == "software") {
+      settings->renderer = PlatformOptions::Renderer::Software;
+    } else if (word == "accelerated") {
+      settings->renderer = PlatformOptions::Renderer::Accelerated;
+    } else {
+      *reason = Join({"\"", value, "\" is no renderer (auto, software or accelerated); ",
+                      "renderer stays ", RendererName(settings->renderer)});
+      return false;
+    }
+    return true;
+  }
+  *reason = Join({"unknown setting \"", name, "\"; the line is ignored"});
+  return false;
+}
+
+// Two actions on one key both act when it is pressed: legal, but rarely
+// meant, so it is named.
+void NoteSharedKeys(const Settings& settings, const std::string& fileName,
+                    const std::vector<std::pair<std::string, int>>& keyLines,
+                    std::vector<std::string>* problems) {
+  constexpr int kCount = static_cast<int>(std::size(kKeySettings));
+  for (int later = 0; later < kCount; ++later) {
+    for (int earlier = 0; earlier < later; ++earlier) {
+      const KeySetting& a = kKeySettings[earlier];
+      const KeySetting& b = kKeySettings[later];
+      if (settings.keys.*a.field != settings.keys.*b.field) {
+        continue;
+      }
+      int line = 0;
+      for (const auto& [name, number] : keyLines) {
+        if (name == a.name || name == b.name) {
+          line = std::max(line, number);
+        }
+      }
+      problems->push_back(
+          Join({fileName, ":", std::to_string(line), ": ", a.name, " and ", b.name, " are both ",
+                KeyName(settings.keys.*a.field), "; that key does both"}));
+    }
+  }
+}
+
+}  // namespace
+
+Settings ParseSettings(const std::string& text, const std::string& fileName,
+                       std::vector<std::string>* problems) {
+  Settings settings;
+  std::vector<std::pair<std::string, int>> seen;  // setting name, line
+  std::istringstream lines(text);
+  std::string rawLine;
+  int lineNumber = 0;
+  while (std::getline(lines, rawLine)) {
+    ++lineNumber;
+    std::string_view line = rawLine;
+    if (const std::size_t hash = line.find('#'); hash != std::string_view::npos) {
+      line = line.substr(0, hash);
+    }
+    line = Trim(line);
+    if (line.empty() || line.front() == ';') {
+      continue;
+    }
+    const std::string where = Join({fileName, ":", std::to_string(lineNumber), ": "});
+    const std::size_t equals = line.find('=');
+    if (equals == std::string_view::npos) {
+      problems->push_back(
+          Join({where, "\"", line,
+                "\" is no setting (a line reads name = value); the line is ignored"}));
+      continue;
+    }
+    const std::string name = Lower(Trim(line.substr(0, equals)));
+    const std::string_view value = Trim(line.substr(equals + 1));
+    bool repeated = false;
+    for (const auto& [seenName, seenLine] : seen) {
+      if (seenName == name) {
+        problems->push_back(Join({where, name, " is already set on line ", std::to_string(seenLine),
+                                  "; this line is ignored"}));
+        repeated = true;
+        break;
+      }
+    }
+    if (repeated) {
+      continue;
+    }
+    std::string reason;
+    if (SetValue(&settings, name, value, &reason)) {
+      seen.emplace_back(name, lineNumber);
+    } else {
+      problems->push_back(where + reason);
+    }
+  }
+  NoteSharedKeys(settings, fileName, seen, problems);
+  return settings;
+}
+
+std::string FormatSettings(const Settings& settings) {
+  std::string text =
+      "# Korvane settings, read when the game starts. Each line is \"name = value\";\n"
+      "# \"#\" starts a comment. A line the game cannot use is named when it starts\n"
+      "# and that setting keeps its default. Delete this file to get the defaults back.\n"
+      "\n"
+      "# Keys: a letter (A-Z), a digit (0-9), F1-F10, F12, Up, Down, Left, Right,\n"
+      "# Space, Tab, Backspace, Minus, Equals, LeftShift, RightShift, LeftCtrl,\n"
+      "# RightCtrl, LeftAlt, RightAlt or KeypadEnter. Escape, Enter and F11 keep\n"
+      "# their own jobs. A joypad's Start button also pauses.\n";
+  for (const KeySetting& key : kKeySettings) {
+    text += std::string(key.name) + " = " + KeyName(settings.keys.*key.field) + "  # " +
+            key.action + "\n";
+  }
+  text += "\n# Loudness in percent, 0 (silent) to 100 (full).\n";
+  text += "music_volume = " + std::to_string(settings.musicVolume) + "\n";
+  text += "effect_volume = " + std::to_string(settings.effectVolume) + "\n";
+  text += "\n# Window size as a whole multiple of 640 x 480 (1 to ";
+  text += std::to_string(kMaxWindowScale);
+  text += "),\n# or auto: the largest that fits the screen.\n";
+  text += "window_scale = " + ScaleText(settings.windowScale) + "\n";
+  text += "# Start in borderless fullscreen (yes or no); F11 switches while playing.\n";
+  text += "fullscreen = " + std::string(YesNo(settings.fullscreen)) + "\n";
+  text +=
+      "# Wait for the display's vertical retrace on a 60 Hz display (yes or no); with\n"
+      "# no, a timer paces the game, which then runs at 60 frames a second all the same.\n";
+  text += "vsync = " + std::string(YesNo(settings.vsync)) + "\n";
+  text +=
+      "# How the window is drawn: auto (the graphics card when it can), software or\n"
+      "# accelerated.\n";
+  text += "renderer = " + std::string(RendererName(settings.renderer)) + "\n";
+  return text;
+}
+
+std::string SettingsPath() {
+  const char* xdg = std::getenv("XDG_CONFIG_HOME");
+  std::filesystem::path folder;
+  if (xdg != nullptr && xdg[0] == '/') {
+    folder = xdg;
+  } else if (const char* home = std::getenv("HOME"); home != nullptr && home[0] != '\0') {
+    folder = std::filesystem::path(home) / ".config";
+  } else {
+    return "";
+  }
+  return (folder / "korvane" / "settings.ini").string();
+}
+
+Settings LoadUserSettings() {
+  const std::string path = SettingsPath();
+  if (path.empty()) {
+    std::fprintf(stderr,
+                 "korvane: neither XDG_CONFIG_HOME nor HOME is set, so there is no settings "
+                 "file; the defaults apply\n");
+    return Settings{};
+  }
+  std::error_code error;
+  if (!std::filesystem::exists(path, error)) {
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), error);
+    std::ofstream out(path, std::ios::trunc);
+    out << FormatSettings(Settings{});
+    out.close();
+    if (!out) {
+      std::fprintf(stderr, "korvane: cannot write %s: %s; the defaults apply\n", path.c_str(),
+                   error ? error.message().c_str() : std::strerror(errno));
+    }
+    return Settings{};
+  }
+  if (!std::filesystem::is_regular_file(path, error)) {
+    std::fprintf(stderr, "korvane: cannot read %s: it is no file; the defaults apply\n",
+                 path.c_str());
+    return Settings{};
+  }
+  std::ifstream in(path);
+  std::ostringstream text;
+  text << in.rdbuf();
+  if (!in) {
+    std::fprintf(stderr, "korvane: cannot read %s: %s; the defaults apply\n", path.c_str(),
+                 std::strerror(errno));
+    return Settings{};
+  }
+  std::vector<std::string> problems;
+  Settings settings = ParseSettings(text.str(), path, &problems);
+  for (const std::string& problem : problems) {
+    std::fprintf(stderr, "korvane: %s\n", problem.c_str());
+  }
+  return settings;
+}
+
+void ApplySettings(const Settings& settings) {
+  keyBindings = settings.keys;
+  PlatformOptions options;
+  options.windowScale = settings.windowScale;
+  options.startFullscreen = settings.fullscreen;
+  options.vsync = settings.vsync;
+  options.renderer = settings.renderer;
+  SetPlatformOptions(options);
+  SetSoundVolumes(settings.musicVolume, settings.effectVolume);
+}

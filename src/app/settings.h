@@ -1,0 +1,44 @@
+// The player's settings file: key bindings, loudness and the window, read
+// by the game binary alone at start-up. Tests and the headless runner never
+// read it, so they always run on the defaults, which are the game's
+// behaviour without a settings file.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "core/input.h"
+#include "platform/window.h"
+
+struct Settings {
+  KeyBindings keys = kDefaultKeyBindings;
+  int musicVolume = 100;   // percent
+  int effectVolume = 100;  // percent
+  int windowScale = 0;     // whole multiples of 640 x 480; 0 = fit the display
+  bool fullscreen = false;
+  bool vsync = true;
+  PlatformOptions::Renderer renderer = PlatformOptions::Renderer::Auto;
+};
+
+// Reads a settings text. Every line it cannot use (no "=", an unknown
+// setting, a bad value, a setting given twice) adds one message
+// "file:line: reason" to `problems` and leaves that setting as it was.
+Settings ParseSettings(const std::string& text, const std::string& fileName,
+                       std::vector<std::string>* problems);
+// The text of a settings file holding `settings`, with a comment on every
+// setting; ParseSettings reads it back to the same values.
+std::string FormatSettings(const Settings& settings);
+
+// $XDG_CONFIG_HOME/korvane/settings.ini, or ~/.config/korvane/settings.ini
+// when XDG_CONFIG_HOME is unset, empty or not absolute; "" when neither it
+// nor HOME says where.
+std::string SettingsPath();
+
+// Reads the player's settings file, first writing one with the defaults when
+// there is none. Every problem (a bad line, a file that cannot be read or
+// written) is named on stderr, and the defaults stand in for what it spoils.
+Settings LoadUserSettings();
+
+// Hands the settings to the input snapshot and the platform; before
+// PlatformInit, for the window fields to take effect.
+void ApplySettings(const Settings& settings);

@@ -1,0 +1,83 @@
+#include "data/save_folder.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+
+namespace {
+
+std::string& Folder() {
+  static std::string folder = "save";
+  return folder;
+}
+
+// errno of a failed write; a short write without one is a full disk.
+int WriteAll(int fd, const std::string& bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    errno = 0;
+    const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) {
+      continue;
+    }
+    if (n <= 0) {
+      return errno != 0 ? errno : ENOSPC;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  return 0;
+}
+
+}  // namespace
+
+const std::string& SaveFolder() {
+  return Folder();
+}
+
+void SetSaveFolder(const std::string& folder) {
+  Folder() = folder.empty() ? std::string("save") : folder;
+  while (Folder().size() > 1 && Folder().back() == '/') {
+    Folder().pop_back();
+  }
+}
+
+std::string SavePath(const std::string& name) {
+  return Folder() + "/" + name;
+}
+
+int WriteFileAtomically(const std::string& path, const std::string& bytes) {
+  const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+  std::error_code ignored;
+  if (!folder.empty()) {
+    std::filesystem::create_directories(folder, ignored);
+  }
+  const std::string tmp = path + ".tmp";
+  const int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    return errno;
+  }
+  int failure = WriteAll(fd, bytes);
+  if (failure == 0 && fsync(fd) != 0) {
+    failure = errno;
+  }
+  if (close(fd) != 0 && failure == 0) {
+    failure = errno;
+  }
+  if (failure == 0 && std::rename(tmp.c_str(), path.c_str()) != 0) {
+    failure = errno;
+  }
+  if (failure != 0) {
+    unlink(tmp.c_str());
+    return failure;
+  }
+  // Make the rename itself durable.
+  const int dir = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir >= 0) {
+    fsync(dir);
+    close(dir);
+  }
+  return 0;
+}

@@ -1,0 +1,19 @@
+// Where the game keeps what it writes: the rankings and the replays. By
+// default the "save" folder under the working directory (the game folder);
+// an installed game, whose data folder is read-only, is pointed elsewhere at
+// start-up.
+#pragma once
+
+#include <string>
+
+// The folder, without a trailing slash; "save" until set.
+const std::string& SaveFolder();
+void SetSaveFolder(const std::string& folder);
+// `name` ("stage1_score.dat", "replays/x.kvr") inside the save folder.
+std::string SavePath(const std::string& name);
+
+// Replaces `path` by `bytes` through a flushed ".tmp" file beside it and a
+// rename, creating the folders on the way, so a crash, a kill or a full disk
+// leaves either the old file or the new one, never a half-written one.
+// Returns 0, or the errno of the step that failed; the old file then stays.
+int WriteFileAtomically(const std::string& path, const std::string& bytes);

@@ -1,0 +1,339 @@
+// Pausing stage play: the pause key and the window losing the focus stop
+// the World, the stage clock and the input counters; the same key resumes,
+// and the run goes on exactly as if it had never stopped.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/main_loop.h"
+#include "core/globals.h"
+#include "core/input.h"
+#include "json_writer.h"
+#include "platform/draw.h"
+#include "platform/headless.h"
+#include "platform/input.h"
+#include "platform/window.h"
+#include "scene_test_support.h"
+#include "state_dump.h"
+#include "view/pause_overlay.h"
+#include "view/result_scene.h"
+#include "world/world.h"
+
+namespace {
+
+// Held keys of played frame `frame`: a script with a shot stream, moves and a
+// sword swing, long enough to have bullets, effects and held counters.
+void SetScriptKeys(int frame) {
+  HeadlessSetKey(kKeyZ, frame >= 100 && frame < 400);
+  HeadlessSetKey(kKeyUp, frame >= 120 && frame < 220);
+  HeadlessSetKey(kKeyRight, frame >= 200 && frame < 300);
+  HeadlessSetKey(kKeyX, frame >= 250 && frame < 270);
+}
+
+std::string WorldState(const App& app) {
+  JsonWriter json;
+  json.BeginObject();
+  DumpWorldFields(json, *app.world);
+  DumpWorldLists(json, *app.world);
+  json.EndObject();
+  return json.Text() + " clock " + std::to_string(FrameCounter);
+}
+
+class Pause : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    HeadlessSetWindowActive(true);
+    FixSharedRandomSeed(11);
+    game_ = std::make_unique<scenetest::HeadlessGame>();
+    if (game_->app == nullptr) {
+      GTEST_SKIP() << "no pictures in " << KORVANE_GAME_DIR;
+    }
+    app_ = game_->app;
+  }
+  void TearDown() override {
+    game_.reset();
+    HeadlessSetWindowActive(true);
+    HeadlessReleaseAllKeys();
+    HeadlessSetPads(0, 0);
+    ResetInputState();
+  }
+
+  // As the title's practice choice does it: the World reset in one frame,
+  // the clock step of that frame, the latch set.
+  void StartStage1() {
+    StartPractice(app_->world, 1);
+    app_->scene = SceneId::Play;
+    app_->transitionLatch = true;
+    FrameCounter = (FrameCounter + 1) % kFrameWrap;
+  }
+
+  // One frame with the pause key down (true) or up.
+  void FrameWithPauseKey(bool down) {
+    HeadlessSetKey(kKeyP, down);
+    ASSERT_TRUE(RunFrame(app_));
+    HeadlessSetKey(kKeyP, false);
+  }
+
+  std::unique_ptr<scenetest::HeadlessGame> game_;
+  App* app_ = nullptr;
+};
+
+// The World after every played frame of `frames`, pausing once, for
+// `pausedFrames` frames, when the pause key goes down before played frame
+// `pauseAt` (no pause when pausedFrames is 0).
+std::vector<std::string> PlayStage1(App* app, int frames, int pauseAt, int pausedFrames) {
+  std::vector<std::string> states;
+  int played = 0;
+  int wall = 0;
+  int pauseStart = -1;
+  while (played < frames) {
+    SetScriptKeys(played);
+    bool pauseKey = false;
+    if (pausedFrames > 0 && played == pauseAt && pauseStart < 0) {
+      pauseStart = wall;
+      pauseKey = true;
+    } else if (pauseStart >= 0 && wall == pauseStart + pausedFrames) {
+      pauseKey = true;  // the resuming press
+    } else if (pauseStart >= 0 && wall > pauseStart && wall < pauseStart + 3) {
+      pauseKey = true;  // held on after the pausing press: no second toggle
+    }
+    HeadlessSetKey(kKeyP, pauseKey);
+    if (!RunFrame(app)) {
+      ADD_FAILURE() << "the loop ended at wall frame " << wall;
+      break;
+    }
+    if (!app->paused) {
+      states.push_back(WorldState(*app));
+      ++played;
+    }
+    ++wall;
+  }
+  HeadlessSetKey(kKeyP, false);
+  return states;
+}
+
+TEST_F(Pause, AResumedRunPlaysFrameForFrameAsOneNeverPaused) {
+  StartStage1();
+  const std::vector<std::string> straight = PlayStage1(app_, 420, 0, 0);
+
+  game_.reset();
+  FixSharedRandomSeed(11);
+  game_ = std::make_unique<scenetest::HeadlessGame>();
+  app_ = game_->app;
+  ASSERT_NE(app_, nullptr);
+  StartStage1();
+  // Paused while Up, Z and the stage clock are all in the middle of a count.
+  const std::vector<std::string> paused = PlayStage1(app_, 420, 150, 75);
+
+  ASSERT_EQ(straight.size(), paused.size());
+  for (std::size_t i = 0; i < straight.size(); ++i) {
+    ASSERT_EQ(straight[i], paused[i]) << "played frame " << i;
+  }
+}
+
+TEST_F(Pause, NothingAdvancesWhilePausedAndEscapeStillQuits) {
+  StartStage1();
+  HeadlessSetKey(kKeyZ, true);
+  HeadlessSetKey(kKeyUp, true);
+  for (int i = 0; i < 150; ++i) {
+    ASSERT_TRUE(RunFrame(app_));
+  }
+  ClearRecordedSoundCalls();
+  FrameWithPauseKey(true);
+  ASSERT_TRUE(app_->paused);
+  const std::string world = WorldState(*app_);
+  const int clock = FrameCounter;
+  const PadStateValues pad = PadState;
+  const int shotHeld = keyHeld[kKeyZ];
+  HeadlessSetKey(kKeyEnter, true);  // pressed during the pause: no count either
+  for (int i = 0; i < 40; ++i) {
+    ASSERT_TRUE(RunFrame(app_));
+    ASSERT_TRUE(app_->paused);
+  }
+  EXPECT_EQ(WorldState(*app_), world);
+  EXPECT_EQ(FrameCounter, clock);
+  EXPECT_EQ(keyHeld[kKeyZ], shotHeld);
+  EXPECT_EQ(PadState.shot, pad.shot);
+  EXPECT_EQ(PadState.up, pad.up);
+  EXPECT_EQ(PadState.enter, 0);
+
+  const std::vector<SoundCall>& calls = RecordedSoundCalls();
+  ASSERT_FALSE(calls.empty());
+  EXPECT_EQ(calls.front().kind, SoundCallKind::Pause);
+  for (const SoundCall& call : calls) {
+    EXPECT_NE(call.kind, SoundCallKind::Play) << call.path << " started while paused";
+  }
+
+  HeadlessSetKey(kKeyEscape, true);
+  EXPECT_FALSE(RunFrame(app_));
+}
+
+TEST_F(Pause, TheResumingFrameRunsTheWorldAndLetsTheSoundsGo) {
+  StartStage1();
+  for (int i = 0; i < 10; ++i) {
+    ASSERT_TRUE(RunFrame(app_));
+  }
+  FrameWithPauseKey(true);
+  const int clock = FrameCounter;
+  ASSERT_TRUE(RunFrame(app_));
+  ClearRecordedSoundCalls();
+  FrameWithPauseKey(true);
+  EXPECT_FALSE(app_->paused);
+  EXPECT_NE(FrameCounter, clock) << "the stage clock moved in that frame";
+  ASSERT_FALSE(RecordedSoundCalls().empty());
+  EXPECT_EQ(RecordedSoundCalls().front().kind, SoundCallKind::Resume);
+}
+
+TEST_F(Pause, EveryWayToPauseAndResume) {
+  struct Case {
+    const char* name;
+    int pads;  // joypads connected at start-up
+    void (*press)();
+  };
+  const Case cases[] = {
+      {"pause key held", 0, [] { HeadlessSetKey(kKeyP, true); }},
+      {"pause key tapped between frames", 0, [] { HeadlessTapKey(kKeyP); }},
+      {"Start button", 1, [] { HeadlessSetPads(1, kPadStart); }},
+      {"Start tapped between frames", 1, [] { HeadlessTapPad(kPadStart); }},
+  };
+  for (const Case& c : cases) {
+    game_.reset();
+    game_ = std::make_unique<scenetest::HeadlessGame>();
+    app_ = game_->app;
+    ASSERT_NE(app_, nullptr);
+    HeadlessPlugPads(c.pads, 0);  // the game notices it at the next frame
+    StartStage1();
+    ASSERT_TRUE(RunFrame(app_));
+    c.press();
+    ASSERT_TRUE(RunFrame(app_));
+    EXPECT_TRUE(app_->paused) << c.name;
+    HeadlessReleaseAllKeys();
+    HeadlessSetPads(c.pads, 0);
+    ASSERT_TRUE(RunFrame(app_));
+    EXPECT_TRUE(app_->paused) << c.name << ": a release alone does not resume";
+    c.press();
+    ASSERT_TRUE(RunFrame(app_));
+    EXPECT_FALSE(app_->paused) << c.name;
+    HeadlessReleaseAllKeys();
+    HeadlessSetPads(c.pads, 0);
+  }
+}
+
+TEST_F(Pause, StartOfASecondPadIsNotRead) {
+  HeadlessPlugPads(2, kPadStart);
+  StartStage1();
+  ASSERT_TRUE(RunFrame(app_));
+  ASSERT_TRUE(RunFrame(app_));
+  EXPECT_FALSE(app_->paused) << "with two pads the game reads only the keyboard";
+}
+
+TEST_F(Pause, LosingTheWindowPausesUntilThePauseKeyResumes) {
+  StartStage1();
+  ASSERT_TRUE(RunFrame(app_));
+  ClearRecordedSoundCalls();
+  HeadlessSetWindowActive(false);
+  ASSERT_TRUE(RunFrame(app_));
+  EXPECT_TRUE(app_->paused);
+  ASSERT_FALSE(RecordedSoundCalls().empty());
+  EXPECT_EQ(RecordedSoundCalls().front().kind, SoundCallKind::Pause) << "the music pauses too";
+  HeadlessSetWindowActive(true);
+  for (int i = 0; i < 5; ++i) {
+    ASSERT_TRUE(RunFrame(app_));
+  }
+  EXPECT_TRUE(app_->paused) << "coming back does not throw the player into play";
+  FrameWithPauseKey(true);
+  EXPECT_FALSE(app_->paused);
+}
+
+TEST_F(Pause, AWindowThatNeverHadTheFocusDoesNotHoldPlay) {
+  game_.reset();
+  HeadlessSetWindowActive(false);
+  game_ = std::make_unique<scenetest::HeadlessGame>();
+  app_ = game_->app;
+  ASSERT_NE(app_, nullptr);
+  StartStage1();
+  const int clock = FrameCounter;
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_TRUE(RunFrame(app_));
+  }
+  EXPECT_FALSE(app_->paused);
+  EXPECT_GT(FrameCounter, clock);
+}
+
+TEST_F(Pause, TitleAndResultScenesDoNotPause) {
+  for (SceneId scene : {SceneId::Title, SceneId::Result}) {
+    app_->scene = scene;
+    if (scene == SceneId::Result) {
+      OpenResult(app_->result, 1);
+    }
+    ASSERT_TRUE(RunFrame(app_));
+    const int clock = FrameCounter;
+    HeadlessSetWindowActive(false);
+    FrameWithPauseKey(true);
+    HeadlessSetWindowActive(true);
+    EXPECT_FALSE(app_->paused) << "scene " << static_cast<int>(scene);
+    EXPECT_NE(FrameCounter, clock) << "scene " << static_cast<int>(scene);
+  }
+}
+
+TEST_F(Pause, APausedFrameShowsTheDimmedFieldAndTheCaption) {
+  StartStage1();
+  for (int i = 0; i < 120; ++i) {
+    ASSERT_TRUE(RunFrame(app_));
+  }
+  FrameWithPauseKey(false);
+  SetDrawCallRecording(true);
+  FrameWithPauseKey(true);
+  SetDrawCallRecording(false);
+  ASSERT_TRUE(app_->paused);
+
+  // Rebuild the caption, block by block, from the white cuts drawn.
+  const std::vector<DrawCall>& calls = RecordedDrawCalls();
+  bool dimmed = false;
+  bool sawSky = false;
+  std::vector<std::string> grid(kPauseCaptionRows, std::string(35, '.'));
+  const int left = (kScreenWidth - 35 * kPauseCaptionBlock) / 2;
+  const int top = (kScreenHeight - kPauseCaptionRows * kPauseCaptionBlock) / 2;
+  for (const DrawCall& call : calls) {
+    sawSky = sawSky || call.path == "image/etc/sky.dat";
+    if (call.kind == DrawCallKind::Image && call.path == "image/etc/black.dat") {
+      EXPECT_TRUE(sawSky) << "the dim lies over the field";
+      EXPECT_EQ(call.blendMode, kBlendAlpha);
+      EXPECT_EQ(call.blendParam, kPauseDimOpacity);
+      EXPECT_EQ(call.x, 0);
+      EXPECT_EQ(call.y, 0);
+      dimmed = true;
+    }
+    if (call.kind != DrawCallKind::ImageRect || call.path != "image/etc/white.dat") {
+      continue;
+    }
+    ASSERT_EQ((call.x - left) % kPauseCaptionBlock, 0);
+    ASSERT_EQ((call.y - top) % kPauseCaptionBlock, 0);
+    ASSERT_EQ(call.height, kPauseCaptionBlock);
+    const int row = (call.y - top) / kPauseCaptionBlock;
+    ASSERT_GE(row, 0);
+    ASSERT_LT(row, kPauseCaptionRows);
+    for (int x = call.x; x < call.x + call.width; x += kPauseCaptionBlock) {
+      const int column = (x - left) / kPauseCaptionBlock;
+      ASSERT_GE(column, 0);
+      ASSERT_LT(column, 35);
+      grid[row][column] = '#';
+    }
+  }
+  EXPECT_TRUE(dimmed);
+  const std::vector<std::string> paused = {
+      "####...###..#...#..####.#####.####.",  //
+      "#...#.#...#.#...#.#.....#.....#...#",  //
+      "#...#.#...#.#...#.#.....#.....#...#",  //
+      "####..#####.#...#..###..####..#...#",  //
+      "#.....#...#.#...#.....#.#.....#...#",  //
+      "#.....#...#.#...#.....#.#.....#...#",  //
+      "#.....#...#..###..####..#####.####.",  //
+  };
+  EXPECT_EQ(grid, paused);
+  EXPECT_EQ(calls.back().blendMode, kBlendNone) << "the overlay leaves no blend behind";
+}
+
+}  // namespace

@@ -1,0 +1,291 @@
+// The player's settings file: every line the reader cannot use is named with
+// its file and line and leaves that setting at its default, and the file the
+// game writes on first run reads back as the defaults.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/settings.h"
+#include "core/input.h"
+#include "platform/input.h"
+#include "test_support.h"
+
+namespace {
+
+bool SameSettings(const Settings& a, const Settings& b) {
+  return a.keys.left == b.keys.left && a.keys.up == b.keys.up && a.keys.right == b.keys.right &&
+         a.keys.down == b.keys.down && a.keys.shot == b.keys.shot && a.keys.sword == b.keys.sword &&
+         a.keys.pause == b.keys.pause && a.musicVolume == b.musicVolume &&
+         a.effectVolume == b.effectVolume && a.windowScale == b.windowScale &&
+         a.fullscreen == b.fullscreen && a.vsync == b.vsync && a.renderer == b.renderer;
+}
+
+TEST(SettingsReader, GoodLinesSetTheirValues) {
+  const std::string text =
+      "# comment\n"
+      "\n"
+      "left = A   # trailing comment\n"
+      "RIGHT=d\n"
+      "up = w\n"
+      "down = S\n"
+      "shot = Space\n"
+      "sword = LeftShift\n"
+      "pause = F1\n"
+      "music_volume = 0\n"
+      "effect_volume = 35\n"
+      "window_scale = 3\n"
+      "fullscreen = yes\n"
+      "vsync = off\n"
+      "renderer = software\n";
+  std::vector<std::string> problems;
+  const Settings s = ParseSettings(text, "settings.ini", &problems);
+  EXPECT_TRUE(problems.empty()) << problems.front();
+  EXPECT_EQ(s.keys.left, 0x1E);
+  EXPECT_EQ(s.keys.right, 0x20);
+  EXPECT_EQ(s.keys.up, 0x11);
+  EXPECT_EQ(s.keys.down, 0x1F);
+  EXPECT_EQ(s.keys.shot, 0x39);
+  EXPECT_EQ(s.keys.sword, 0x2A);
+  EXPECT_EQ(s.keys.pause, 0x3B);
+  EXPECT_EQ(s.musicVolume, 0);
+  EXPECT_EQ(s.effectVolume, 35);
+  EXPECT_EQ(s.windowScale, 3);
+  EXPECT_TRUE(s.fullscreen);
+  EXPECT_FALSE(s.vsync);
+  EXPECT_EQ(s.renderer, PlatformOptions::Renderer::Software);
+}
+
+TEST(SettingsReader, BadLinesAreNamedOnceAndKeepTheDefault) {
+  struct Case {
+    const char* line;
+    const char* said;  // part of the message
+  };
+  const Case cases[] = {
+      {"shot = Zed", "\"Zed\" is no key name"},
+      {"shot =", "\"\" is no key name"},
+      {"shot = Escape", "Escape quits the game"},
+      {"pause = Enter", "Enter holds back scene changes"},
+      {"sword = F11", "F11 toggles fullscreen"},
+      {"sholt = Z", "unknown setting \"sholt\""},
+      {"shot Z", "is no setting"},
+      {"music_volume = 101", "is no volume"},
+      {"music_volume = -1", "is no volume"},
+      {"effect_volume = 50%", "is no volume"},
+      {"effect_volume = 99999999999", "is no volume"},
+      {"window_scale = 0", "is no window scale"},
+      {"window_scale = 9", "is no window scale"},
+      {"window_scale = 2x", "is no window scale"},
+      {"fullscreen = maybe", "neither yes nor no"},
+      {"vsync = ", "neither yes nor no"},
+      {"renderer = opengl", "is no renderer"},
+  };
+  const Settings defaults;
+  for (const Case& c : cases) {
+    std::vector<std::string> problems;
+    const Settings s = ParseSettings(std::string("# first line\n") + c.line + "\n",
+                                     "/cfg/settings.ini", &problems);
+    ASSERT_EQ(problems.size(), 1u) << c.line;
+    EXPECT_EQ(problems[0].rfind("/cfg/settings.ini:2: ", 0), 0u) << problems[0];
+    EXPECT_NE(problems[0].find(c.said), std::string::npos) << problems[0];
+    EXPECT_TRUE(SameSettings(s, defaults)) << c.line;
+  }
+}
+
+TEST(SettingsReader, ABadLineSpoilsOnlyItsOwnSetting) {
+  std::vector<std::string> problems;
+  const Settings s = ParseSettings(
+      "shot = Zed\nsword = C\nmusic_volume = loud\neffect_volume = 20\n", "s.ini", &problems);
+  ASSERT_EQ(problems.size(), 2u);
+  EXPECT_NE(problems[0].find("shot stays Z"), std::string::npos) << problems[0];
+  EXPECT_NE(problems[1].find("s.ini:3: "), std::string::npos) << problems[1];
+  EXPECT_EQ(s.keys.shot, kKeyZ);
+  EXPECT_EQ(s.keys.sword, 0x2E);
+  EXPECT_EQ(s.musicVolume, 100);
+  EXPECT_EQ(s.effectVolume, 20);
+}
+
+TEST(SettingsReader, ASettingGivenTwiceKeepsItsFirstValue) {
+  std::vector<std::string> problems;
+  const Settings s = ParseSettings("shot = C\n\nshot = V\n", "s.ini", &problems);
+  ASSERT_EQ(problems.size(), 1u);
+  EXPECT_NE(problems[0].find("s.ini:3: shot is already set on line 1"), std::string::npos)
+      << problems[0];
+  EXPECT_EQ(s.keys.shot, 0x2E);
+}
+
+TEST(SettingsReader, TwoActionsOnOneKeyAreNamedButKept) {
+  std::vector<std::string> problems;
+  const Settings s = ParseSettings("sword = Z\n", "s.ini", &problems);
+  ASSERT_EQ(problems.size(), 1u);
+  EXPECT_NE(problems[0].find("s.ini:1: shot and sword are both Z"), std::string::npos)
+      << problems[0];
+  EXPECT_EQ(s.keys.sword, kKeyZ);
+
+  problems.clear();
+  ParseSettings("shot = X\nsword = Z\n", "s.ini", &problems);
+  EXPECT_TRUE(problems.empty()) << "a swap shares no key once both lines are read";
+}
+
+TEST(SettingsReader, TheWrittenDefaultsReadBackAsTheDefaults) {
+  std::vector<std::string> problems;
+  const std::string text = FormatSettings(Settings{});
+  const Settings s = ParseSettings(text, "s.ini", &problems);
+  EXPECT_TRUE(problems.empty()) << problems.front();
+  EXPECT_TRUE(SameSettings(s, Settings{}));
+  for (const char* name : {"left", "right", "up", "down", "shot", "sword", "pause", "music_volume",
+                           "effect_volume", "window_scale", "fullscreen", "vsync", "renderer"}) {
+    EXPECT_NE(text.find(std::string("\n") + name + " = "), std::string::npos) << name;
+  }
+
+  Settings changed;
+  changed.keys.pause = 0x39;
+  changed.windowScale = 2;
+  changed.vsync = false;
+  changed.renderer = PlatformOptions::Renderer::Accelerated;
+  const Settings back = ParseSettings(FormatSettings(changed), "s.ini", &problems);
+  EXPECT_TRUE(problems.empty());
+  EXPECT_TRUE(SameSettings(back, changed));
+}
+
+TEST(SettingsReader, DefaultsAreTodaysKeysAndWindow) {
+  const Settings s;
+  EXPECT_EQ(s.keys.left, kKeyLeft);
+  EXPECT_EQ(s.keys.up, kKeyUp);
+  EXPECT_EQ(s.keys.right, kKeyRight);
+  EXPECT_EQ(s.keys.down, kKeyDown);
+  EXPECT_EQ(s.keys.shot, kKeyZ);
+  EXPECT_EQ(s.keys.sword, kKeyX);
+  const PlatformOptions platform;
+  EXPECT_EQ(s.windowScale, platform.windowScale);
+  EXPECT_EQ(s.fullscreen, platform.startFullscreen);
+  EXPECT_EQ(s.vsync, platform.vsync);
+  EXPECT_EQ(s.renderer, platform.renderer);
+}
+
+// Environment variables set for one test and put back afterwards.
+class SettingsFile : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Save("XDG_CONFIG_HOME", &xdg_);
+    Save("HOME", &home_);
+  }
+  void TearDown() override {
+    Restore("XDG_CONFIG_HOME", xdg_);
+    Restore("HOME", home_);
+  }
+
+  static void Save(const char* name, std::pair<bool, std::string>* saved) {
+    const char* value = std::getenv(name);
+    *saved = {value != nullptr, value != nullptr ? value : ""};
+  }
+  static void Restore(const char* name, const std::pair<bool, std::string>& saved) {
+    if (saved.first) {
+      setenv(name, saved.second.c_str(), 1);
+    } else {
+      unsetenv(name);
+    }
+  }
+
+  ScopedTempDir dir_{"korvane-settings"};
+  std::pair<bool, std::string> xdg_;
+  std::pair<bool, std::string> home_;
+};
+
+TEST_F(SettingsFile, ThePathFollowsXdgAndFallsBackToHome) {
+  const std::string root = dir_.Path().string();
+  setenv("HOME", (root + "/home").c_str(), 1);
+  setenv("XDG_CONFIG_HOME", (root + "/xdg").c_str(), 1);
+  EXPECT_EQ(SettingsPath(), root + "/xdg/korvane/settings.ini");
+  setenv("XDG_CONFIG_HOME", "relative/path", 1);
+  EXPECT_EQ(SettingsPath(), root + "/home/.config/korvane/settings.ini");
+  setenv("XDG_CONFIG_HOME", "", 1);
+  EXPECT_EQ(SettingsPath(), root + "/home/.config/korvane/settings.ini");
+  unsetenv("XDG_CONFIG_HOME");
+  EXPECT_EQ(SettingsPath(), root + "/home/.config/korvane/settings.ini");
+  unsetenv("HOME");
+  EXPECT_EQ(SettingsPath(), "");
+}
+
+TEST_F(SettingsFile, TheFirstRunWritesTheDefaultsAndLaterRunsReadThem) {
+  setenv("XDG_CONFIG_HOME", dir_.Path().c_str(), 1);
+  const std::filesystem::path file = dir_.Path() / "korvane" / "settings.ini";
+  ASSERT_FALSE(std::filesystem::exists(file));
+  EXPECT_TRUE(SameSettings(LoadUserSettings(), Settings{}));
+  ASSERT_TRUE(std::filesystem::exists(file));
+  std::ifstream in(file);
+  std::stringstream written;
+  written << in.rdbuf();
+  EXPECT_EQ(written.str(), FormatSettings(Settings{}));
+
+  std::ofstream(file, std::ios::trunc) << "pause = Space\neffect_volume = 10\n";
+  const Settings read = LoadUserSettings();
+  EXPECT_EQ(read.keys.pause, 0x39);
+  EXPECT_EQ(read.effectVolume, 10);
+  EXPECT_EQ(read.keys.shot, kKeyZ);
+}
+
+TEST(KeyNames, EveryNameLeadsBackToItsKey) {
+  for (int code = 0; code < 256; ++code) {
+    const char* name = KeyName(code);
+    if (name == nullptr) {
+      continue;
+    }
+    EXPECT_EQ(KeyByName(name), code) << name;
+    std::string lower = name;
+    for (char& c : lower) {
+      c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    EXPECT_EQ(KeyByName(lower), code) << lower;
+  }
+  for (int code : {kKeyLeft, kKeyUp, kKeyRight, kKeyDown, kKeyZ, kKeyX, kKeyP}) {
+    EXPECT_NE(KeyName(code), nullptr) << "default key 0x" << std::hex << code;
+  }
+  EXPECT_EQ(KeyByName("Lefty"), -1);
+  EXPECT_EQ(KeyByName(""), -1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SettingsFile, ProblemsReachStderrWithTheFileAndLine) {
+  setenv("XDG_CONFIG_HOME", dir_.Path().c_str(), 1);
+  const std::filesystem::path file = dir_.Path() / "korvane" / "settings.ini";
+  std::filesystem::create_directories(file.parent_path());
+  std::ofstream(file) << "shot = C\nvsync = sometimes\n";
+  testing::internal::CaptureStderr();
+  const Settings read = LoadUserSettings();
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(said, "korvane: " + file.string() +
+                      ":2: \"sometimes\" is neither yes nor no; vsync stays yes\n");
+  EXPECT_EQ(read.keys.shot, 0x2E);
+  EXPECT_TRUE(read.vsync);
+}
+
+TEST_F(SettingsFile, AFileThatCannotBeReadOrWrittenIsNamedAndTheDefaultsApply) {
+  // A folder where the file should be: neither readable nor replaceable.
+  setenv("XDG_CONFIG_HOME", dir_.Path().c_str(), 1);
+  std::filesystem::create_directories(dir_.Path() / "korvane" / "settings.ini");
+  testing::internal::CaptureStderr();
+  EXPECT_TRUE(SameSettings(LoadUserSettings(), Settings{}));
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("settings.ini: it is no file"),
+            std::string::npos);
+
+  // A plain file where the folder should be: nothing can be written.
+  const std::filesystem::path blocked = dir_.Path() / "blocked";
+  std::ofstream(blocked) << "not a folder\n";
+  setenv("XDG_CONFIG_HOME", blocked.c_str(), 1);
+  testing::internal::CaptureStderr();
+  EXPECT_TRUE(SameSettings(LoadUserSettings(), Settings{}));
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("cannot write " + blocked.string()),
+            std::string::npos);
+}
+
+}  // namespace
