@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds everything (Release, with the game directory build/game/ that tests
 # and tools use), runs the whole test suite, then the suite again under
-# AddressSanitizer and UndefinedBehaviorSanitizer, then a short smoke run of
-# every fuzzer. Installs missing Debian packages first.
+# AddressSanitizer and UndefinedBehaviorSanitizer (with a bot clearing stage
+# 1), checks that both builds play that stage alike frame for frame, then a
+# short smoke run of every fuzzer. Installs missing Debian packages first.
 set -euo pipefail
 cd "$(dirname "$0")"
 bash scripts/install-deps.sh
@@ -16,6 +17,9 @@ echo "== Sanitizer build and tests"
 cmake --preset asan >/dev/null
 cmake --build --preset asan
 ctest --preset asan -j2
+
+echo "== Release and sanitizer builds play the same stage, frame for frame"
+scripts/soak.sh --quick
 
 if [ -x scripts/fuzz.sh ]; then
   echo "== Fuzzer smoke run"
