@@ -158,6 +158,19 @@ TEST(WindowDrawing, SoftwareAndAcceleratedDrawTheSameTitleAndStage) {
   EXPECT_EQ(Differences(software.stage, accelerated.stage, kRotatedEdgePixels), "") << "stage";
 }
 
+// Xvfb can turn a connection away for a moment while the previous test's
+// window is still closing (SDL then falls back to its offscreen driver,
+// which the platform refuses); a few tries ride that out.
+int OpenWindowPlatform() {
+  for (int tries = 0; tries < 10; ++tries) {
+    if (PlatformInit() == 0) {
+      return 0;
+    }
+    SDL_Delay(200);
+  }
+  return -1;
+}
+
 class WindowSize : public ::testing::TestWithParam<std::pair<int, int>> {};
 
 TEST_P(WindowSize, ShowsTheWholeField) {
@@ -168,7 +181,7 @@ TEST_P(WindowSize, ShowsTheWholeField) {
   options.headless = false;
   options.injectedInput = true;
   SetPlatformOptions(options);
-  ASSERT_EQ(PlatformInit(), 0) << PlatformInitError();
+  ASSERT_EQ(OpenWindowPlatform(), 0) << PlatformInitError();
   platform::Core& core = platform::GetCore();
   const auto [width, height] = GetParam();
   SDL_SetWindowSize(core.window, width, height);
