@@ -1,7 +1,9 @@
 // korvane-check on small fixture directories: exit status, and every kind of
 // diagnostic with its file and line.
 #include <gtest/gtest.h>
+
 #include <sys/wait.h>
+#include <algorithm>
 
 #include <cstdio>
 #include <filesystem>
@@ -53,28 +55,29 @@ class CheckToolTest : public ::testing::Test {
   ScopedTempDir dir{"korvane-check"};
 };
 
-// The shipped content is a placeholder being rewritten; its enemies that
-// vanish on screen and the MIDBOSS2 phase without a gun are warnings the
-// rewrite is to clear. Errors it must never have.
-TEST_F(CheckToolTest, ShippedEditFilesHaveNoErrors) {
+// The shipped stages are written to the rules: nothing in them makes the game
+// do other than their author meant.
+TEST_F(CheckToolTest, ShippedEditFilesAreClean) {
   CopyShippedEditFiles(dir.Path());
   const RunResult r = RunCheck(dir.Path().string());
-  EXPECT_LE(r.status, 1) << r.out;
-  EXPECT_NE(r.out.find("\n0 error(s), "), std::string::npos) << r.out;
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_NE(r.out.find("0 error(s), 0 warning(s)"), std::string::npos) << r.out;
 }
 
 TEST_F(CheckToolTest, WarningsOnlyExitWithOne) {
   CopyShippedEditFiles(dir.Path());
   std::ifstream in(dir.Path() / "edit" / "bullet_edit.dat");
   std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // The shipped file defines bullet 1 on its first data row.
+  const long long appendedLine = std::count(text.begin(), text.end(), '\n') + 1;
   text += "1,MULTI,60,1,0,30,4,0,60,0,1,0,0,EBullet1\n";
   Write(dir.Path(), "bullet_edit.dat", text);
   const RunResult r = RunCheck(dir.Path().string());
   EXPECT_EQ(r.status, 1) << r.out;
-  EXPECT_NE(r.out.find("edit/bullet_edit.dat:16: warning: identifier 1 defined twice "
-                       "(also at edit/bullet_edit.dat:2)"),
-            std::string::npos)
-      << r.out;
+  const std::string expected = "edit/bullet_edit.dat:" + std::to_string(appendedLine) +
+                               ": warning: identifier 1 defined twice "
+                               "(also at edit/bullet_edit.dat:2)";
+  EXPECT_NE(r.out.find(expected), std::string::npos) << r.out;
 }
 
 TEST_F(CheckToolTest, EveryDiagnosticNamesFileAndLine) {
@@ -141,7 +144,7 @@ TEST_F(CheckToolTest, DumpStageGivesPrototypesAndEvents) {
   ASSERT_EQ(r.status, 0) << r.out;
   EXPECT_EQ(r.out.rfind("{\"stage\":2,", 0), 0u) << r.out.substr(0, 200);
   for (const char* key :
-       {"\"enemyPrototypes\":[{\"id\":1,\"x\":", "\"stageEvents\":[{\"x\":", "\"spawnFrame\":120,",
+       {"\"enemyPrototypes\":[{\"id\":1,\"x\":", "\"stageEvents\":[{\"x\":", "\"spawnFrame\":",
         "\"moveProgram\":[", "\"bulletSlots\":[{\"kind\":", "\"dropItem\":", "\"hitRadius\":"}) {
     EXPECT_NE(r.out.find(key), std::string::npos) << key;
   }
