@@ -25,7 +25,7 @@ TEST(SaveFolder, InstalledGamesSaveUnderTheXdgDataFolder) {
       {"/usr/local/share/korvane/", "/x/data", "/home/p", "/x/data/korvane"},
       {"/opt/k/share/korvane", nullptr, "/home/p", "/home/p/.local/share/korvane"},
       {"/usr/share/korvane", "", "/home/p", "/home/p/.local/share/korvane"},
-      // The base directory specification ignores a relative XDG_DATA_HOME.
+      // XDG base directories must be absolute: a relative XDG_DATA_HOME is ignored.
       {"/usr/share/korvane", "data", "/home/p", "/home/p/.local/share/korvane"},
       {"/usr/share/korvane", nullptr, nullptr, "save"},
       {"/usr/korvane", "/x/data", "/home/p", "save"},

@@ -75,7 +75,7 @@ std::string SaveFolderFor(const fs::path& gameFolder, const char* xdgDataHome, c
   if (!installed) {
     return "save";
   }
-  // The base directory specification ignores relative paths.
+  // XDG base directories must be absolute; a relative one is ignored.
   if (xdgDataHome != nullptr && xdgDataHome[0] == '/') {
     return (fs::path(xdgDataHome) / "korvane").string();
   }

@@ -75,7 +75,12 @@ void PlayStep(App* app) {
   }
 
   TimedStep(
-      app, [&] { UpdateWorld(app->world); }, [&] { DrawWorld(app->world); });
+      app, [&] { UpdateWorld(app->world); },
+      [&] {
+        if (app->drawWorld) {
+          DrawWorld(app->world);
+        }
+      });
   FinishWorldFrame(app->world);
   if (app->transitionLatch) {
     return;
@@ -245,6 +250,7 @@ App* StartUp(StartUpMode mode) {
   // stack.
   App* app = new App{};
   app->quitRequested = false;
+  app->drawWorld = true;
   app->scene = SceneId::Title;
   app->title = new TitleScene{};
   ConstructTitle(app->title);

@@ -35,6 +35,9 @@ struct App {
   bool windowActive;
   // Time the last frame spent in its scene's update and in its drawing, for
   // the headless runner's timing summary.
+  // Stage play is drawn while set (the default); the bots clear it to play
+  // faster, as drawing changes nothing in the World.
+  bool drawWorld;
   double lastUpdateSeconds;
   double lastDrawSeconds;
   // The game's start-up found no window or not every picture; it said so on

@@ -13,10 +13,9 @@ struct App;
 // intro starts with the next frame, with the transition latch set.
 void EnterPracticeAsTitleWould(App* app, int stage);
 
-// One frame of the main loop. With `draw` false, a Play frame runs its update
-// and end-of-frame pass exactly as RunFrame does but draws nothing (drawing
-// costs most of a headless frame and changes nothing in the World); every
-// other frame is RunFrame itself. False once the loop has ended.
+// One frame of the main loop. With `draw` false, stage play is not drawn
+// (drawing costs most of a headless frame and changes nothing in the World).
+// False once the loop has ended.
 bool RunBotFrame(App* app, bool draw);
 
 // FNV-1a of the frame's state dump with every list: equal dumps give equal
