@@ -124,7 +124,14 @@ bool TypeSize(int type, int* width, int* height) {
 }
 
 void ConstructEnemy(Enemy* e, int x, int y, int type) {
-  std::memset(static_cast<void*>(e), 0, sizeof(Enemy));
+  // Slots past the first are never read before they are written, so they are
+  // left alone: the World's 1,124 records then cost resident memory only for
+  // the slots play actually fills, not 40 KB each.
+  char* bytes = reinterpret_cast<char*>(e);
+  const size_t firstSlotEnd = offsetof(Enemy, bulletSlots) + sizeof(BulletDef);
+  const size_t afterSlots = offsetof(Enemy, swordHit);
+  std::memset(bytes, 0, firstSlotEnd);
+  std::memset(bytes + afterSlots, 0, sizeof(Enemy) - afterSlots);
   e->inUse = 0;
   e->hitPoints = kDefaultHitPoints;
   e->stepState = kStepNotStarted;

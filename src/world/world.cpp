@@ -3,7 +3,9 @@
 // tearing it down.
 #include "world/world.h"
 
+#include <cstdlib>
 #include <new>
+#include <type_traits>
 
 #include "assets/sound_bank.h"
 #include "core/globals.h"
@@ -102,11 +104,20 @@ void RestartStage(World* world) {
 
 }  // namespace
 
+// Placement over calloc's zero pages stands in for value-initialisation only
+// while constructing a World writes nothing.
+static_assert(std::is_trivially_default_constructible_v<World>);
+static_assert(std::is_trivially_destructible_v<World>);
+
 World* CreateWorld() {
-  World* world = new (std::nothrow) World{};
-  if (world == nullptr) {
+  // calloc hands a block this size straight from fresh zero pages, which
+  // become resident only where play writes: most of the 53 MB of records
+  // (bullet slots above all) is never touched, and start-up skips clearing it.
+  void* block = std::calloc(1, sizeof(World));
+  if (block == nullptr) {
     return nullptr;
   }
+  World* world = new (block) World;
   Player& p = world->player;
   p.swordCooldown = 0;
   p.swordLockout = 0;
@@ -148,7 +159,8 @@ void DestroyWorld(World* world) {
   for (const Enemy& e : world->enemyPrototypes) {
     DiscardEnemyRecord(e);
   }
-  delete world;
+  world->~World();
+  std::free(world);
 }
 
 void ResetWorld(World* world) {
