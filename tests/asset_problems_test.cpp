@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/main_loop.h"
+#include "assets/image_catalogue.h"
 #include "platform/archive.h"
 #include "platform/datafile.h"
 #include "platform/draw.h"
@@ -302,6 +303,36 @@ TEST_F(AssetProblems, LenientStartUpStaysQuiet) {
   EXPECT_FALSE(app->startFailed);
   ShutDown(app);
   EXPECT_EQ(said, "");
+}
+
+// Pictures load behind the title, so one that exists but will not decode is
+// only found out after start-up: the game still names it and stops, and its
+// exit status says it failed.
+TEST_F(AssetProblems, APictureFoundDamagedBehindTheTitleStopsTheGame) {
+  PlatformOptions options;
+  options.headless = true;
+  SetPlatformOptions(options);
+  fs::create_directories("edit");
+  const std::vector<unsigned char> small = SolidPng(4, 4, 0xFF000000u);
+  for (const PictureEntry& entry : kPictureCatalogue) {
+    SetMemoryDataFile(entry.path, small);
+  }
+  SetMemoryDataFile("image/enemy/boss3/boss3_3.dat", std::vector<unsigned char>(300, 0x42));
+  testing::internal::CaptureStderr();
+  App* app = StartUp(StartUpMode::Game);
+  ASSERT_FALSE(app->startFailed) << "the file is there; only decoding shows the damage";
+  int frames = 0;
+  while (frames < 3600 && RunFrame(app)) {
+    frames += 1;
+  }
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(app->picturesFailed);
+  EXPECT_LT(frames, 3600);
+  ShutDown(app);
+  ClearMemoryDataFiles();
+  EXPECT_NE(said.find("korvane: image/enemy/boss3/boss3_3.dat is damaged"), std::string::npos)
+      << said;
+  EXPECT_NE(said.find("korvane: cannot show the game without its pictures"), std::string::npos);
 }
 
 }  // namespace

@@ -209,4 +209,98 @@ TEST_F(PlatformDraw, RecordedCallsNameTheirAssetAndCell) {
   EXPECT_EQ(call.blendParam, 255);
 }
 
+// Pictures loading behind the game must draw exactly like ones loaded at once,
+// whether they are drawn before a worker got to them, after the frame-by-frame
+// pump, or after waiting for the lot.
+TEST_F(PlatformDraw, RequestedPicturesDrawTheSameWhetherLateOrReady) {
+  enum class When { AtOnce, AfterPumping, AfterFinishing };
+  for (When when : {When::AtOnce, When::AfterPumping, When::AfterFinishing}) {
+    SCOPED_TRACE(static_cast<int>(when));
+    int red = 0;
+    int sheet[6];
+    int column[4];
+    const PictureRequest requests[] = {
+        {"test/sheet.dat", true, 6, 3, 2, 4, 4, sheet},
+        {"test/red.dat", false, 1, 1, 1, 0, 0, &red},
+        {"test/column.dat", true, 4, 1, 4, 4, 2, column},
+    };
+    ASSERT_EQ(RequestImages(requests, 3), 0);
+    ASSERT_GT(red, 0);
+    if (when == When::AfterPumping) {
+      for (int round = 0; round < 100000 && PumpImageLoads(1.0) > 0; ++round) {
+        SDL_Delay(1);
+      }
+      ASSERT_EQ(PendingImageLoads(), 0);
+    } else if (when == When::AfterFinishing) {
+      ASSERT_EQ(FinishImageLoads(), 0);
+      ASSERT_EQ(PendingImageLoads(), 0);
+    }
+    // Last requested first: a picture no worker has reached is decoded here.
+    for (int cell = 3; cell >= 0; --cell) {
+      ClearDrawTarget();
+      ASSERT_EQ(DrawImage(0, 0, column[cell], 1), 0);
+      EXPECT_EQ(ReadBackBufferPixel(0, 1), static_cast<std::uint32_t>(cell + 10)) << cell;
+      EXPECT_EQ(ReadBackBufferPixel(0, 2), 0u) << "cells are 2 high";
+    }
+    for (int cell = 0; cell < 6; ++cell) {
+      ClearDrawTarget();
+      ASSERT_EQ(DrawImage(0, 0, sheet[cell], 1), 0);
+      EXPECT_EQ(ReadBackBufferPixel(3, 3), static_cast<std::uint32_t>(cell)) << cell;
+    }
+    int w = 0;
+    int h = 0;
+    ASSERT_EQ(GetImageSize(red, &w, &h), 0);
+    EXPECT_EQ(w, 8);
+    EXPECT_EQ(h, 8);
+    ClearDrawTarget();
+    ASSERT_EQ(DrawImage(2, 2, red, 1), 0);
+    EXPECT_EQ(ReadBackBufferPixel(9, 9), 0xFF0000u);
+    EXPECT_EQ(ReadBackBufferPixel(10, 10), 0u);
+    EXPECT_TRUE(TakeFailedImageLoads().empty());
+  }
+}
+
+TEST_F(PlatformDraw, AMissingRequestFailsAtOnceAndADamagedOneWhenDecoded) {
+  SetMemoryDataFile("test/damaged.dat", std::vector<unsigned char>(64, 0x5A));
+  int missing[3] = {7, 7, 7};
+  int damaged = 0;
+  int red = 0;
+  const PictureRequest requests[] = {
+      {"test/nowhere.dat", true, 3, 3, 1, 4, 4, missing},
+      {"test/damaged.dat", false, 1, 1, 1, 0, 0, &damaged},
+      {"test/red.dat", false, 1, 1, 1, 0, 0, &red},
+  };
+  EXPECT_EQ(RequestImages(requests, 3), -1);
+  EXPECT_EQ(missing[0], -1);
+  EXPECT_EQ(missing[2], -1);
+  ASSERT_GT(damaged, 0) << "a damaged file is only found out when decoded";
+  ASSERT_EQ(FinishImageLoads(), 0);
+  EXPECT_EQ(TakeFailedImageLoads(), std::vector<std::string>{"test/damaged.dat"});
+  EXPECT_TRUE(TakeFailedImageLoads().empty()) << "each failure is handed out once";
+  EXPECT_NE(DrawImage(0, 0, damaged, 1), 0);
+  EXPECT_EQ(DrawImage(0, 0, red, 1), 0);
+  EXPECT_EQ(ReadBackBufferPixel(0, 0), 0xFF0000u);
+}
+
+TEST_F(PlatformDraw, PicturesStillPendingFromAnEarlierRequestDrawNothingAfterANewOne) {
+  int first = 0;
+  const PictureRequest one[] = {{"test/red.dat", false, 1, 1, 1, 0, 0, &first}};
+  RequestImages(one, 1);
+  int second = 0;
+  const PictureRequest two[] = {{"test/half.dat", false, 1, 1, 1, 0, 0, &second}};
+  RequestImages(two, 1);
+  ASSERT_EQ(FinishImageLoads(), 0);
+  // The first picture was either finished before the second request replaced
+  // it or it draws nothing; it never draws some other request's pixels.
+  ClearDrawTarget();
+  if (DrawImage(0, 0, first, 1) == 0) {
+    EXPECT_EQ(ReadBackBufferPixel(0, 0), 0xFF0000u);
+  } else {
+    EXPECT_EQ(ReadBackBufferPixel(0, 0), 0u);
+  }
+  ClearDrawTarget();
+  ASSERT_EQ(DrawImage(0, 0, second, 0), 0);
+  EXPECT_EQ(ReadBackBufferPixel(0, 0), 0xFFFFFFu);
+}
+
 }  // namespace

@@ -97,6 +97,9 @@ int main(int argc, char** argv) {
     status = matches || !app->replay->finished ? 0 : 1;
     std::printf("korvane: replay %s: %s\n", replayPath.c_str(), summary.c_str());
   }
+  if (app->picturesFailed) {
+    status = 1;
+  }
   ShutDown(app);
   return status;
 }

@@ -16,6 +16,7 @@
 #include "data/score_table.h"
 #include "enemies/enemy_holder.h"
 #include "platform/datafile.h"
+#include "platform/draw.h"
 #include "platform/input.h"
 #include "platform/sound.h"
 #include "platform/window.h"
@@ -201,6 +202,32 @@ bool ReportMissingPictures(const ImageBank* bank) {
   return problems.empty();
 }
 
+// Keeps the pictures that load behind the title coming: a few textures a
+// frame on the title and result screens, all that is left before a frame of
+// stage play, so play never waits on a picture. False when one turned out
+// damaged and the game must stop.
+bool LoadPicturesBehind(App* app) {
+  // A slice of the frame's 16.7 ms that the title, drawing little, can spare.
+  constexpr double kTextureBudgetMs = 4.0;
+  if (app->scene == SceneId::Play) {
+    FinishImageLoads();
+  } else {
+    PumpImageLoads(kTextureBudgetMs);
+  }
+  const std::vector<std::string> failed = TakeFailedImageLoads();
+  if (failed.empty() || !app->strictPictures) {
+    return true;
+  }
+  for (const std::string& path : failed) {
+    std::fprintf(stderr,
+                 "korvane: %s is damaged: it does not decode into the picture the game needs\n",
+                 path.c_str());
+  }
+  std::fprintf(stderr, "korvane: cannot show the game without its pictures\n");
+  app->picturesFailed = true;
+  return false;
+}
+
 // Names every sound that did not load; the game plays on without them.
 void ReportMissingSounds(const SoundBank* bank) {
   if (bank == nullptr) {
@@ -262,6 +289,7 @@ App* StartUp(StartUpMode mode) {
   app->replay = new ReplayState{};
   app->replay->recordRuns = game;
 
+  app->strictPictures = game;
   TheImageBank = CreateImageBank();
   if (game && !ReportMissingPictures(TheImageBank)) {
     app->startFailed = true;
@@ -319,6 +347,9 @@ bool RunFrame(App* app) {
     app->transitionLatch = false;
   }
 
+  if (!LoadPicturesBehind(app)) {
+    return false;
+  }
   const SceneId sceneBefore = app->scene;
   switch (app->scene) {
     case SceneId::Title:

@@ -43,6 +43,12 @@ struct App {
   // The game's start-up found no window or not every picture; it said so on
   // stderr and wrote nothing. The loop does not run.
   bool startFailed;
+  // A picture loading behind the title would not decode: the game named it
+  // and ended the loop, and exits with failure.
+  bool picturesFailed;
+  // Pictures that fail to load stop the game (its own start-up) rather than
+  // draw nothing (the headless runner and tests).
+  bool strictPictures;
   TitleScene* title;
   World* world;
   ResultScene* result;

@@ -1,5 +1,6 @@
 #include "assets/image_bank.h"
 
+#include <cstring>
 #include <new>
 
 #include "core/backdrop.h"
@@ -19,6 +20,23 @@ void StoreLayers(ImageBank* bank, int stageIndex, const Pic (&layers)[N]) {
   for (int i = 0; i < N; ++i) {
     bank->layerHandles[stageIndex][i] = ImageOf(bank, layers[i]);
   }
+}
+
+bool StartsWith(const char* text, const char* prefix) {
+  return std::strncmp(text, prefix, std::strlen(prefix)) == 0;
+}
+
+// The pictures the title scene draws: its own, the sky and the first stage's
+// clouds behind it, and the black of its fades.
+bool ShownOnTitle(const char* path) {
+  return StartsWith(path, "image/title/") || std::strcmp(path, "image/etc/sky.dat") == 0 ||
+         std::strcmp(path, "image/etc/cloud.dat") == 0 ||
+         std::strcmp(path, "image/etc/cloud2.dat") == 0 ||
+         std::strcmp(path, "image/etc/black.dat") == 0;
+}
+
+bool IsCredits(const char* path) {
+  return std::strcmp(path, "image/gameclear/credit.dat") == 0;
 }
 
 }  // namespace
@@ -47,26 +65,29 @@ ImageBank* CreateImageBank() {
     }
   }
 
-  // Decoding every picture is most of the start-up time; the platform does it
-  // on all cores before the loads below pick the pictures up in order.
-  const char* paths[kPictureCount];
-  for (int i = 0; i < kPictureCount; ++i) {
-    paths[i] = kPictureCatalogue[i].path;
-  }
-  PreloadImageFiles(paths, kPictureCount);
-
+  // Decoding every picture is most of the start-up time, so the title's own
+  // pictures are asked for first and the rest load behind the title; the
+  // credits, needed last and the largest, come last of all.
   int next = 0;
   for (int i = 0; i < kPictureCount; ++i) {
-    const PictureEntry& entry = kPictureCatalogue[i];
     bank->cellStart[i] = next;
-    if (entry.cut) {
-      LoadImageStrip(entry.path, entry.cells, entry.columns, entry.rows, entry.cellWidth,
-                     entry.cellHeight, &bank->handles[next], entry.flag);
-    } else {
-      bank->handles[next] = LoadImageFile(entry.path, entry.flag);
-    }
-    next += entry.cells;
+    next += kPictureCatalogue[i].cells;
   }
+  PictureRequest requests[kPictureCount];
+  int count = 0;
+  for (int pass = 0; pass < 3; ++pass) {
+    for (int i = 0; i < kPictureCount; ++i) {
+      const PictureEntry& entry = kPictureCatalogue[i];
+      const int wanted = ShownOnTitle(entry.path) ? 0 : IsCredits(entry.path) ? 2 : 1;
+      if (wanted != pass) {
+        continue;
+      }
+      requests[count++] = PictureRequest{
+          entry.path, entry.cut,       entry.cells,      entry.columns,
+          entry.rows, entry.cellWidth, entry.cellHeight, &bank->handles[bank->cellStart[i]]};
+    }
+  }
+  RequestImages(requests, count);
 
   StoreLayers(bank, 0, kStage1Layers);
   StoreLayers(bank, 1, kStage2Layers);

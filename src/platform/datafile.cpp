@@ -760,6 +760,35 @@ bool ReadPackedDataFileBytes(const char* path, std::vector<unsigned char>* out) 
   return ReadArchivedFile(path, out);
 }
 
+bool DataFileExists(const char* path) {
+  if (path == nullptr || path[0] == '\0') {
+    return false;
+  }
+  const std::lock_guard<std::mutex> lock(LookupMutex());
+  if (State().memoryFiles.count(path) != 0) {
+    return true;
+  }
+  const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd >= 0) {
+    struct stat info;
+    const bool regular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+    ::close(fd);
+    if (regular) {
+      return true;
+    }
+  }
+  const char* slash = std::strchr(path, '/');
+  if (slash == nullptr || slash == path || slash[1] == '\0') {
+    return false;
+  }
+  const std::string folder(path, slash);
+  if (folder == "." || folder == ".." || !EnsureArchive(folder)) {
+    return false;
+  }
+  PHYSFS_Stat info;
+  return PHYSFS_stat(path, &info) != 0 && info.filetype == PHYSFS_FILETYPE_REGULAR;
+}
+
 std::string DataFileProblem(const char* path) {
   if (path == nullptr || path[0] == '\0') {
     return "no file named";

@@ -60,6 +60,10 @@ int SkipDataFileLine(int handle, char* skipped, int capacity);
 // every core); the handle operations above belong to the main thread.
 bool ReadDataFileBytes(const char* path, std::vector<unsigned char>* out);
 
+// Whether the file stands loose (a regular file that opens) or inside its
+// archive, without reading it.
+bool DataFileExists(const char* path);
+
 // Where a data file was found.
 enum class DataFileOrigin { None, Memory, Loose, Archive };
 // ReadDataFileBytes that also says where the bytes came from, so a loader can

@@ -6,13 +6,41 @@
 // inside a packed archive; the format (PNG, JPEG) is recognised by content.
 #pragma once
 
+#include <string>
+#include <vector>
+
 int LoadImageFile(const char* path, int flag);
 
-// A hint that these pictures are about to be loaded, in this order: worker
-// threads start reading and decoding them on every core at once, and each
-// load that follows takes its decoded picture (waiting for it if need be)
-// instead of decoding it itself. Returns how many were announced.
-int PreloadImageFiles(const char* const* paths, int count);
+// Pictures to load in the background: RequestImages hands out every handle at
+// once and worker threads read and decode the files in the order requested
+// while the game runs. Drawing, sizing or otherwise using a picture that is
+// not finished yet finishes it on the spot (decoding it on the calling thread
+// if no worker has begun it), so a caller never sees a picture missing that
+// is merely late. A cut picture's cells get consecutive handles.
+struct PictureRequest {
+  const char* path;
+  bool cut;  // cut into cells as LoadImageStrip does; otherwise one picture
+  int cells;
+  int columns;
+  int rows;
+  int cellWidth;
+  int cellHeight;
+  int* handles;  // receives `cells` handles (one for a whole picture)
+};
+// Returns 0, or -1 when a file is missing or a grid is malformed (those
+// handles are -1; the rest still load). Replaces any earlier requests.
+int RequestImages(const PictureRequest* requests, int count);
+// Turns decoded pictures into textures until `budgetMilliseconds` have passed
+// (at least one cell when any is ready). Returns the requests still pending.
+int PumpImageLoads(double budgetMilliseconds);
+// Blocks until every requested picture is loaded or has failed. Returns 0.
+int FinishImageLoads();
+// Requests not yet loaded or failed.
+int PendingImageLoads();
+// The paths whose pictures would not decode since the last call; their
+// handles draw nothing.
+std::vector<std::string> TakeFailedImageLoads();
+
 // Cuts a picture into `total` cells of cellWidth x cellHeight, numbered left
 // to right, then top to bottom, and writes one handle per cell to `handles`.
 // Every cell has a texture of its own, so very tall strips stay within what a

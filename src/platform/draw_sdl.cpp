@@ -36,9 +36,12 @@ struct Picture {
   // costs no state calls.
   SDL_BlendMode appliedMode;
   Uint8 appliedAlpha;
+  int job = -1;  // the background load that will fill `texture`, or -1
 };
 
 std::vector<Picture> pictures;  // handle h is pictures[h - 1]
+
+void FinishJob(std::size_t i);
 int blendMode = kBlendNone;
 int blendParam = 255;
 
@@ -49,8 +52,12 @@ Picture* Find(int handle) {
   if (handle <= 0 || handle > static_cast<int>(pictures.size())) {
     return nullptr;
   }
-  Picture& picture = pictures[handle - 1];
-  return picture.texture != nullptr ? &picture : nullptr;
+  Picture* picture = &pictures[handle - 1];
+  if (picture->texture == nullptr && picture->job >= 0) {
+    FinishJob(static_cast<std::size_t>(picture->job));
+    picture = &pictures[handle - 1];
+  }
+  return picture->texture != nullptr ? picture : nullptr;
 }
 
 // Sets the texture's blend for the current mode. False when the draw would
@@ -221,105 +228,243 @@ bool ReadAndDecodePicture(const char* path, DecodedPicture* picture) {
   return true;
 }
 
-// Pictures announced by PreloadImageFiles: worker threads read and decode
-// them in the order given while the loads, on this thread, turn the finished
-// ones into textures. A load of an announced picture waits for its decode.
-struct PreloadJob {
+// Pictures requested with RequestImages get their handles at once; worker
+// threads read and decode them in the order requested while the game runs,
+// and this thread turns finished ones into textures a few at a time
+// (PumpImageLoads). A picture drawn before that is finished on the spot, so
+// nothing ever draws a picture that is not there yet.
+enum class JobStage { Queued, Decoding, Decoded, Done };
+
+struct LoadJob {
+  // Set when requested, read-only afterwards.
   std::string path;
-  DecodedPicture picture;
+  int firstHandle = 0;  // the cells' handles follow on from it
+  int cells = 1;
+  bool cut = false;
+  int columns = 1;
+  int rows = 1;
+  int cellWidth = 0;
+  int cellHeight = 0;
+  // Guarded by the loader's mutex until the stage is Decoded; from then on
+  // only this thread touches the job.
+  JobStage stage = JobStage::Queued;
   bool decoded = false;
-  bool done = false;
-  bool taken = false;
+  DecodedPicture picture;
+  std::size_t bytes = 0;
+  int cellsMade = 0;  // this thread only
 };
 
-struct Preloader {
+// Decoded pixels may wait for their textures up to this much before the
+// workers pause: the start-up memory peak stays a little above what the
+// textures themselves need.
+constexpr std::size_t kHeldBytesCap = std::size_t{16} << 20;
+
+struct Loader {
   std::mutex mutex;
-  std::condition_variable finished;
-  std::vector<PreloadJob> jobs;
-  std::atomic<std::size_t> next{0};
+  std::condition_variable changed;
+  std::vector<LoadJob> jobs;  // never resized while workers run
+  std::size_t firstQueued = 0;
+  std::size_t firstUnfinished = 0;  // this thread only
+  std::size_t heldBytes = 0;
+  int pending = 0;  // jobs not yet Done
+  bool stopping = false;
   std::vector<std::thread> workers;
+  std::vector<std::string> failed;
 };
 
-Preloader& GetPreloader() {
-  static Preloader preloader;
-  return preloader;
+Loader& GetLoader() {
+  static Loader loader;
+  return loader;
 }
 
-void PreloadWorker() {
-  Preloader& p = GetPreloader();
-  for (std::size_t i = p.next++; i < p.jobs.size(); i = p.next++) {
-    DecodedPicture picture;
-    const bool decoded = ReadAndDecodePicture(p.jobs[i].path.c_str(), &picture);
-    const std::lock_guard<std::mutex> lock(p.mutex);
-    p.jobs[i].picture = std::move(picture);
-    p.jobs[i].decoded = decoded;
-    p.jobs[i].done = true;
-    p.finished.notify_all();
+// The next queued job from firstQueued on, or jobs.size(). Needs the mutex.
+std::size_t NextQueued(Loader& l) {
+  while (l.firstQueued < l.jobs.size() && l.jobs[l.firstQueued].stage != JobStage::Queued) {
+    l.firstQueued += 1;
+  }
+  std::size_t i = l.firstQueued;
+  while (i < l.jobs.size() && l.jobs[i].stage != JobStage::Queued) {
+    i += 1;
+  }
+  return i;
+}
+
+// Decodes `job` (claimed by the caller, whose lock is held on entry and on
+// return) with the lock released meanwhile.
+void DecodeJob(Loader& l, LoadJob& job, std::unique_lock<std::mutex>& lock) {
+  job.stage = JobStage::Decoding;
+  const std::string path = job.path;
+  lock.unlock();
+  DecodedPicture picture;
+  const bool decoded = ReadAndDecodePicture(path.c_str(), &picture);
+  lock.lock();
+  job.bytes =
+      static_cast<std::size_t>(picture.width) * static_cast<std::size_t>(picture.height) * 4;
+  job.picture = std::move(picture);
+  job.decoded = decoded;
+  job.stage = JobStage::Decoded;
+  l.heldBytes += job.bytes;
+  l.changed.notify_all();
+}
+
+JobStage StageOf(Loader& l, std::size_t i) {
+  const std::lock_guard<std::mutex> lock(l.mutex);
+  return l.jobs[i].stage;
+}
+
+void LoadWorker() {
+  Loader& l = GetLoader();
+  std::unique_lock<std::mutex> lock(l.mutex);
+  for (;;) {
+    l.changed.wait(lock, [&] {
+      return l.stopping || NextQueued(l) == l.jobs.size() || l.heldBytes < kHeldBytesCap;
+    });
+    const std::size_t i = NextQueued(l);
+    if (l.stopping || i == l.jobs.size()) {
+      return;
+    }
+    DecodeJob(l, l.jobs[i], lock);
   }
 }
 
-// Waits for the workers and frees every decoded picture no load took.
-void FinishPreload() {
-  Preloader& p = GetPreloader();
-  for (std::thread& worker : p.workers) {
+// Stops the workers (their current decode is finished and dropped) and forgets
+// every job; pictures still pending draw nothing from then on.
+void StopLoader() {
+  Loader& l = GetLoader();
+  {
+    const std::lock_guard<std::mutex> lock(l.mutex);
+    l.stopping = true;
+  }
+  l.changed.notify_all();
+  for (std::thread& worker : l.workers) {
     worker.join();
   }
-  p.workers.clear();
-  p.jobs.clear();
-  p.next = 0;
-}
-
-// The decoding of an announced path (waiting for it): true when the path was
-// announced, with `*decoded` telling whether it decoded.
-bool TakePreloaded(const char* path, DecodedPicture* picture, bool* decoded) {
-  Preloader& p = GetPreloader();
-  std::unique_lock<std::mutex> lock(p.mutex);
-  for (PreloadJob& job : p.jobs) {
-    if (job.taken || job.path != path) {
-      continue;
-    }
-    p.finished.wait(lock, [&] { return job.done; });
-    job.taken = true;
-    *picture = std::move(job.picture);
-    *decoded = job.decoded;
-    const bool allTaken =
-        std::all_of(p.jobs.begin(), p.jobs.end(), [](const PreloadJob& j) { return j.taken; });
-    lock.unlock();
-    if (allTaken) {
-      FinishPreload();
-      // The decoded pictures now live only in their textures; the workers'
-      // freed buffers would otherwise stay resident in their malloc arenas.
-      malloc_trim(0);
-    }
-    return true;
+  l.workers.clear();
+  for (Picture& picture : pictures) {
+    picture.job = -1;
   }
-  return false;
+  l.jobs.clear();
+  l.firstQueued = 0;
+  l.firstUnfinished = 0;
+  l.heldBytes = 0;
+  l.pending = 0;
+  l.stopping = false;
 }
 
 bool DecodePicture(const char* path, DecodedPicture* picture) {
-  bool decoded = false;
-  if (TakePreloaded(path, picture, &decoded)) {
-    return decoded;
-  }
   return ReadAndDecodePicture(path, picture);
 }
 
-int AddPixels(const void* pixels, int pitch, int width, int height, const char* path, int cell) {
+SDL_Texture* MakeTexture(const void* pixels, int pitch, int width, int height) {
   SDL_Renderer* renderer = GetCore().renderer;
   if (renderer == nullptr || pixels == nullptr) {
-    return -1;
+    return nullptr;
   }
   SDL_Texture* texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888,
                                            SDL_TEXTUREACCESS_STATIC, width, height);
   if (texture == nullptr) {
-    return -1;
+    return nullptr;
   }
   if (SDL_UpdateTexture(texture, nullptr, pixels, pitch) != 0) {
     SDL_DestroyTexture(texture);
-    return -1;
+    return nullptr;
   }
   SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
   SDL_SetTextureAlphaMod(texture, 255);
+  return texture;
+}
+
+// Where cell `cell` of a sheet starts, or nullptr when the sheet is too small
+// to hold it.
+const std::uint32_t* CellPixels(const DecodedPicture& sheet, int cell, int columns, int cellWidth,
+                                int cellHeight) {
+  const int x = (cell % columns) * cellWidth;
+  const int y = (cell / columns) * cellHeight;
+  if (x + cellWidth > sheet.width || y + cellHeight > sheet.height) {
+    return nullptr;
+  }
+  return sheet.pixels.get() + static_cast<std::size_t>(y) * sheet.width + x;
+}
+
+void ReportSheetSize(const char* path, const DecodedPicture& sheet, int columns, int rows,
+                     int cellWidth, int cellHeight) {
+  if (sheet.width != columns * cellWidth || sheet.height != rows * cellHeight) {
+    std::fprintf(stderr,
+                 "%s: the picture is %d x %d, its grid of %d x %d cells of %d x %d needs %d x %d\n",
+                 path, sheet.width, sheet.height, columns, rows, cellWidth, cellHeight,
+                 columns * cellWidth, rows * cellHeight);
+  }
+}
+
+// Makes the textures of a decoded job's cells, stopping early once `deadline`
+// passes after at least one cell was made in this pump (`*made` counts them;
+// a zero deadline never stops). True when the job is finished.
+bool MakeJobTextures(Loader& l, LoadJob& job, Uint64 deadline, int* made) {
+  if (job.cellsMade == 0 && job.decoded && job.cut) {
+    ReportSheetSize(job.path.c_str(), job.picture, job.columns, job.rows, job.cellWidth,
+                    job.cellHeight);
+  }
+  while (job.decoded && job.cellsMade < job.cells) {
+    if (deadline != 0 && *made > 0 && SDL_GetPerformanceCounter() >= deadline) {
+      return false;
+    }
+    *made += 1;
+    Picture& picture = pictures[static_cast<std::size_t>(job.firstHandle + job.cellsMade - 1)];
+    const DecodedPicture& sheet = job.picture;
+    if (!job.cut) {
+      picture.texture = MakeTexture(sheet.pixels.get(), sheet.width * 4, sheet.width, sheet.height);
+      picture.width = sheet.width;
+      picture.height = sheet.height;
+    } else if (job.cellsMade / job.columns < job.rows) {
+      const std::uint32_t* first =
+          CellPixels(sheet, job.cellsMade, job.columns, job.cellWidth, job.cellHeight);
+      if (first != nullptr) {
+        picture.texture = MakeTexture(first, sheet.width * 4, job.cellWidth, job.cellHeight);
+      }
+    }
+    job.cellsMade += 1;
+  }
+  for (int cell = 0; cell < job.cells; ++cell) {
+    pictures[static_cast<std::size_t>(job.firstHandle + cell - 1)].job = -1;
+  }
+  const std::lock_guard<std::mutex> lock(l.mutex);
+  if (!job.decoded) {
+    l.failed.push_back(job.path);
+  }
+  l.heldBytes -= job.bytes;
+  job.picture = DecodedPicture{};
+  job.stage = JobStage::Done;
+  l.pending -= 1;
+  l.changed.notify_all();
+  return true;
+}
+
+// Finishes job i now: decodes it on this thread if no worker has begun it,
+// waits for the worker that has, then makes its textures.
+void FinishJob(std::size_t i) {
+  Loader& l = GetLoader();
+  std::unique_lock<std::mutex> lock(l.mutex);
+  if (i >= l.jobs.size()) {
+    return;
+  }
+  LoadJob& job = l.jobs[i];
+  if (job.stage == JobStage::Done) {
+    return;
+  }
+  if (job.stage == JobStage::Queued) {
+    DecodeJob(l, job, lock);
+  }
+  l.changed.wait(lock, [&] { return job.stage != JobStage::Decoding; });
+  lock.unlock();
+  int made = 0;
+  MakeJobTextures(l, job, 0, &made);
+}
+
+int AddPixels(const void* pixels, int pitch, int width, int height, const char* path, int cell) {
+  SDL_Texture* texture = MakeTexture(pixels, pitch, width, height);
+  if (texture == nullptr) {
+    return -1;
+  }
   pictures.push_back(Picture{texture, width, height, path, cell, SDL_BLENDMODE_BLEND, 255});
   return static_cast<int>(pictures.size());
 }
@@ -329,7 +474,8 @@ int AddPixels(const void* pixels, int pitch, int width, int height, const char* 
 namespace platform {
 
 void ReleaseImages() {
-  FinishPreload();
+  StopLoader();
+  GetLoader().failed.clear();
   for (Picture& picture : pictures) {
     if (picture.texture != nullptr) {
       SDL_DestroyTexture(picture.texture);
@@ -362,30 +508,17 @@ int LoadImageStrip(const char* path, int total, int columns, int rows, int cellW
   if (!DecodePicture(path, &sheet)) {
     return -1;
   }
-  if (sheet.width != columns * cellWidth || sheet.height != rows * cellHeight) {
-    std::fprintf(stderr,
-                 "%s: the picture is %d x %d, its grid of %d x %d cells of %d x %d needs %d x %d\n",
-                 path, sheet.width, sheet.height, columns, rows, cellWidth, cellHeight,
-                 columns * cellWidth, rows * cellHeight);
-  }
-  const int sheetPitch = sheet.width * 4;
+  ReportSheetSize(path, sheet, columns, rows, cellWidth, cellHeight);
   int result = 0;
-  for (int i = 0; i < total; ++i) {
-    const int column = i % columns;
-    const int row = i / columns;
-    if (row >= rows) {
-      break;
-    }
-    const int x = column * cellWidth;
-    const int y = row * cellHeight;
-    if (x + cellWidth > sheet.width || y + cellHeight > sheet.height) {
+  for (int i = 0; i < total && i / columns < rows; ++i) {
+    // Each cell gets a texture of its own, filled straight from the sheet's
+    // rows, so a tall strip never needs one oversized texture.
+    const std::uint32_t* first = CellPixels(sheet, i, columns, cellWidth, cellHeight);
+    if (first == nullptr) {
       result = -1;  // the sheet is smaller than its grid: the missing cells stay -1
       continue;
     }
-    // Each cell gets a texture of its own, filled straight from the sheet's
-    // rows, so a tall strip never needs one oversized texture.
-    const std::uint32_t* first = sheet.pixels.get() + static_cast<std::size_t>(y) * sheet.width + x;
-    handles[i] = AddPixels(first, sheetPitch, cellWidth, cellHeight, path, i);
+    handles[i] = AddPixels(first, sheet.width * 4, cellWidth, cellHeight, path, i);
   }
   return result;
 }
@@ -570,21 +703,112 @@ std::uint32_t ReadBackBufferPixel(int x, int y) {
   return value & 0xFFFFFFu;
 }
 
-int PreloadImageFiles(const char* const* paths, int count) {
-  FinishPreload();
+int RequestImages(const PictureRequest* requests, int count) {
+  StopLoader();
   if (count <= 0 || !GetCore().initialised) {
     return 0;
   }
-  Preloader& p = GetPreloader();
-  p.jobs.resize(static_cast<std::size_t>(count));
-  for (int i = 0; i < count; ++i) {
-    p.jobs[i].path = paths[i];
+  Loader& l = GetLoader();
+  int result = 0;
+  l.jobs.reserve(static_cast<std::size_t>(count));
+  for (int r = 0; r < count; ++r) {
+    const PictureRequest& request = requests[r];
+    const int cells = request.cut ? request.cells : 1;
+    for (int i = 0; i < cells; ++i) {
+      request.handles[i] = -1;
+    }
+    const bool gridOk =
+        !request.cut || (request.cells > 0 && request.columns > 0 && request.rows > 0 &&
+                         request.cellWidth > 0 && request.cellHeight > 0);
+    // A missing file is known at once, so the caller can name it before
+    // anything is shown; a damaged one only once it is decoded.
+    if (cells <= 0 || !gridOk || !DataFileExists(request.path)) {
+      result = -1;
+      continue;
+    }
+    LoadJob job;
+    job.path = request.path;
+    job.firstHandle = static_cast<int>(pictures.size()) + 1;
+    job.cells = cells;
+    job.cut = request.cut;
+    job.columns = request.columns;
+    job.rows = request.rows;
+    job.cellWidth = request.cellWidth;
+    job.cellHeight = request.cellHeight;
+    for (int i = 0; i < cells; ++i) {
+      const int width = request.cut ? request.cellWidth : 0;
+      const int height = request.cut ? request.cellHeight : 0;
+      pictures.push_back(Picture{nullptr, width, height, request.path, request.cut ? i : 0,
+                                 SDL_BLENDMODE_BLEND, 255, static_cast<int>(l.jobs.size())});
+      request.handles[i] = static_cast<int>(pictures.size());
+    }
+    l.jobs.push_back(std::move(job));
   }
-  // One worker per core: this thread meanwhile makes textures of what is
-  // ready, which costs little next to decoding.
-  const unsigned cores = std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
-  for (unsigned t = 0; t < cores; ++t) {
-    p.workers.emplace_back(PreloadWorker);
+  l.pending = static_cast<int>(l.jobs.size());
+  // One core stays with this thread, which keeps the game running and makes
+  // the textures.
+  const unsigned cores = std::thread::hardware_concurrency();
+  const unsigned workers = std::clamp(cores > 1 ? cores - 1 : 1u, 1u, 3u);
+  for (unsigned t = 0; t < workers && !l.jobs.empty(); ++t) {
+    l.workers.emplace_back(LoadWorker);
   }
-  return count;
+  return result;
+}
+
+int PumpImageLoads(double budgetMilliseconds) {
+  Loader& l = GetLoader();
+  const Uint64 start = SDL_GetPerformanceCounter();
+  const Uint64 deadline =
+      start +
+      static_cast<Uint64>(std::max(budgetMilliseconds, 0.0) *
+                          static_cast<double>(SDL_GetPerformanceFrequency()) / 1000.0) +
+      1;
+  int made = 0;
+  for (std::size_t i = l.firstUnfinished; i < l.jobs.size(); ++i) {
+    if (made > 0 && SDL_GetPerformanceCounter() >= deadline) {
+      break;
+    }
+    if (StageOf(l, i) == JobStage::Decoded && !MakeJobTextures(l, l.jobs[i], deadline, &made)) {
+      break;
+    }
+  }
+  while (l.firstUnfinished < l.jobs.size() && StageOf(l, l.firstUnfinished) == JobStage::Done) {
+    l.firstUnfinished += 1;
+  }
+  return PendingImageLoads();
+}
+
+int FinishImageLoads() {
+  Loader& l = GetLoader();
+  for (std::size_t i = l.firstUnfinished; i < l.jobs.size(); ++i) {
+    FinishJob(i);
+  }
+  l.firstUnfinished = l.jobs.size();
+  for (std::thread& worker : l.workers) {
+    worker.join();
+  }
+  l.workers.clear();
+  if (!l.jobs.empty()) {
+    l.jobs.clear();
+    l.firstQueued = 0;
+    l.firstUnfinished = 0;
+    // The decoded pictures now live only in their textures; the workers'
+    // freed buffers would otherwise stay resident in their malloc arenas.
+    malloc_trim(0);
+  }
+  return 0;
+}
+
+int PendingImageLoads() {
+  Loader& l = GetLoader();
+  const std::lock_guard<std::mutex> lock(l.mutex);
+  return l.pending;
+}
+
+std::vector<std::string> TakeFailedImageLoads() {
+  Loader& l = GetLoader();
+  const std::lock_guard<std::mutex> lock(l.mutex);
+  std::vector<std::string> failed;
+  failed.swap(l.failed);
+  return failed;
 }

@@ -316,15 +316,22 @@ void ListAssets() {
 }
 
 // Resident memory of this process in MiB, from the kernel's status file.
-double ResidentMiB() {
+// A memory figure of /proc/self/status in MiB: "VmRSS:" now, "VmHWM:" the
+// peak so far.
+double StatusMiB(const char* key) {
   std::ifstream status("/proc/self/status");
   std::string line;
+  const std::size_t length = std::strlen(key);
   while (std::getline(status, line)) {
-    if (line.rfind("VmRSS:", 0) == 0) {
-      return std::strtod(line.c_str() + 6, nullptr) / 1024.0;
+    if (line.compare(0, length, key) == 0) {
+      return std::strtod(line.c_str() + length, nullptr) / 1024.0;
     }
   }
   return 0.0;
+}
+
+double ResidentMiB() {
+  return StatusMiB("VmRSS:");
 }
 
 using Clock = std::chrono::steady_clock;
@@ -438,6 +445,7 @@ int main(int argc, char** argv) {
   Timing timing;
   double startUpMs = 0.0;
   double startUpMiB = 0.0;
+  double picturesReadyMs = -1.0;  // when the last picture loading behind the title was done
   bool loopEnded = !app->running;
   long long frame = 0;
   std::vector<int> keys;
@@ -472,6 +480,10 @@ int main(int argc, char** argv) {
     if (frame == 1) {
       startUpMs = std::chrono::duration<double, std::milli>(Clock::now() - processStart).count();
       startUpMiB = ResidentMiB();
+    }
+    if (picturesReadyMs < 0.0 && PendingImageLoads() == 0) {
+      picturesReadyMs =
+          std::chrono::duration<double, std::milli>(Clock::now() - processStart).count();
     }
 
     const auto shots = options.screenshots.find(frame);
@@ -508,6 +520,16 @@ int main(int argc, char** argv) {
     std::fprintf(stderr,
                  "korvane-sim: start-up to the end of the first frame %.1f ms, resident %.1f MiB\n",
                  startUpMs, startUpMiB);
+    // A run shorter than the loading still says when it would have ended.
+    const bool afterRun = picturesReadyMs < 0.0;
+    if (afterRun) {
+      FinishImageLoads();
+      picturesReadyMs =
+          std::chrono::duration<double, std::milli>(Clock::now() - processStart).count();
+    }
+    std::fprintf(
+        stderr, "korvane-sim: every picture ready %.1f ms after start%s; resident peak %.1f MiB\n",
+        picturesReadyMs, afterRun ? " (finished after the last frame)" : "", StatusMiB("VmHWM:"));
     const double n = static_cast<double>(timing.frames);
     std::fprintf(stderr,
                  "korvane-sim: %lld frames; update mean %.3f ms, worst %.3f ms; draw mean %.3f ms, "
