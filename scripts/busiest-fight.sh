@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Plays the heaviest boss fight of the shipped stages in a real window (under
-# Xvfb, sound on SDL's dummy device) with the shot held all the way, and
+# Xvfb, sound on SDL's dummy device) with the dodging bot's keys, and
 # prints how the frames kept their 1/60 s slots, the CPU share and the
 # resident memory of the fight.
 #
@@ -8,33 +8,45 @@
 #   --seconds N   length of the measured fight (default 20)
 #   --display :N  an X display already running (else an Xvfb is started)
 #   --build DIR   the build folder (default build/, built by ./run.sh)
+#   --dense K     play a denser copy of the stages instead: every bullet row
+#                 fires K times as many bullets (a volley stays within 100)
+#                 twice as often and does no damage, and the ship just holds
+#                 its shot; the mid-boss fights (the first 9000 frames) then
+#                 keep the bullet pool near full
 #
-# The fight is found, not assumed: a headless pass of stages 3 and 2 finds
-# when each boss arrives and how many bullets its fight keeps in the air, and
-# the stage with more bullets is played from its start in the window; only
-# the frames from the boss's arrival on are measured.
+# The fight is found, not assumed: the dodging bot plays stages 3 and 2
+# headless, a replay of its keys finds when each boss arrives and how many
+# bullets its fight keeps in the air, and the stage with more bullets is
+# played from its start in the window with the same keys; only the frames
+# from the boss's arrival on are measured.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 seconds=20
 display=""
 build=build
+dense=0
 while [ $# -gt 0 ]; do
   case "$1" in
     --seconds) seconds=$2; shift 2 ;;
     --display) display=$2; shift 2 ;;
     --build) build=$2; shift 2 ;;
+    --dense) dense=$2; shift 2 ;;
     *) echo "busiest-fight.sh: unknown option $1" >&2; exit 2 ;;
   esac
 done
 case "$seconds" in
   '' | *[!0-9]* | 0) echo "busiest-fight.sh: --seconds takes a whole number above 0" >&2; exit 2 ;;
 esac
+case "$dense" in
+  '' | *[!0-9]*) echo "busiest-fight.sh: --dense takes a whole number" >&2; exit 2 ;;
+esac
 
 sim=$(realpath "$build/tools/sim/korvane-sim" 2>/dev/null || true)
+bot=$(realpath "$build/tools/bot/korvane-bot" 2>/dev/null || true)
 game=$(realpath "$build/game" 2>/dev/null || true)
-if [ ! -x "$sim" ] || [ ! -f "$game/image.kpk" ]; then
-  echo "busiest-fight.sh: no korvane-sim or game folder under $build/ (run ./run.sh or build the release preset first)" >&2
+if [ ! -x "$sim" ] || [ ! -x "$bot" ] || [ ! -f "$game/image.kpk" ]; then
+  echo "busiest-fight.sh: no korvane-sim, korvane-bot or game folder under $build/ (run ./run.sh or build the release preset first)" >&2
   exit 1
 fi
 
@@ -68,23 +80,58 @@ if [ -z "$display" ]; then
   fi
 fi
 
-printf '1-1000000 shot\n' >"$work/fire.txt"
-scan_frames=5400
-
-# Headless: per stage, the first frame a boss is alive and the mean bullet
-# count while it is.
+# The dodging bot plays each candidate stage headless and its keys are kept:
+# replayed through korvane-sim with the same seed, they give the same run,
+# so the window run meets the boss with the same bullets in the air.
+scan_frames=30000
+if [ "$dense" -gt 0 ]; then
+  # A game folder of its own: the shipped archives, edit files copied, and
+  # the bullet rows (id,kind,interval,count,...,damage in column 11) made
+  # denser and harmless. The ship holding its shot takes long over a boss,
+  # so only the mid-boss fights are played, or the window run would first
+  # sit through minutes of the stage.
+  mkdir -p "$work/game/edit"
+  ln -s "$game"/*.kpk "$work/game/"
+  cp "$game"/edit/*.dat "$work/game/edit/"
+  awk -F, -v OFS=, -v k="$dense" '
+    $1 ~ /^[0-9]+$/ && NF >= 11 {
+      n = $4 * k; $4 = n > 100 ? 100 : n
+      $3 = int($3 / 2); if ($3 < 1) $3 = 1
+      $11 = 0
+    }
+    { print }' "$game/edit/bullet_edit.dat" >"$work/game/edit/bullet_edit.dat"
+  game="$work/game"
+  scan_frames=9000
+fi
 best_stage=0
 best_start=0
 best_bullets=-1
 for stage in 3 2; do
+  if [ "$dense" -gt 0 ]; then
+    printf '1-1000000 shot\n' >"$work/keys$stage.txt"
+  else
+    "$bot" --game "$game" --bot dodge --practice "$stage" --seed 7 \
+      --record-keys "$work/keys$stage.txt" >/dev/null 2>"$work/bot$stage.err" || true
+  fi
+  # Headless: of the stretches of the measured length in which a boss is
+  # alive, the one with the most bullets in the air (mid-bosses count too).
   "$sim" --game "$game" --practice "$stage" --seed 7 --frames "$scan_frames" \
-    --input "$work/fire.txt" --dump-every 30 2>/dev/null >"$work/scan$stage.json" || true
+    --input "$work/keys$stage.txt" --dump-every 30 2>/dev/null >"$work/scan$stage.json" || true
   read -r start mean peak < <(
     sed -E 's/.*"frame":([0-9]+).*"bossActive":([0-9]+).*"bulletCount":([0-9]+).*/\1 \2 \3/' \
       "$work/scan$stage.json" |
-      awk '$2 == 1 { if (!s) s = $1; sum += $3; n++; if ($3 > p) p = $3 }
-           END { if (n) printf "%d %.1f %d\n", s, sum / n, p; else print "0 -1 0" }')
-  echo "stage $stage: boss from frame $start, bullets in its fight: mean $mean, most $peak"
+      awk -v span="$((seconds * 60))" '
+        $2 == 1 { f[n] = $1; b[n] = $3; n++ }
+        END {
+          best = -1
+          for (i = 0; i < n; i++) {
+            sum = 0; k = 0; p = 0
+            for (j = i; j < n && f[j] < f[i] + span; j++) { sum += b[j]; k++; if (b[j] > p) p = b[j] }
+            if (sum / k > best) { best = sum / k; s = f[i]; peak = p }
+          }
+          if (n) printf "%d %.1f %d\n", s, best, peak; else print "0 -1 0"
+        }')
+  echo "stage $stage: busiest boss fight from frame $start, bullets: mean $mean, most $peak"
   if [ "$start" -gt 0 ] && awk -v a="$mean" -v b="$best_bullets" 'BEGIN { exit !(a > b) }'; then
     best_stage=$stage
     best_start=$start
@@ -92,9 +139,10 @@ for stage in 3 2; do
   fi
 done
 if [ "$best_stage" -eq 0 ]; then
-  echo "busiest-fight.sh: no boss fight found in the first $scan_frames frames of stages 3 and 2" >&2
+  echo "busiest-fight.sh: the bot met no boss in stages 3 and 2" >&2
   exit 1
 fi
+cp "$work/keys$best_stage.txt" "$work/fire.txt"
 
 fight_frames=$((seconds * 60))
 total=$((best_start + fight_frames))

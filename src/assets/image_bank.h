@@ -1,4 +1,4 @@
-// The ImageBank: every picture of the catalogue, loaded once at start-up,
+// The ImageBank: every picture of the catalogue, requested once at start-up,
 // one platform handle per single picture and per cell of a cut one.
 #pragma once
 
@@ -18,8 +18,9 @@ struct ImageBank {
   Backdrop* titleBackdrop;  // the scenery the title and result scenes share
 };
 
-// Builds the bank and loads the whole catalogue in order. nullptr when the
-// allocation fails.
+// Builds the bank and asks the platform for the whole catalogue, the title's
+// pictures first: every handle is there on return and the pictures load
+// behind the title (see RequestImages). nullptr when the allocation fails.
 ImageBank* CreateImageBank();
 // Frees the title backdrop, then the bank. The handles themselves belong to
 // the platform, which releases them in PlatformEnd. Accepts nullptr.

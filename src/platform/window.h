@@ -70,6 +70,10 @@ int FramePacingMode();
 // How long the last PresentFrame waited for its frame boundary under timer
 // pacing (0 otherwise): a frame's own work is its time less this wait.
 double LastPresentWaitSeconds();
+// When the last frame was handed to the display, in seconds on a steady clock
+// of arbitrary origin: the difference between two frames is what a player
+// sees as their spacing, whatever each frame's own work was.
+double LastPresentSeconds();
 
 // The renderer a window is drawn with, as SDL names it ("software",
 // "opengl", ...), "" before PlatformInit; headless runs say "software".

@@ -56,6 +56,7 @@ int windowedHeight = 0;
 std::string initError;
 std::string rendererName;
 double lastWaitSeconds = 0.0;
+std::uint64_t lastPresentCounter = 0;
 
 bool headlessWindowActive = true;
 
@@ -539,6 +540,7 @@ int PresentFrame() {
                       static_cast<double>(counterFrequency);
   }
   SDL_RenderPresent(core.renderer);
+  lastPresentCounter = SDL_GetPerformanceCounter();
   if (pacing == Pacing::Retrace) {
     CheckRetracePacing();
   }
@@ -593,6 +595,11 @@ long long PresentedFrameCount() {
 
 double LastPresentWaitSeconds() {
   return lastWaitSeconds;
+}
+
+double LastPresentSeconds() {
+  return static_cast<double>(lastPresentCounter) /
+         static_cast<double>(SDL_GetPerformanceFrequency());
 }
 
 const char* RendererName() {

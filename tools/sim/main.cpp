@@ -76,7 +76,8 @@ Options:
                        the game does, still fed by the input script
   --frame-times FILE   write one line per frame: its number, its own work
                        in ms (the frame less its wait for the 60 Hz slot)
-                       and the ms since the previous frame ended
+                       and the ms between its present and the previous
+                       one (the spacing a player sees)
   --help               this text
 
 At the end it says on standard error why it stopped (the frame loop ended:
@@ -450,6 +451,7 @@ int main(int argc, char** argv) {
   long long frame = 0;
   std::vector<int> keys;
   Clock::time_point lastFrameEnd = Clock::now();
+  double lastPresented = 0.0;
   bool recordedRunEnded = false;
   while (!loopEnded && frame < frameLimit) {
     frame += 1;
@@ -471,8 +473,13 @@ int main(int argc, char** argv) {
     if (frameTimes != nullptr) {
       using Ms = std::chrono::duration<double, std::milli>;
       const double work = Ms(frameEnd - frameStart).count() - LastPresentWaitSeconds() * 1000.0;
+      // The spacing a player sees is between presents; the previous frame's
+      // end would also count the difference between two frames' work.
+      const double presented = LastPresentSeconds();
       std::fprintf(frameTimes, "%lld %.3f %.3f\n", frame, work,
-                   Ms(frameEnd - lastFrameEnd).count());
+                   lastPresented > 0.0 ? (presented - lastPresented) * 1000.0
+                                       : Ms(frameEnd - lastFrameEnd).count());
+      lastPresented = presented;
       // A script watching the file learns how far the run has got.
       std::fflush(frameTimes);
     }
