@@ -120,16 +120,17 @@ for stage in 3 2; do
   read -r start mean peak < <(
     sed -E 's/.*"frame":([0-9]+).*"bossActive":([0-9]+).*"bulletCount":([0-9]+).*/\1 \2 \3/' \
       "$work/scan$stage.json" |
-      awk -v span="$((seconds * 60))" '
+      awk -v span="$((seconds * 60))" -v last="$scan_frames" '
         $2 == 1 { f[n] = $1; b[n] = $3; n++ }
         END {
           best = -1
-          for (i = 0; i < n; i++) {
+          # Only stretches the scan saw whole.
+          for (i = 0; i < n && f[i] + span <= last; i++) {
             sum = 0; k = 0; p = 0
             for (j = i; j < n && f[j] < f[i] + span; j++) { sum += b[j]; k++; if (b[j] > p) p = b[j] }
             if (sum / k > best) { best = sum / k; s = f[i]; peak = p }
           }
-          if (n) printf "%d %.1f %d\n", s, best, peak; else print "0 -1 0"
+          if (best >= 0) printf "%d %.1f %d\n", s, best, peak; else print "0 -1 0"
         }')
   echo "stage $stage: busiest boss fight from frame $start, bullets: mean $mean, most $peak"
   if [ "$start" -gt 0 ] && awk -v a="$mean" -v b="$best_bullets" 'BEGIN { exit !(a > b) }'; then

@@ -1,5 +1,6 @@
 #include "assets/image_bank.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -66,28 +67,43 @@ ImageBank* CreateImageBank() {
   }
 
   // Decoding every picture is most of the start-up time, so the title's own
-  // pictures are asked for first and the rest load behind the title; the
-  // credits, needed last and the largest, come last of all.
+  // pictures are asked for first and the rest load behind the title. Of
+  // those, the large sheets go first: a sheet's decoded pixels and its
+  // textures briefly exist side by side, and that costs least while few other
+  // textures exist yet. The credits, needed last, come last.
   int next = 0;
   for (int i = 0; i < kPictureCount; ++i) {
     bank->cellStart[i] = next;
     next += kPictureCatalogue[i].cells;
   }
-  PictureRequest requests[kPictureCount];
-  int count = 0;
-  for (int pass = 0; pass < 3; ++pass) {
-    for (int i = 0; i < kPictureCount; ++i) {
-      const PictureEntry& entry = kPictureCatalogue[i];
-      const int wanted = ShownOnTitle(entry.path) ? 0 : IsCredits(entry.path) ? 2 : 1;
-      if (wanted != pass) {
-        continue;
-      }
-      requests[count++] = PictureRequest{
-          entry.path, entry.cut,       entry.cells,      entry.columns,
-          entry.rows, entry.cellWidth, entry.cellHeight, &bank->handles[bank->cellStart[i]]};
-    }
+  int order[kPictureCount];
+  for (int i = 0; i < kPictureCount; ++i) {
+    order[i] = i;
   }
-  RequestImages(requests, count);
+  const auto rank = [](const PictureEntry& entry) {
+    return ShownOnTitle(entry.path) ? 0 : IsCredits(entry.path) ? 2 : 1;
+  };
+  // Whole pictures have no size in the catalogue; they count as small.
+  const auto sheetPixels = [](const PictureEntry& entry) {
+    return entry.cut ? static_cast<long>(entry.cells) * entry.cellWidth * entry.cellHeight : 0L;
+  };
+  std::stable_sort(order, order + kPictureCount, [&](int a, int b) {
+    const PictureEntry& ea = kPictureCatalogue[a];
+    const PictureEntry& eb = kPictureCatalogue[b];
+    if (rank(ea) != rank(eb)) {
+      return rank(ea) < rank(eb);
+    }
+    return rank(ea) == 1 && sheetPixels(ea) > sheetPixels(eb);
+  });
+  PictureRequest requests[kPictureCount];
+  for (int k = 0; k < kPictureCount; ++k) {
+    const int i = order[k];
+    const PictureEntry& entry = kPictureCatalogue[i];
+    requests[k] = PictureRequest{
+        entry.path, entry.cut,       entry.cells,      entry.columns,
+        entry.rows, entry.cellWidth, entry.cellHeight, &bank->handles[bank->cellStart[i]]};
+  }
+  RequestImages(requests, kPictureCount);
 
   StoreLayers(bank, 0, kStage1Layers);
   StoreLayers(bank, 1, kStage2Layers);

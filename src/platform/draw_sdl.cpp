@@ -257,7 +257,7 @@ struct LoadJob {
 // Decoded pixels may wait for their textures up to this much before the
 // workers pause: the start-up memory peak stays a little above what the
 // textures themselves need.
-constexpr std::size_t kHeldBytesCap = std::size_t{16} << 20;
+constexpr std::size_t kHeldBytesCap = std::size_t{4} << 20;
 
 struct Loader {
   std::mutex mutex;
@@ -708,6 +708,11 @@ int RequestImages(const PictureRequest* requests, int count) {
   if (count <= 0 || !GetCore().initialised) {
     return 0;
   }
+  // Decoded sheets run to megabytes and are freed on another thread than the
+  // one that allocated them; with malloc's sliding threshold they would end
+  // up in arenas that keep their pages. Mapped on their own, they are handed
+  // back the moment they are freed, which keeps the start-up peak low.
+  mallopt(M_MMAP_THRESHOLD, 256 * 1024);
   Loader& l = GetLoader();
   int result = 0;
   l.jobs.reserve(static_cast<std::size_t>(count));
