@@ -191,7 +191,7 @@ bool Decode(const std::string& path, DecodedPicture* out) {
   }
   out->width = argb->w;
   out->height = argb->h;
-  out->pixels.reset(new std::uint32_t[static_cast<std::size_t>(argb->w) * argb->h]);
+  out->pixels = AllocatePixels(static_cast<std::size_t>(argb->w) * argb->h);
   for (int y = 0; y < argb->h; ++y) {
     std::memcpy(out->pixels.get() + static_cast<std::size_t>(y) * argb->w,
                 static_cast<const std::uint8_t*>(argb->pixels) + y * argb->pitch,

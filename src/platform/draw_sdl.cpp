@@ -137,8 +137,7 @@ bool DecodePictureBytes(const std::vector<unsigned char>& bytes, DecodedPicture*
       static_cast<std::int64_t>(converted->w) * converted->h <= kMaxPicturePixels) {
     out->width = converted->w;
     out->height = converted->h;
-    out->pixels.reset(new (std::nothrow)
-                          std::uint32_t[static_cast<std::size_t>(converted->w) * converted->h]);
+    out->pixels = AllocatePixels(static_cast<std::size_t>(converted->w) * converted->h);
     ok = out->pixels != nullptr;
     for (int y = 0; ok && y < converted->h; ++y) {
       std::memcpy(out->pixels.get() + static_cast<std::size_t>(y) * converted->w,
@@ -321,6 +320,7 @@ void LoadWorker() {
     });
     const std::size_t i = NextQueued(l);
     if (l.stopping || i == l.jobs.size()) {
+      ReleaseDecodeScratch();
       return;
     }
     DecodeJob(l, l.jobs[i], lock);
@@ -708,11 +708,6 @@ int RequestImages(const PictureRequest* requests, int count) {
   if (count <= 0 || !GetCore().initialised) {
     return 0;
   }
-  // Decoded sheets run to megabytes and are freed on another thread than the
-  // one that allocated them; with malloc's sliding threshold they would end
-  // up in arenas that keep their pages. Mapped on their own, they are handed
-  // back the moment they are freed, which keeps the start-up peak low.
-  mallopt(M_MMAP_THRESHOLD, 256 * 1024);
   Loader& l = GetLoader();
   int result = 0;
   l.jobs.reserve(static_cast<std::size_t>(count));
@@ -780,7 +775,11 @@ int PumpImageLoads(double budgetMilliseconds) {
   while (l.firstUnfinished < l.jobs.size() && StageOf(l, l.firstUnfinished) == JobStage::Done) {
     l.firstUnfinished += 1;
   }
-  return PendingImageLoads();
+  const int pending = PendingImageLoads();
+  if (pending == 0 && !l.jobs.empty()) {
+    FinishImageLoads();
+  }
+  return pending;
 }
 
 int FinishImageLoads() {
@@ -800,6 +799,7 @@ int FinishImageLoads() {
     // The decoded pictures now live only in their textures; the workers'
     // freed buffers would otherwise stay resident in their malloc arenas.
     malloc_trim(0);
+    ReleaseDecodeScratch();
   }
   return 0;
 }

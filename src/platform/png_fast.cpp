@@ -1,14 +1,24 @@
 #include "platform/png_fast.h"
 
 #include <libdeflate.h>
+#include <sys/mman.h>
 
 #include <bit>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 #include <vector>
 
 namespace {
+
+// The inflated rows of the picture being decoded. Mapped, like the decoded
+// pixels, rather than taken from malloc: a free of such a block raises
+// malloc's threshold for mapping blocks of their own, and the textures made
+// afterwards would then be packed into its heap among freed holes.
+thread_local unsigned char* rawBuffer = nullptr;
+thread_local std::size_t rawCapacity = 0;
+constexpr std::size_t kKeptScratchBytes = std::size_t{4} << 20;
 
 constexpr unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
 
@@ -170,15 +180,26 @@ bool DecodeShippedPng(const unsigned char* data, std::size_t size, DecodedPictur
   // The inflated rows live only during the decode: each thread keeps its
   // buffer for the next picture, so start-up does not fault in fresh pages
   // for every one of them.
-  thread_local std::unique_ptr<unsigned char[]> rawBuffer;
-  thread_local std::size_t rawCapacity = 0;
   if (rawCapacity < rawSize) {
-    rawBuffer.reset(new (std::nothrow) unsigned char[rawSize]);
-    rawCapacity = rawBuffer ? rawSize : 0;
+    ReleaseDecodeScratch();
+    void* pages =
+        mmap(nullptr, rawSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (pages != MAP_FAILED) {
+      rawBuffer = static_cast<unsigned char*>(pages);
+      rawCapacity = rawSize;
+    }
   }
-  unsigned char* raw = rawBuffer.get();
-  std::unique_ptr<std::uint32_t[]> pixels(
-      new (std::nothrow) std::uint32_t[static_cast<std::size_t>(width) * height]);
+  unsigned char* raw = rawBuffer;
+  // Only a modest scratch buffer outlives its picture: keeping the largest
+  // sheet's would hold tens of megabytes through the whole load.
+  struct ScratchTrim {
+    ~ScratchTrim() {
+      if (rawCapacity > kKeptScratchBytes) {
+        ReleaseDecodeScratch();
+      }
+    }
+  } trim;
+  PixelBuffer pixels = AllocatePixels(static_cast<std::size_t>(width) * height);
   if (raw == nullptr || !pixels) {
     return false;
   }
@@ -222,4 +243,30 @@ bool DecodeShippedPng(const unsigned char* data, std::size_t size, DecodedPictur
   out->width = static_cast<int>(width);
   out->height = static_cast<int>(height);
   return true;
+}
+
+void PixelsDeleter::operator()(std::uint32_t* pixels) const {
+  if (pixels != nullptr) {
+    munmap(pixels, count * sizeof(std::uint32_t));
+  }
+}
+
+PixelBuffer AllocatePixels(std::size_t count) {
+  if (count == 0 || count > SIZE_MAX / sizeof(std::uint32_t)) {
+    return PixelBuffer(nullptr, PixelsDeleter{0});
+  }
+  void* pages = mmap(nullptr, count * sizeof(std::uint32_t), PROT_READ | PROT_WRITE,
+                     MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (pages == MAP_FAILED) {
+    return PixelBuffer(nullptr, PixelsDeleter{0});
+  }
+  return PixelBuffer(static_cast<std::uint32_t*>(pages), PixelsDeleter{count});
+}
+
+void ReleaseDecodeScratch() {
+  if (rawBuffer != nullptr) {
+    munmap(rawBuffer, rawCapacity);
+  }
+  rawBuffer = nullptr;
+  rawCapacity = 0;
 }

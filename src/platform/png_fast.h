@@ -7,8 +7,24 @@
 #include <cstdint>
 #include <memory>
 
+struct PixelsDeleter {
+  std::size_t count = 0;
+  void operator()(std::uint32_t* pixels) const;
+};
+using PixelBuffer = std::unique_ptr<std::uint32_t[], PixelsDeleter>;
+
+// Room for `count` pixels in pages of their own: decoded pictures are large,
+// short-lived and freed on another thread than the one that decoded them,
+// and from malloc they would leave megabytes resident in its arenas after
+// start-up. Empty when the memory cannot be had.
+PixelBuffer AllocatePixels(std::size_t count);
+
+// A decoding thread keeps its scratch buffer for the next picture; this lets
+// the calling thread's go once it decodes no more.
+void ReleaseDecodeScratch();
+
 struct DecodedPicture {
-  std::unique_ptr<std::uint32_t[]> pixels;  // ARGB8888, rows of `width`, no padding
+  PixelBuffer pixels;  // ARGB8888, rows of `width`, no padding
   int width = 0;
   int height = 0;
 };
