@@ -281,11 +281,7 @@ std::size_t NextQueued(Loader& l) {
   while (l.firstQueued < l.jobs.size() && l.jobs[l.firstQueued].stage != JobStage::Queued) {
     l.firstQueued += 1;
   }
-  std::size_t i = l.firstQueued;
-  while (i < l.jobs.size() && l.jobs[i].stage != JobStage::Queued) {
-    i += 1;
-  }
-  return i;
+  return l.firstQueued;
 }
 
 // Decodes `job` (claimed by the caller, whose lock is held on entry and on
@@ -349,10 +345,6 @@ void StopLoader() {
   l.heldBytes = 0;
   l.pending = 0;
   l.stopping = false;
-}
-
-bool DecodePicture(const char* path, DecodedPicture* picture) {
-  return ReadAndDecodePicture(path, picture);
 }
 
 SDL_Texture* MakeTexture(const void* pixels, int pitch, int width, int height) {
@@ -490,7 +482,7 @@ void ReleaseImages() {
 
 int LoadImageFile(const char* path, int) {
   DecodedPicture picture;
-  if (!DecodePicture(path, &picture)) {
+  if (!ReadAndDecodePicture(path, &picture)) {
     return -1;
   }
   return AddPixels(picture.pixels.get(), picture.width * 4, picture.width, picture.height, path, 0);
@@ -505,7 +497,7 @@ int LoadImageStrip(const char* path, int total, int columns, int rows, int cellW
     return -1;
   }
   DecodedPicture sheet;
-  if (!DecodePicture(path, &sheet)) {
+  if (!ReadAndDecodePicture(path, &sheet)) {
     return -1;
   }
   ReportSheetSize(path, sheet, columns, rows, cellWidth, cellHeight);
