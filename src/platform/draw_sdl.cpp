@@ -317,6 +317,9 @@ void LoadWorker() {
     const std::size_t i = NextQueued(l);
     if (l.stopping || i == l.jobs.size()) {
       ReleaseDecodeScratch();
+      // SDL keeps per-thread state (its error message, set by a picture
+      // SDL_image refused) that it frees by itself only for its own threads.
+      SDL_TLSCleanup();
       return;
     }
     DecodeJob(l, l.jobs[i], lock);
