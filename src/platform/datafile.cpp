@@ -260,7 +260,9 @@ bool EnsureArchive(const std::string& folder) {
 }
 
 // "a/rest" as member "rest" of "a.kpk".
-bool ReadArchivedFile(const char* path, std::vector<unsigned char>* out) {
+// Mounts the archive that would hold `path` ("a/b/c.dat" lives in "a.kpk");
+// false when the path names none or it cannot be opened. Needs LookupMutex.
+bool MountArchiveFor(const char* path) {
   const char* slash = std::strchr(path, '/');
   if (slash == nullptr || slash == path || slash[1] == '\0') {
     return false;
@@ -269,7 +271,11 @@ bool ReadArchivedFile(const char* path, std::vector<unsigned char>* out) {
   if (folder == "." || folder == "..") {
     return false;
   }
-  if (!EnsureArchive(folder)) {
+  return EnsureArchive(folder);
+}
+
+bool ReadArchivedFile(const char* path, std::vector<unsigned char>* out) {
+  if (!MountArchiveFor(path)) {
     return false;
   }
 
@@ -777,12 +783,7 @@ bool DataFileExists(const char* path) {
       return true;
     }
   }
-  const char* slash = std::strchr(path, '/');
-  if (slash == nullptr || slash == path || slash[1] == '\0') {
-    return false;
-  }
-  const std::string folder(path, slash);
-  if (folder == "." || folder == ".." || !EnsureArchive(folder)) {
+  if (!MountArchiveFor(path)) {
     return false;
   }
   PHYSFS_Stat info;

@@ -4,7 +4,6 @@
 #include <malloc.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <condition_variable>
 #include <cstdio>
@@ -40,13 +39,14 @@ struct Picture {
 };
 
 std::vector<Picture> pictures;  // handle h is pictures[h - 1]
-
-void FinishJob(std::size_t i);
 int blendMode = kBlendNone;
 int blendParam = 255;
 
 bool recording = false;
 std::vector<DrawCall> drawCalls;
+
+// The background loader below finishes a picture that is drawn early.
+void FinishJob(std::size_t i);
 
 Picture* Find(int handle) {
   if (handle <= 0 || handle > static_cast<int>(pictures.size())) {

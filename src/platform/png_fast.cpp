@@ -20,6 +20,12 @@ thread_local unsigned char* rawBuffer = nullptr;
 thread_local std::size_t rawCapacity = 0;
 constexpr std::size_t kKeptScratchBytes = std::size_t{4} << 20;
 
+// Fresh zero pages of their own, or nullptr.
+void* MapPages(std::size_t bytes) {
+  void* pages = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  return pages != MAP_FAILED ? pages : nullptr;
+}
+
 constexpr unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
 
 std::uint32_t ReadBigEndian32(const unsigned char* p) {
@@ -177,21 +183,16 @@ bool DecodeShippedPng(const unsigned char* data, std::size_t size, DecodedPictur
 
   const std::size_t stride = static_cast<std::size_t>(width) * bpp;
   const std::size_t rawSize = (stride + 1) * height;
-  // The inflated rows live only during the decode: each thread keeps its
-  // buffer for the next picture, so start-up does not fault in fresh pages
-  // for every one of them.
+  // The inflated rows live only during the decode. Each thread keeps a
+  // modest buffer for the next picture, so start-up does not fault in fresh
+  // pages for every small one; keeping the largest sheet's would hold tens of
+  // megabytes through the whole load.
   if (rawCapacity < rawSize) {
     ReleaseDecodeScratch();
-    void* pages =
-        mmap(nullptr, rawSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (pages != MAP_FAILED) {
-      rawBuffer = static_cast<unsigned char*>(pages);
-      rawCapacity = rawSize;
-    }
+    rawBuffer = static_cast<unsigned char*>(MapPages(rawSize));
+    rawCapacity = rawBuffer != nullptr ? rawSize : 0;
   }
   unsigned char* raw = rawBuffer;
-  // Only a modest scratch buffer outlives its picture: keeping the largest
-  // sheet's would hold tens of megabytes through the whole load.
   struct ScratchTrim {
     ~ScratchTrim() {
       if (rawCapacity > kKeptScratchBytes) {
@@ -255,12 +256,9 @@ PixelBuffer AllocatePixels(std::size_t count) {
   if (count == 0 || count > SIZE_MAX / sizeof(std::uint32_t)) {
     return PixelBuffer(nullptr, PixelsDeleter{0});
   }
-  void* pages = mmap(nullptr, count * sizeof(std::uint32_t), PROT_READ | PROT_WRITE,
-                     MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (pages == MAP_FAILED) {
-    return PixelBuffer(nullptr, PixelsDeleter{0});
-  }
-  return PixelBuffer(static_cast<std::uint32_t*>(pages), PixelsDeleter{count});
+  void* pages = MapPages(count * sizeof(std::uint32_t));
+  return PixelBuffer(static_cast<std::uint32_t*>(pages),
+                     PixelsDeleter{pages != nullptr ? count : 0});
 }
 
 void ReleaseDecodeScratch() {
