@@ -15,6 +15,7 @@
 
 #include "core/input.h"
 #include "data/replay_file.h"
+#include "world/data_fingerprint.h"
 
 struct App;
 enum class SceneId : int;
@@ -50,12 +51,6 @@ struct ReplayState {
   // The run being recorded or played ended in the frame just run.
   bool runEndedThisFrame = false;
 };
-
-// The version a replay must have been recorded with (a build setting).
-const char* GameVersion();
-// A fingerprint of the edit files as the game reads them now: a replay
-// plays the same only on the same stage data.
-std::uint64_t EditDataFingerprint();
 
 // The scene switch's hooks. Before the input snapshot: a replay that plays
 // hands the snapshot this frame's keys. After the scene's step (`before` is
