@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -418,6 +419,53 @@ TEST(BotFrameHash, KnownValuesAndSensitivity) {
   EXPECT_EQ(Fnv1a("a", 1), 0xaf63dc4c8601ec8cull);
   EXPECT_EQ(Fnv1a("foobar", 6), 0x85944171f73967e8ull);
   EXPECT_NE(Fnv1a("{\"x\":1}", 7), Fnv1a("{\"x\":2}", 7));
+}
+
+}  // namespace
+
+namespace {
+
+// The stage line is read by scripts (soak.sh, busiest-fight.sh): its keys,
+// their order and the one-decimal multiplier stay as they always were, and it
+// goes out as one flushed line.
+TEST(BotFigures, TheStageLineKeepsItsFormat) {
+  StageReport r;
+  r.stage = 2;
+  r.cleared = true;
+  r.frames = 11466;
+  r.limitFrames = 17311;
+  r.continues = 1;
+  r.hits = 14;
+  r.stageScore = 90008;
+  r.score = 211377;
+  r.multiplierPeak = 1.6500000000000001;
+  r.pickups = 4;
+  r.bulletsCancelled = 109;
+  const char* expected =
+      "{\"bot\":\"dodge\",\"seed\":4294967295,\"stage\":2,\"cleared\":true,\"frames\":11466,"
+      "\"limitFrames\":17311,\"continues\":1,\"hits\":14,\"stageScore\":90008,\"score\":211377,"
+      "\"multiplierPeak\":1.7,\"pickups\":4,\"bulletsCancelled\":109}";
+  EXPECT_EQ(StageReportJson(r, "dodge", 4294967295u).Text(), expected);
+  r.cleared = false;
+  r.multiplierPeak = 9.9;
+  const std::string line = StageReportJson(r, "plain", 0).Text();
+  EXPECT_NE(line.find("\"bot\":\"plain\",\"seed\":0,"), std::string::npos) << line;
+  EXPECT_NE(line.find("\"cleared\":false,"), std::string::npos) << line;
+  EXPECT_NE(line.find("\"multiplierPeak\":9.9,"), std::string::npos) << line;
+
+  std::FILE* out = std::tmpfile();
+  ASSERT_NE(out, nullptr);
+  EXPECT_TRUE(WriteJsonLine(out, StageReportJson(r, "plain", 0)));
+  std::rewind(out);
+  char buffer[512] = {};
+  ASSERT_NE(std::fgets(buffer, sizeof buffer, out), nullptr);
+  EXPECT_EQ(std::string(buffer), line + "\n");
+  std::fclose(out);
+  std::FILE* full = std::fopen("/dev/full", "w");
+  if (full != nullptr) {
+    EXPECT_FALSE(WriteJsonLine(full, StageReportJson(r, "plain", 0))) << "a lost line is told";
+    std::fclose(full);
+  }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -13,12 +14,14 @@
 #include <string>
 
 #include "test_support.h"
+#include "tool_options.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
 const std::string kSim = std::string(KORVANE_BINARY_DIR) + "/tools/sim/korvane-sim";
+const std::string kBot = std::string(KORVANE_BINARY_DIR) + "/tools/bot/korvane-bot";
 const std::string kPack = std::string(KORVANE_BINARY_DIR) + "/tools/pack/korvane-pack";
 const std::string kAssetgen = std::string(KORVANE_BINARY_DIR) + "/tools/assetgen/korvane-assetgen";
 
@@ -89,6 +92,83 @@ TEST_F(ToolOptions, SimRefusesBadNumbersFoldersAndUnwritableOutput) {
   }
 }
 
+// korvane-sim and korvane-bot share their option plumbing: every refusal
+// is the whole of standard error, word for word as each tool always said it,
+// and status 2.
+TEST_F(ToolOptions, SimAndBotRefuseInTheirOwnWordsAndNothingElse) {
+  fs::create_directories("folder");
+  const std::string here = fs::current_path().string();
+  struct Exact {
+    std::string tool;
+    std::string args;
+    std::string said;  // the whole of stderr but the last line, "(see TOOL --help)"
+  };
+  const Exact cases[] = {
+      {kSim, "--frames", "korvane-sim: --frames needs a value"},
+      {kSim, "--frames 1x", "korvane-sim: bad number for --frames: \"1x\""},
+      {kSim, "--frames 99999999999999999999999",
+       "korvane-sim: number out of range for --frames: 99999999999999999999999"},
+      {kSim, "--dump-at 0", "korvane-sim: --dump-at takes frame numbers from 1 on, not 0"},
+      {kSim, "--bogus", "korvane-sim: unknown option --bogus"},
+      {kSim, "--start --practice 2",
+       "korvane-sim: --start, --practice, --result and --replay each choose where the run "
+       "begins: give one"},
+      {kSim, "--screenshot 2:no-such-folder/a.png",
+       "korvane-sim: --screenshot: no folder no-such-folder/ to write no-such-folder/a.png into"},
+      {kSim, "--frame-times folder", "korvane-sim: --frame-times: folder is a folder"},
+      {kSim, "--seed 4294967296", "korvane-sim: --seed takes 0..4294967295"},
+      {kBot, "--seed", "korvane-bot: --seed needs a value"},
+      {kBot, "--seed 1x", "korvane-bot: bad number for --seed: \"1x\""},
+      {kBot, "--seed -1", "korvane-bot: --seed takes 0..4294967295"},
+      {kBot, "--bot sideways", "korvane-bot: --bot takes plain or dodge, not \"sideways\""},
+      {kBot, "--practice 4", "korvane-bot: --practice takes a stage 1..3"},
+      {kBot, "--frames 0", "korvane-bot: --frames must be at least 1"},
+      {kBot, "--shots no-such-folder",
+       "korvane-bot: --shots: no folder " + here + "/no-such-folder"},
+      {kBot, "--hash no-such-folder/h.txt",
+       "korvane-bot: --hash: cannot write " + here +
+           "/no-such-folder/h.txt: No such file or directory"},
+      {kBot, "--sideways", "korvane-bot: unknown option --sideways"},
+      {kBot, "--frames 99999999999999999999",
+       "korvane-bot: number out of range for --frames: 99999999999999999999"},
+  };
+  for (const Exact& c : cases) {
+    const ToolRun run = Shell(c.tool + " " + c.args);
+    const std::string name = c.tool.substr(c.tool.rfind('/') + 1);
+    EXPECT_EQ(run.status, 2) << name << " " << c.args;
+    EXPECT_EQ(run.err, c.said + "\n(see " + name + " --help)\n") << c.args;
+    EXPECT_EQ(run.out, "") << c.args;
+  }
+  EXPECT_FALSE(fs::exists("no-such-folder")) << "a refused path is never made";
+}
+
+// Like the game, the runner refuses a folder without the game's data (it
+// would draw black frames and leave a save/ folder there), and a replay to
+// record into a folder that is not there.
+TEST_F(ToolOptions, SimRefusesAFolderWithoutDataAndARecordingWithNoFolder) {
+  fs::create_directories("empty");
+  const ToolRun empty = Shell(kSim + " --game empty --frames 5");
+  EXPECT_EQ(empty.status, 2) << empty.err;
+  EXPECT_NE(empty.err.find("korvane-sim: cannot find the game's data (image.kpk, or the image and "
+                           "edit folders) in empty\n"),
+            std::string::npos)
+      << empty.err;
+  EXPECT_TRUE(fs::is_empty("empty")) << "no save/ made";
+
+  const ToolRun here = Shell(kSim + " --frames 5");
+  EXPECT_EQ(here.status, 2) << "the current folder holds no data either: " << here.err;
+  EXPECT_FALSE(fs::exists("save"));
+
+  const std::string game = std::string("--game ") + KORVANE_GAME_DIR;
+  const ToolRun record = Shell(kSim + " " + game + " --practice 1 --record no/such/r.kvr");
+  EXPECT_EQ(record.status, 2) << record.err;
+  EXPECT_NE(
+      record.err.find("korvane-sim: --record: no folder no/such/ to write no/such/r.kvr into"),
+      std::string::npos)
+      << record.err;
+  EXPECT_FALSE(fs::exists("no")) << "no folder may be created for a mistyped recording";
+}
+
 TEST_F(ToolOptions, SimOutputThatCannotBeWrittenFailsTheRun) {
   const std::string game = std::string("--game ") + KORVANE_GAME_DIR;
   const ToolRun good = Shell(kSim + " " + game + " --frames 2 --dump-at 2 --screenshot 2:shot.png");
@@ -150,6 +230,52 @@ TEST_F(ToolOptions, AssetgenRefusesABadTileAnEmptySelectionAndAnUnwritableFolder
   const ToolRun unwritable = Shell(kAssetgen + " --out file/sub --only image/etc");
   EXPECT_EQ(std::count(unwritable.err.begin(), unwritable.err.end(), '\n'), 1) << unwritable.err;
   EXPECT_FALSE(fs::exists("out")) << "nothing is generated after a refused option";
+}
+
+// The shared parser as a library: what a tool sees of a command line, and
+// the refusals a later tool (the score server) gets by using it.
+TEST(ToolOptionLibrary, WalksOptionsAndValuesAndRefusesWithStatusTwo) {
+  char a0[] = "korvane-x";
+  char a1[] = "--frames";
+  char a2[] = "12";
+  char a3[] = "--seed";
+  char* argv[] = {a0, a1, a2, a3, nullptr};
+  OptionReader args{"korvane-x", 4, argv};
+  std::string option;
+  ASSERT_TRUE(NextOption(&args, &option));
+  EXPECT_EQ(option, "--frames");
+  EXPECT_EQ(ParseWholeNumber(args, OptionValue(&args), "--frames"), 12);
+  ASSERT_TRUE(NextOption(&args, &option));
+  EXPECT_EQ(option, "--seed");
+  EXPECT_EXIT(OptionValue(&args), testing::ExitedWithCode(2),
+              "^korvane-x: --seed needs a value\n\\(see korvane-x --help\\)\n$");
+  EXPECT_FALSE(NextOption(&args, &option));
+
+  struct Bad {
+    const char* text;
+    const char* said;
+  };
+  const Bad bad[] = {
+      {"", "bad number for --n: \"\""},
+      {" 5", "bad number for --n"},
+      {"5 ", "bad number for --n"},
+      {"1x", "bad number for --n: \"1x\""},
+      {"--5", "bad number for --n"},
+      {"0x10", "bad number for --n"},
+      {"9223372036854775808", "number out of range for --n: 9223372036854775808"},
+  };
+  for (const Bad& b : bad) {
+    EXPECT_EXIT(ParseWholeNumber(args, b.text, "--n"), testing::ExitedWithCode(2), b.said)
+        << b.text;
+  }
+  EXPECT_EQ(ParseWholeNumber(args, "-9223372036854775808", "--n"), INT64_MIN);
+  EXPECT_EQ(ParseFrameNumber(args, "1", "--at"), 1);
+  EXPECT_EXIT(ParseFrameNumber(args, "0", "--at"), testing::ExitedWithCode(2),
+              "--at takes frame numbers from 1 on, not 0");
+
+  EXPECT_EQ(FromStartDirectory("/start", "out/a.png"), "/start/out/a.png");
+  EXPECT_EQ(FromStartDirectory("/start", "/abs/a.png"), "/abs/a.png");
+  EXPECT_EQ(FromStartDirectory("/start", ""), "");
 }
 
 }  // namespace

@@ -22,6 +22,7 @@
 #include "platform/input.h"
 #include "platform/window.h"
 #include "stage_stats.h"
+#include "tool_options.h"
 #include "world/world.h"
 
 namespace {
@@ -85,38 +86,19 @@ struct Options {
   long long frames = 0;  // 0: play to the end
 };
 
-[[noreturn]] void Fail(const std::string& message) {
-  std::fprintf(stderr, "korvane-bot: %s\n(see korvane-bot --help)\n", message.c_str());
-  std::exit(2);
-}
+OptionReader args{"korvane-bot", 0, nullptr};
 
-// A whole decimal number and nothing else: no blanks, no trailing junk, and
-// nothing beyond 64 bits (strtoll would quietly give the largest).
-long long ParseNumber(const std::string& text, const char* what) {
-  const bool digitsOnly =
-      !text.empty() && text.find_first_not_of("-0123456789") == std::string::npos;
-  char* end = nullptr;
-  errno = 0;
-  const long long value = std::strtoll(text.c_str(), &end, 10);
-  if (!digitsOnly || *end != '\0') {
-    Fail(std::string("bad number for ") + what + ": \"" + text + "\"");
-  }
-  if (errno == ERANGE) {
-    Fail(std::string("number out of range for ") + what + ": " + text);
-  }
-  return value;
+[[noreturn]] void Fail(const std::string& message) {
+  OptionFail(args, message);
 }
 
 Options ParseOptions(int argc, char** argv) {
   Options options;
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    auto value = [&]() -> std::string {
-      if (i + 1 >= argc) {
-        Fail(arg + " needs a value");
-      }
-      return argv[++i];
-    };
+  args.argc = argc;
+  args.argv = argv;
+  std::string arg;
+  while (NextOption(&args, &arg)) {
+    auto value = [] { return OptionValue(&args); };
     if (arg == "--help" || arg == "-h") {
       std::fputs(kUsage, stdout);
       std::exit(0);
@@ -132,19 +114,19 @@ Options ParseOptions(int argc, char** argv) {
         Fail("--bot takes plain or dodge, not \"" + kind + "\"");
       }
     } else if (arg == "--seed") {
-      const long long seed = ParseNumber(value(), "--seed");
+      const long long seed = ParseWholeNumber(args, value(), "--seed");
       if (seed < 0 || seed > 4294967295LL) {
         Fail("--seed takes 0..4294967295");
       }
       options.seed = static_cast<unsigned>(seed);
     } else if (arg == "--practice") {
-      const long long stage = ParseNumber(value(), "--practice");
+      const long long stage = ParseWholeNumber(args, value(), "--practice");
       if (stage < 1 || stage > 3) {
         Fail("--practice takes a stage 1..3");
       }
       options.practice = static_cast<int>(stage);
     } else if (arg == "--frames") {
-      options.frames = ParseNumber(value(), "--frames");
+      options.frames = ParseWholeNumber(args, value(), "--frames");
       if (options.frames < 1) {
         Fail("--frames must be at least 1");
       }
@@ -165,15 +147,6 @@ Options ParseOptions(int argc, char** argv) {
   return options;
 }
 
-// Paths given relative to where the bot was started stay relative to that
-// place, although the game runs in its own directory.
-std::string FromStartDirectory(const std::string& startDir, const std::string& path) {
-  if (path.empty() || path[0] == '/') {
-    return path;
-  }
-  return startDir + "/" + path;
-}
-
 // Output files are opened, and the screenshot folder checked, before the
 // run: a bad path is found out at once, not after a whole game.
 FILE* OpenOutput(const std::string& path, const char* what) {
@@ -182,16 +155,6 @@ FILE* OpenOutput(const std::string& path, const char* what) {
     Fail(std::string(what) + ": cannot write " + path + ": " + std::strerror(errno));
   }
   return file;
-}
-
-void CheckWritableFolder(const std::string& path, const char* what) {
-  std::error_code error;
-  if (!std::filesystem::is_directory(path, error)) {
-    Fail(std::string(what) + ": no folder " + path);
-  }
-  if (access(path.c_str(), W_OK) != 0) {
-    Fail(std::string(what) + ": cannot write into " + path + ": " + std::strerror(errno));
-  }
 }
 
 int PickupsCollectedSinceLastLook() {
@@ -335,8 +298,7 @@ int main(int argc, char** argv) {
   const Options options = ParseOptions(argc, argv);
   const char* botName = options.bot == BotKind::Plain ? "plain" : "dodge";
 
-  char cwd[4096];
-  const std::string startDir = getcwd(cwd, sizeof cwd) != nullptr ? cwd : ".";
+  const std::string startDir = StartDirectory();
   FILE* hashOut = options.hashFile.empty()
                       ? nullptr
                       : OpenOutput(FromStartDirectory(startDir, options.hashFile), "--hash");
@@ -347,7 +309,7 @@ int main(int argc, char** argv) {
   ShotPlanner shots;
   shots.dir = options.shotsDir.empty() ? "" : FromStartDirectory(startDir, options.shotsDir);
   if (!shots.dir.empty()) {
-    CheckWritableFolder(shots.dir, "--shots");
+    RequireWritableFolder(args, shots.dir, "--shots");
   }
   const std::string scratchDir = options.keepSave ? "" : MakeScratchGameDir(options.gameDir);
   const std::string runDir = options.keepSave ? options.gameDir : scratchDir;
@@ -409,8 +371,7 @@ int main(int argc, char** argv) {
       const World& world = *app->world;
       const bool stageWasRunning = tracker.inStage;
       if (TrackFrame(&tracker, world, pickups)) {
-        std::printf("%s\n", StageReportJson(tracker.report, botName, options.seed).c_str());
-        std::fflush(stdout);
+        WriteJsonLine(stdout, StageReportJson(tracker.report, botName, options.seed));
         stagesCleared += 1;
       } else if (!stageWasRunning && tracker.inStage && world.eventCount == 0) {
         // Start-up takes whatever folder it is given; a stage without events
@@ -420,7 +381,7 @@ int main(int argc, char** argv) {
         status = 1;
         break;
       } else if (tracker.inStage && tracker.report.frames > tracker.report.limitFrames) {
-        std::printf("%s\n", StageReportJson(tracker.report, botName, options.seed).c_str());
+        WriteJsonLine(stdout, StageReportJson(tracker.report, botName, options.seed));
         failure = "stage " + std::to_string(tracker.report.stage) + " did not clear within " +
                   std::to_string(tracker.report.limitFrames) + " frames";
         status = 1;

@@ -94,16 +94,23 @@ bool TrackFrame(StageTracker* tracker, const World& world, int pickupsThisFrame)
   return finished;
 }
 
-std::string StageReportJson(const StageReport& r, const char* bot, unsigned seed) {
-  // Written by hand rather than with the JSON writer so the multiplier reads
-  // as the HUD shows it, to one decimal.
-  char line[512];
-  std::snprintf(line, sizeof line,
-                "{\"bot\":\"%s\",\"seed\":%u,\"stage\":%d,\"cleared\":%s,\"frames\":%lld,"
-                "\"limitFrames\":%lld,\"continues\":%d,\"hits\":%d,\"stageScore\":%d,"
-                "\"score\":%d,\"multiplierPeak\":%.1f,\"pickups\":%d,\"bulletsCancelled\":%d}",
-                bot, seed, r.stage, r.cleared ? "true" : "false", r.frames, r.limitFrames,
-                r.continues, r.hits, r.stageScore, r.score, r.multiplierPeak, r.pickups,
-                r.bulletsCancelled);
-  return line;
+JsonWriter StageReportJson(const StageReport& r, const char* bot, unsigned seed) {
+  JsonWriter json;
+  json.BeginObject();
+  json.FieldStr("bot", bot);
+  json.Field("seed", seed);
+  json.Field("stage", r.stage);
+  json.FieldBool("cleared", r.cleared);
+  json.Field("frames", r.frames);
+  json.Field("limitFrames", r.limitFrames);
+  json.Field("continues", r.continues);
+  json.Field("hits", r.hits);
+  json.Field("stageScore", r.stageScore);
+  json.Field("score", r.score);
+  // As the HUD shows it, to one decimal.
+  json.FieldFixed("multiplierPeak", r.multiplierPeak, 1);
+  json.Field("pickups", r.pickups);
+  json.Field("bulletsCancelled", r.bulletsCancelled);
+  json.EndObject();
+  return json;
 }

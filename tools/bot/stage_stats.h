@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "json_writer.h"
+
 struct World;
 
 // Frames a stage may take beyond its script: two minutes.
@@ -52,4 +54,4 @@ int CancelsInFrame(double multiplierBefore, int timerBefore, double multiplierAf
                    int newSlashes);
 
 // One JSON object (no line break) with the bot, the seed and the figures.
-std::string StageReportJson(const StageReport& report, const char* bot, unsigned seed);
+JsonWriter StageReportJson(const StageReport& report, const char* bot, unsigned seed);

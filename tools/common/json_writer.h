@@ -1,5 +1,6 @@
-// A tiny JSON writer for the tools' dumps (korvane-sim, korvane-check): one object per line, keys
-// in the order written. Enough for numbers, strings, booleans, arrays and nested objects.
+// A tiny JSON writer for the tools' dumps (korvane-sim, korvane-bot, korvane-check): one object
+// per line, keys in the order written. Enough for numbers, strings, booleans, arrays and nested
+// objects. WriteJsonLine puts one finished object on its own line.
 #pragma once
 
 #include <cstdio>
@@ -59,6 +60,15 @@ class JsonWriter {
     Key(key);
     Double(value);
   }
+  // A figure as people read it, to `decimals` places ("1.6", not
+  // "1.6000000000000001").
+  void FieldFixed(const char* key, double value, int decimals) {
+    Key(key);
+    Separator();
+    char text[64];
+    std::snprintf(text, sizeof text, "%.*f", decimals, value);
+    out_ += text;
+  }
   void FieldBool(const char* key, bool value) {
     Key(key);
     Bool(value);
@@ -115,3 +125,12 @@ class JsonWriter {
   std::string out_;
   bool first_ = true;
 };
+
+// Writes the object as one line and flushes it, so a reader following the
+// output (a script, a pipe) sees every line as it is made. False when the
+// stream took an error, now or before.
+inline bool WriteJsonLine(std::FILE* out, const JsonWriter& json) {
+  std::fputs(json.Text().c_str(), out);
+  std::fputc('\n', out);
+  return std::fflush(out) == 0 && std::ferror(out) == 0;
+}

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "app/game_folder.h"
 #include "app/main_loop.h"
 #include "app/replay.h"
 #include "assets/image_bank.h"
@@ -27,6 +28,7 @@
 #include "platform/headless.h"
 #include "platform/window.h"
 #include "state_dump.h"
+#include "tool_options.h"
 #include "view/result_scene.h"
 #include "world/world.h"
 
@@ -108,71 +110,26 @@ struct Options {
 
 constexpr long long kMostFrames = 1LL << 40;
 
+OptionReader args{"korvane-sim", 0, nullptr};
+
 [[noreturn]] void Fail(const std::string& message) {
-  std::fprintf(stderr, "korvane-sim: %s\n(see korvane-sim --help)\n", message.c_str());
-  std::exit(2);
-}
-
-// A whole decimal number and nothing else: no blanks, no trailing junk
-// ("1x"), nothing beyond 64 bits (strtoll would quietly give the largest).
-long long ParseNumber(const std::string& text, const char* what) {
-  char* end = nullptr;
-  errno = 0;
-  const long long value = std::strtoll(text.c_str(), &end, 10);
-  const bool digitsOnly =
-      !text.empty() && text.find_first_not_of("-0123456789") == std::string::npos;
-  if (!digitsOnly || *end != '\0') {
-    Fail(std::string("bad number for ") + what + ": \"" + text + "\"");
-  }
-  if (errno == ERANGE) {
-    Fail(std::string("number out of range for ") + what + ": " + text);
-  }
-  return value;
-}
-
-// A frame number as the options count them: frames run from 1.
-long long ParseFrame(const std::string& text, const char* what) {
-  const long long frame = ParseNumber(text, what);
-  if (frame < 1) {
-    Fail(std::string(what) + " takes frame numbers from 1 on, not " + text);
-  }
-  return frame;
-}
-
-// A file the runner will write must have a folder to go to: found out now,
-// not after a long run.
-void CheckWritableFile(const std::string& path, const char* what) {
-  const std::string folder =
-      path.find('/') == std::string::npos ? "." : path.substr(0, path.find_last_of('/') + 1);
-  struct stat info;
-  if (stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
-    Fail(std::string(what) + ": " + path + " is a folder");
-  }
-  if (stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
-    Fail(std::string(what) + ": no folder " + folder + " to write " + path + " into");
-  }
-  if (access(folder.c_str(), W_OK) != 0) {
-    Fail(std::string(what) + ": cannot write into " + folder + ": " + std::strerror(errno));
-  }
+  OptionFail(args, message);
 }
 
 Options ParseOptions(int argc, char** argv) {
   Options options;
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    auto value = [&]() -> std::string {
-      if (i + 1 >= argc) {
-        Fail(arg + " needs a value");
-      }
-      return argv[++i];
-    };
+  args.argc = argc;
+  args.argv = argv;
+  std::string arg;
+  while (NextOption(&args, &arg)) {
+    auto value = [] { return OptionValue(&args); };
     if (arg == "--help" || arg == "-h") {
       std::fputs(kUsage, stdout);
       std::exit(0);
     } else if (arg == "--game") {
       options.gameDir = value();
     } else if (arg == "--frames") {
-      options.frames = ParseNumber(value(), "--frames");
+      options.frames = ParseWholeNumber(args, value(), "--frames");
       if (options.frames < 0) {
         Fail("--frames must not be negative");
       }
@@ -184,7 +141,7 @@ Options ParseOptions(int argc, char** argv) {
       options.inputFile = value();
     } else if (arg == "--seed") {
       options.seedGiven = true;
-      const long long seed = ParseNumber(value(), "--seed");
+      const long long seed = ParseWholeNumber(args, value(), "--seed");
       if (seed < 0 || seed > 0xFFFFFFFFLL) {
         Fail("--seed takes 0.." + std::to_string(0xFFFFFFFFLL));
       }
@@ -193,10 +150,10 @@ Options ParseOptions(int argc, char** argv) {
       std::stringstream list(value());
       std::string item;
       while (std::getline(list, item, ',')) {
-        options.dumpAt.insert(ParseFrame(item, "--dump-at"));
+        options.dumpAt.insert(ParseFrameNumber(args, item, "--dump-at"));
       }
     } else if (arg == "--dump-every") {
-      options.dumpEvery = ParseNumber(value(), "--dump-every");
+      options.dumpEvery = ParseWholeNumber(args, value(), "--dump-every");
       if (options.dumpEvery < 1) {
         Fail("--dump-every must be at least 1");
       }
@@ -206,18 +163,18 @@ Options ParseOptions(int argc, char** argv) {
       if (colon == std::string::npos || colon + 1 >= spec.size()) {
         Fail("--screenshot wants F:FILE.png");
       }
-      CheckWritableFile(spec.substr(colon + 1), "--screenshot");
-      options.screenshots[ParseFrame(spec.substr(0, colon), "--screenshot")].push_back(
+      RequireWritableFile(args, spec.substr(colon + 1), "--screenshot");
+      options.screenshots[ParseFrameNumber(args, spec.substr(0, colon), "--screenshot")].push_back(
           spec.substr(colon + 1));
     } else if (arg == "--result") {
-      options.resultMode = static_cast<int>(ParseNumber(value(), "--result"));
+      options.resultMode = static_cast<int>(ParseWholeNumber(args, value(), "--result"));
       if (options.resultMode < 1 || options.resultMode > 4) {
         Fail("--result takes a mode 1..4");
       }
     } else if (arg == "--start") {
       options.start = true;
     } else if (arg == "--practice") {
-      const long long stage = ParseNumber(value(), "--practice");
+      const long long stage = ParseWholeNumber(args, value(), "--practice");
       if (stage < 1 || stage > 3) {
         Fail("--practice takes a stage 1..3");
       }
@@ -226,6 +183,8 @@ Options ParseOptions(int argc, char** argv) {
       options.dumpLists = true;
     } else if (arg == "--record") {
       options.recordFile = value();
+      // A mistyped folder is refused, never made.
+      RequireWritableFile(args, options.recordFile, "--record");
     } else if (arg == "--replay") {
       options.replayFile = value();
     } else if (arg == "--dump-run-end") {
@@ -236,7 +195,7 @@ Options ParseOptions(int argc, char** argv) {
       options.window = true;
     } else if (arg == "--frame-times") {
       options.frameTimes = value();
-      CheckWritableFile(options.frameTimes, "--frame-times");
+      RequireWritableFile(args, options.frameTimes, "--frame-times");
     } else {
       Fail("unknown option " + arg);
     }
@@ -269,15 +228,6 @@ std::string ReadWholeFile(const std::string& path) {
   return buffer.str();
 }
 
-// Screenshot paths given relative to where the runner was started stay
-// relative to that place, although the game runs in its own directory.
-std::string FromStartDirectory(const std::string& startDir, const std::string& path) {
-  if (path.empty() || path[0] == '/') {
-    return path;
-  }
-  return startDir + "/" + path;
-}
-
 void ListAssets() {
   for (int i = 0; i < kPictureCount; ++i) {
     const PictureEntry& entry = kPictureCatalogue[i];
@@ -297,7 +247,7 @@ void ListAssets() {
     json.Field("height", height);
     json.Field("cells", entry.cells);
     json.EndObject();
-    std::printf("%s\n", json.Text().c_str());
+    WriteJsonLine(stdout, json);
   }
   auto printSound = [](const char* path, int handle) {
     JsonWriter json;
@@ -306,7 +256,7 @@ void ListAssets() {
     json.FieldStr("kind", "sound");
     json.FieldBool("loaded", handle > 0);
     json.EndObject();
-    std::printf("%s\n", json.Text().c_str());
+    WriteJsonLine(stdout, json);
   };
   for (int i = 0; i < kMusicCount; ++i) {
     printSound(kMusicPaths[i], MusicHandle(TheSoundBank, static_cast<Music>(i)));
@@ -367,14 +317,19 @@ int main(int argc, char** argv) {
     }
   }
 
-  char cwd[4096];
-  const std::string startDir = getcwd(cwd, sizeof cwd) != nullptr ? cwd : ".";
+  const std::string startDir = StartDirectory();
   Replay replay;
   std::string replayError;
   if (!options.replayFile.empty() && !LoadReplayFile(options.replayFile, &replay, &replayError)) {
     Fail("the replay " + options.replayFile + " cannot be played: " + replayError);
   }
-  if (!options.gameDir.empty() && chdir(options.gameDir.c_str()) != 0) {
+  // As the game does: a folder without the game's data is no place to run
+  // (it would draw black frames and make a save/ folder there).
+  const std::string gameDir = options.gameDir.empty() ? "." : options.gameDir;
+  if (!HoldsGameData(gameDir)) {
+    Fail("cannot find the game's data (image.kpk, or the image and edit folders) in " + gameDir);
+  }
+  if (chdir(gameDir.c_str()) != 0) {
     Fail("cannot enter game directory " + options.gameDir);
   }
 
@@ -508,8 +463,7 @@ int main(int argc, char** argv) {
         (options.dumpRunEnd && app->replay->runEndedThisFrame)) {
       JsonWriter json;
       DumpFrameState(json, frame, *app, options.dumpLists);
-      std::printf("%s\n", json.Text().c_str());
-      std::fflush(stdout);
+      WriteJsonLine(stdout, json);
     }
     if (recordedRunEnded) {
       break;
