@@ -80,6 +80,32 @@ TEST_F(CheckToolTest, WarningsOnlyExitWithOne) {
   EXPECT_NE(r.out.find(expected), std::string::npos) << r.out;
 }
 
+// The other files skip a line that starts with "#" or a tab; a stage file
+// reads it as a row, and its event happens.
+TEST_F(CheckToolTest, AHashOrTabRowInAStageIsNamedAsNoComment) {
+  CopyShippedEditFiles(dir.Path());
+  std::ifstream in(dir.Path() / "edit" / "stage1_edit.dat");
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const long long first = std::count(text.begin(), text.end(), '\n') + 1;
+  text += "#+0\\0\\0,1,640,120,NONE,2\n\t+0\\0\\0,2,640,200,NONE,2\n";
+  Write(dir.Path(), "stage1_edit.dat", text);
+  const RunResult r = RunCheck(dir.Path().string());
+  EXPECT_EQ(r.status, 1) << r.out;
+  const std::string where = "edit/stage1_edit.dat:";
+  const std::string expected[] = {
+      where + std::to_string(first) +
+          ": warning: a row that starts with \"#\" is not a comment in a stage file: the time "
+          "column is text, so the game reads the row \"#+0\\0\\0,1,640,120,NONE,2\" as any "
+          "other; the event happens: enemy 1 at \"#+0\\0\\0\" (",
+      where + std::to_string(first + 1) +
+          ": warning: a row that starts with a tab is not skipped in a stage file",
+      ") from (640, 200)",
+  };
+  for (const std::string& line : expected) {
+    EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n---\n" << r.out;
+  }
+}
+
 TEST_F(CheckToolTest, EveryDiagnosticNamesFileAndLine) {
   const fs::path d = dir.Path();
   Write(d, "bullet_edit.dat",

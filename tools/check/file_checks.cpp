@@ -563,6 +563,32 @@ void CheckStageRows(Checker* out, const FileLines& lines, const LoadReport& repo
                    " goes beyond the 32-bit range: the game clamps it to that frame");
     }
   }
+  // The other edit files read a number first, so their readers skip a line
+  // that starts with "#" or a tab; a stage row starts with its time, which
+  // is text, so such a line is a row like any other.
+  for (int row = 0; row < static_cast<int>(times.size()); ++row) {
+    const std::string& text = times[row].text;
+    if (text.empty() || (text[0] != '#' && text[0] != '\t')) {
+      continue;
+    }
+    std::string made;
+    for (int i = 0; i < eventCount && i < static_cast<int>(report.eventRows.size()); ++i) {
+      if (report.eventRows[i] == row) {
+        const Enemy& e = events[i];
+        made = "enemy " + lines.Field(row, 1) + " at " + TimeAsWritten(times, row) + " from (" +
+               std::to_string(static_cast<int>(e.x)) + ", " +
+               std::to_string(static_cast<int>(e.y)) + ")";
+        break;
+      }
+    }
+    out->Say(Severity::kWarning, lines.Where(row),
+             std::string(text[0] == '#' ? "a row that starts with \"#\" is not a comment"
+                                        : "a row that starts with a tab is not skipped") +
+                 " in a stage file: the time column is text, so the game reads the row " +
+                 Quoted(lines.RestOfLine(lines.spans[row].startByte, 40)) + " as any other" +
+                 (made.empty() ? std::string(" (it makes no event, see the other messages)")
+                               : "; the event happens: " + made));
+  }
   for (int row = 1; row < static_cast<int>(times.size()); ++row) {
     const bool absolute = times[row].text.find_first_of("+-") == std::string::npos;
     if (absolute && times[row].frame < times[row - 1].frame) {
