@@ -78,6 +78,34 @@ TEST(GameFolder, TheFirstFolderHoldingTheDataWins) {
   }
 }
 
+TEST(GameFolder, EveryFolderIsLookedInAndNamedOnce) {
+  struct Case {
+    const char* current;
+    const char* exeDir;
+    std::vector<const char*> expected;
+  };
+  const Case cases[] = {
+      // build/korvane started from the source tree: the folder above the
+      // executable's is the current one.
+      {"/src/k",
+       "/src/k/build",
+       {"/src/k", "/src/k/build/game", "/src/k/build", "/src/k/share/korvane"}},
+      {"/src/k/",
+       "/src/k/build/",
+       {"/src/k", "/src/k/build/game", "/src/k/build", "/src/k/share/korvane"}},
+      {"/src/k/build",
+       "/src/k/./build",
+       {"/src/k/build", "/src/k/build/game", "/src/k", "/src/k/share/korvane"}},
+      {"/", "/", {"/", "/game", "/share/korvane"}},
+      {"/tmp", "", {"/tmp"}},
+  };
+  for (const Case& c : cases) {
+    const std::vector<fs::path> found = GameFolderCandidates(c.current, c.exeDir);
+    std::vector<fs::path> expected(c.expected.begin(), c.expected.end());
+    EXPECT_EQ(found, expected) << c.current << " " << c.exeDir;
+  }
+}
+
 TEST(GameFolder, EnteringMovesIntoTheFolderOrNamesEveryPlaceLookedIn) {
   ScopedTempDir dir{"korvane-enter"};
   // The test binary's own folder holds no game data beside it, and this

@@ -1,7 +1,12 @@
 // Where the rankings and replays go: beside the data of a game run from its
 // build folder, under the XDG data folder for an installed one.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -13,27 +18,91 @@
 namespace {
 
 TEST(SaveFolder, InstalledGamesSaveUnderTheXdgDataFolder) {
+  ScopedTempDir dir("korvane-save-home");
+  // A home must exist to be saved in; the XDG folder may still be made.
+  const std::string home = (dir.Path() / "home").string();
+  std::filesystem::create_directories(home);
+  const std::string homeData = home + "/.local/share/korvane";
   struct Case {
     const char* gameFolder;
     const char* xdgDataHome;
     const char* home;
-    const char* expected;
+    std::string expected;  // "" for no save folder at all
   };
   const Case cases[] = {
-      {"/work/build/game", "/x/data", "/home/p", "save"},
-      {"/usr/share/korvane", "/x/data", "/home/p", "/x/data/korvane"},
-      {"/usr/local/share/korvane/", "/x/data", "/home/p", "/x/data/korvane"},
-      {"/opt/k/share/korvane", nullptr, "/home/p", "/home/p/.local/share/korvane"},
-      {"/usr/share/korvane", "", "/home/p", "/home/p/.local/share/korvane"},
+      // From the build: beside the data, named absolutely.
+      {"/work/build/game", "/x/data", home.c_str(), "/work/build/game/save"},
+      {"/work/build/game/", nullptr, nullptr, "/work/build/game/save"},
+      {"/usr/share/korvane", "/x/data", home.c_str(), "/x/data/korvane"},
+      {"/usr/local/share/korvane/", "/x/data", home.c_str(), "/x/data/korvane"},
+      {"/opt/k/share/korvane", nullptr, home.c_str(), homeData},
+      {"/usr/share/korvane", "", home.c_str(), homeData},
       // XDG base directories must be absolute: a relative XDG_DATA_HOME is ignored.
-      {"/usr/share/korvane", "data", "/home/p", "/home/p/.local/share/korvane"},
-      {"/usr/share/korvane", nullptr, nullptr, "save"},
-      {"/usr/korvane", "/x/data", "/home/p", "save"},
-      {"/srv/share/korvane-old", "/x/data", "/home/p", "save"},
+      {"/usr/share/korvane", "data", home.c_str(), homeData},
+      {"/usr/share/korvane", "/x/data", "/nonexistent/x", "/x/data/korvane"},
+      // Installed with nowhere to save: never the installed data folder.
+      {"/usr/share/korvane", nullptr, nullptr, ""},
+      {"/usr/share/korvane", "", "", ""},
+      {"/usr/share/korvane", nullptr, "home/p", ""},
+      {"/usr/share/korvane", nullptr, "/nonexistent/x", ""},
+      {"/usr/korvane", "/x/data", home.c_str(), "/usr/korvane/save"},
+      {"/srv/share/korvane-old", "/x/data", home.c_str(), "/srv/share/korvane-old/save"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(SaveFolderFor(c.gameFolder, c.xdgDataHome, c.home), c.expected) << c.gameFolder;
+    std::string problem;
+    EXPECT_EQ(SaveFolderFor(c.gameFolder, c.xdgDataHome, c.home, &problem), c.expected)
+        << c.gameFolder << " " << (c.home != nullptr ? c.home : "(no HOME)");
+    EXPECT_EQ(problem.empty(), !c.expected.empty()) << problem;
   }
+}
+
+TEST(SaveFolder, NowhereToSaveSaysWhyAndNamesTheDataFolder) {
+  struct Case {
+    const char* home;
+    const char* said;
+  };
+  const Case cases[] = {
+      {nullptr, "HOME is not set and XDG_DATA_HOME is not set"},
+      {"relative", "HOME (relative) is not an absolute path"},
+      {"/nonexistent/x", "the home folder /nonexistent/x (HOME) does not exist"},
+  };
+  for (const Case& c : cases) {
+    std::string problem;
+    EXPECT_EQ(SaveFolderFor("/opt/k/share/korvane", nullptr, c.home, &problem), "");
+    EXPECT_NE(problem.find(c.said), std::string::npos) << problem;
+    EXPECT_NE(problem.find("never writes into its data folder /opt/k/share/korvane"),
+              std::string::npos)
+        << problem;
+  }
+  EXPECT_FALSE(std::filesystem::exists("/nonexistent/x"));
+}
+
+TEST(SaveFolder, WithoutASaveFolderNothingIsWrittenAndRankingsReadEmpty) {
+  ScopedTempDir dir("korvane-no-save");
+  SetNoSaveFolder();
+  RegisterScore(500, 1);
+  ScoreTable table;
+  table.scores[0] = 1234;
+  EXPECT_EQ(LoadScoreTable(&table, 1), 0);
+  EXPECT_EQ(table.scores[0], -1);
+  SetSaveFolder("save");
+  EXPECT_TRUE(std::filesystem::is_empty(dir.Path())) << "not even a save folder";
+  RegisterScore(500, 1);
+  EXPECT_TRUE(std::filesystem::exists("save/stage1_score.dat")) << "a named folder saves again";
+}
+
+TEST(SaveFolder, AFolderThatCannotBeMadeGivesItsOwnReason) {
+  // sysfs refuses new folders even to root: the reason is that refusal, not
+  // the "No such file or directory" of the temporary file in a missing folder.
+  const int made = mkdir("/sys/korvane-save-probe", 0755);
+  const int refusal = errno;
+  if (made == 0) {
+    rmdir("/sys/korvane-save-probe");
+    GTEST_SKIP() << "/sys accepts new folders here";
+  }
+  const int failure = WriteFileAtomically("/sys/korvane-save-probe/stage1_score.dat", "1,5\n");
+  EXPECT_EQ(failure, refusal) << std::strerror(failure);
+  EXPECT_NE(failure, ENOENT);
 }
 
 TEST(SaveFolder, RankingsFollowTheSaveFolder) {

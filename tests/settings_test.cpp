@@ -111,6 +111,59 @@ TEST(SettingsReader, ABadLineSpoilsOnlyItsOwnSetting) {
   EXPECT_EQ(s.effectVolume, 20);
 }
 
+TEST(SettingsReader, ABadValueSaysWhatTheSettingEndsUpAs) {
+  struct Case {
+    const char* text;
+    const char* said;
+  };
+  const Case cases[] = {
+      {"shot = Zed\nshot = J\n",
+       "s.ini:1: \"Zed\" is no key name (the README lists them); shot is J from line 2"},
+      {"shot = Zed\n", "s.ini:1: \"Zed\" is no key name (the README lists them); shot stays Z"},
+      {"shot = Zed\nshot = Escape\n",
+       "s.ini:1: \"Zed\" is no key name (the README lists them); shot stays Z"},
+      {"vsync = often\n\nvsync = no\n",
+       "s.ini:1: \"often\" is neither yes nor no; vsync is no from line 3"},
+      {"music_volume = 200\nmusic_volume = 40\n", "music_volume is 40 from line 2"},
+      {"window_scale = 0\nwindow_scale = 3\n", "window_scale is 3 from line 2"},
+      {"renderer = gl\nrenderer = Software\n", "renderer is software from line 2"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> problems;
+    ParseSettings(c.text, "s.ini", &problems);
+    ASSERT_FALSE(problems.empty()) << c.text;
+    EXPECT_NE(problems[0].find(c.said), std::string::npos) << problems[0];
+  }
+  std::vector<std::string> problems;
+  const Settings s = ParseSettings("shot = Zed\nshot = J\n", "s.ini", &problems);
+  EXPECT_EQ(s.keys.shot, KeyByName("J"));
+  EXPECT_EQ(problems.size(), 1u);
+}
+
+TEST(SettingsReader, AFileOfJunkGivesAShortReport) {
+  // 200 KB of random bytes: lines of any length, control bytes, no "=".
+  std::string junk;
+  unsigned state = 12345;
+  for (int i = 0; i < 200 * 1024; ++i) {
+    state = state * 1103515245u + 12345u;
+    junk += static_cast<char>(state >> 16);
+  }
+  std::vector<std::string> problems;
+  ParseSettings(junk, "s.ini", &problems);
+  ASSERT_GT(problems.size(), kMostProblemsShown + 100);
+  const std::vector<std::string> report = SettingsReport(problems, "s.ini");
+  ASSERT_EQ(report.size(), kMostProblemsShown + 1);
+  EXPECT_EQ(report.back(), "s.ini: " + std::to_string(problems.size() - kMostProblemsShown) +
+                               " more problems not shown; is this a settings file?");
+  for (const std::string& line : report) {
+    EXPECT_LE(line.size(), 160u) << line;
+    for (char c : line) {
+      EXPECT_TRUE(c >= 0x20 && c < 0x7F) << "a raw byte " << int(static_cast<unsigned char>(c));
+    }
+  }
+  EXPECT_EQ(SettingsReport({"a", "b"}, "s.ini"), (std::vector<std::string>{"a", "b"}));
+}
+
 TEST(SettingsReader, ASettingGivenTwiceKeepsItsFirstValue) {
   std::vector<std::string> problems;
   const Settings s = ParseSettings("shot = C\n\nshot = V\n", "s.ini", &problems);
@@ -200,6 +253,7 @@ class SettingsFile : public ::testing::Test {
 
 TEST_F(SettingsFile, ThePathFollowsXdgAndFallsBackToHome) {
   const std::string root = dir_.Path().string();
+  std::filesystem::create_directories(root + "/home");  // a home must exist
   setenv("HOME", (root + "/home").c_str(), 1);
   setenv("XDG_CONFIG_HOME", (root + "/xdg").c_str(), 1);
   EXPECT_EQ(SettingsPath(), root + "/xdg/korvane/settings.ini");
@@ -211,6 +265,24 @@ TEST_F(SettingsFile, ThePathFollowsXdgAndFallsBackToHome) {
   EXPECT_EQ(SettingsPath(), root + "/home/.config/korvane/settings.ini");
   unsetenv("HOME");
   EXPECT_EQ(SettingsPath(), "");
+}
+
+TEST_F(SettingsFile, AHomeThatDoesNotExistIsNeverMade) {
+  unsetenv("XDG_CONFIG_HOME");
+  const std::filesystem::path home = dir_.Path() / "nonexistent" / "x";
+  setenv("HOME", home.c_str(), 1);
+  EXPECT_EQ(SettingsPath(), "");
+  testing::internal::CaptureStderr();
+  EXPECT_TRUE(SameSettings(LoadUserSettings(), Settings{}));
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_FALSE(std::filesystem::exists(dir_.Path() / "nonexistent"));
+  EXPECT_NE(said.find("the home folder " + home.string() + " (HOME) does not exist"),
+            std::string::npos)
+      << said;
+  EXPECT_NE(said.find("none is saved; the defaults apply"), std::string::npos) << said;
+
+  setenv("HOME", "relative/home", 1);
+  EXPECT_EQ(SettingsPath(), "") << "a relative HOME would write into the game folder";
 }
 
 TEST_F(SettingsFile, TheFirstRunWritesTheDefaultsAndLaterRunsReadThem) {

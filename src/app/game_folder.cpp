@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <system_error>
@@ -16,13 +17,34 @@ bool HoldsGameData(const fs::path& dir) {
          (fs::is_directory(dir / "image", error) && fs::is_directory(dir / "edit", error));
 }
 
+namespace {
+
+// One spelling per folder: "a/b", "a/b/" and "a/c/../b" are the same place.
+fs::path Spelled(const fs::path& folder) {
+  const fs::path normal = folder.lexically_normal();
+  return normal.filename().empty() && normal.has_relative_path() ? normal.parent_path() : normal;
+}
+
+}  // namespace
+
 std::vector<fs::path> GameFolderCandidates(const fs::path& current, const fs::path& exeDir) {
-  std::vector<fs::path> candidates{current};
+  std::vector<fs::path> candidates;
+  // Started from the folder above the executable's (build/korvane run from
+  // the source tree), the current folder comes round again: it is looked in,
+  // and named, once.
+  auto add = [&candidates](const fs::path& folder) {
+    const fs::path spelled = Spelled(folder);
+    if (std::find(candidates.begin(), candidates.end(), spelled) == candidates.end()) {
+      candidates.push_back(spelled);
+    }
+  };
+  add(current);
   if (!exeDir.empty()) {
-    candidates.push_back(exeDir / "game");
-    candidates.push_back(exeDir);
-    candidates.push_back(exeDir.parent_path());
-    candidates.push_back(exeDir.parent_path() / "share" / "korvane");
+    const fs::path exe = Spelled(exeDir);
+    add(exe / "game");
+    add(exe);
+    add(exe.parent_path());
+    add(exe.parent_path() / "share" / "korvane");
   }
   return candidates;
 }
@@ -57,7 +79,7 @@ bool EnterGameFolder(const char* argv0, std::string* error) {
   if (folder.empty()) {
     *error = "cannot find the game's data (image.kpk, or the image and edit folders); looked in";
     for (const fs::path& candidate : GameFolderCandidates(current, exeDir)) {
-      *error += "\n  " + candidate.lexically_normal().string();
+      *error += "\n  " + candidate.string();
     }
     return false;
   }
@@ -68,19 +90,44 @@ bool EnterGameFolder(const char* argv0, std::string* error) {
   return true;
 }
 
-std::string SaveFolderFor(const fs::path& gameFolder, const char* xdgDataHome, const char* home) {
+std::string HomeProblem(const char* home) {
+  if (home == nullptr || home[0] == '\0') {
+    return "HOME is not set";
+  }
+  if (home[0] != '/') {
+    return std::string("HOME (") + home + ") is not an absolute path";
+  }
+  std::error_code error;
+  if (!fs::is_directory(home, error)) {
+    return std::string("the home folder ") + home + " (HOME) does not exist";
+  }
+  return "";
+}
+
+std::string SaveFolderFor(const fs::path& gameFolder, const char* xdgDataHome, const char* home,
+                          std::string* problem) {
   const fs::path folder = gameFolder.lexically_normal();
   const fs::path named = folder.filename().empty() ? folder.parent_path() : folder;
   const bool installed = named.filename() == "korvane" && named.parent_path().filename() == "share";
   if (!installed) {
-    return "save";
+    // Absolute, so that a message about a save names the file wherever the
+    // player stands.
+    return (named / "save").string();
   }
-  // XDG base directories must be absolute; a relative one is ignored.
+  // XDG base directories must be absolute; a relative one is ignored. The
+  // XDG folder itself may still be made; a home folder never is.
   if (xdgDataHome != nullptr && xdgDataHome[0] == '/') {
     return (fs::path(xdgDataHome) / "korvane").string();
   }
-  if (home != nullptr && home[0] == '/') {
+  const std::string homeProblem = HomeProblem(home);
+  if (homeProblem.empty()) {
     return (fs::path(home) / ".local" / "share" / "korvane").string();
   }
-  return "save";
+  if (problem != nullptr) {
+    *problem = homeProblem +
+               " and XDG_DATA_HOME is not set, and an installed game never writes "
+               "into its data folder " +
+               named.string();
+  }
+  return "";
 }

@@ -30,11 +30,18 @@ std::filesystem::path ExecutableFolder(const char* argv0);
 // entered.
 bool EnterGameFolder(const char* argv0, std::string* error);
 
+// Why `home` (the HOME variable, may be null) cannot hold the player's files:
+// unset or empty, not an absolute path, or no existing folder; "" when it can.
+// The game never creates a home folder.
+std::string HomeProblem(const char* home);
+
 // Where the game keeps its rankings and replays. Beside its data ("save" in
-// the game folder) when it runs from where it was built; for an installed
-// game (a game folder ".../share/korvane", which its player cannot write)
+// the game folder, as an absolute path when the game folder is one) when it runs from where it was
+// built; for an installed game (a game folder ".../share/korvane", which its player cannot write)
 // "$XDG_DATA_HOME/korvane", or "$HOME/.local/share/korvane" when
 // XDG_DATA_HOME is unset or not an absolute path. Either variable may be
-// null.
+// null. "" when there is no such place (an installed game with neither
+// variable usable): the game then saves nothing, and never into its
+// installed data; `problem`, when given, then says why.
 std::string SaveFolderFor(const std::filesystem::path& gameFolder, const char* xdgDataHome,
-                          const char* home);
+                          const char* home, std::string* problem = nullptr);

@@ -50,10 +50,16 @@ int main(int argc, char** argv) {
       std::printf("korvane %s\n", GameVersion());
       return 0;
     }
-    if (std::strcmp(argv[i], "--replay") == 0 && i + 1 < argc && replayPath.empty()) {
+    if (std::strcmp(argv[i], "--replay") == 0 && i + 1 == argc) {
+      Refuse("--replay needs a file: korvane --replay FILE");
+    }
+    if (std::strcmp(argv[i], "--replay") == 0 && !replayPath.empty()) {
+      Refuse("--replay given twice: the game plays one replay");
+    }
+    if (std::strcmp(argv[i], "--replay") == 0) {
       replayPath = argv[++i];
     } else {
-      Refuse(std::string("unknown or repeated option ") + argv[i] + " (see korvane --help)");
+      Refuse(std::string("unknown option ") + argv[i] + " (see korvane --help)");
     }
   }
 
@@ -72,9 +78,22 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "korvane: %s\n", error.c_str());
     return 1;
   }
+  // The stage data is known now: a replay of other data is refused before
+  // any window opens.
+  if (!replayPath.empty() && !ReplayDataMatches(replay, &error)) {
+    Refuse("the replay " + replayPath + " cannot be played: " + error);
+  }
   std::error_code ignored;
-  SetSaveFolder(SaveFolderFor(std::filesystem::current_path(ignored), std::getenv("XDG_DATA_HOME"),
-                              std::getenv("HOME")));
+  std::string noSaves;
+  const std::string saveFolder =
+      SaveFolderFor(std::filesystem::current_path(ignored), std::getenv("XDG_DATA_HOME"),
+                    std::getenv("HOME"), &noSaves);
+  if (saveFolder.empty()) {
+    SetNoSaveFolder();
+    std::fprintf(stderr, "korvane: rankings and replays are not saved: %s\n", noSaves.c_str());
+  } else {
+    SetSaveFolder(saveFolder);
+  }
   // The window and sound settings apply to a replay too; it brings its own
   // keys.
   ApplySettings(LoadUserSettings());

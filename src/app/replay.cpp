@@ -55,7 +55,7 @@ void SaveRun(ReplayState* st) {
     } else {
       error = "cannot save the replay " + st->recordFile + ": " + std::strerror(failure);
     }
-  } else {
+  } else if (HasSaveFolder()) {
     st->lastSaved = SaveReplay(st->run, SavePath("replays"), static_cast<long long>(time(nullptr)),
                                kKeptNewestReplays, &error);
   }
@@ -221,12 +221,19 @@ bool ReplayVersionMatches(const Replay& replay, std::string* error) {
   return true;
 }
 
+bool ReplayDataMatches(const Replay& replay, std::string* error) {
+  if (replay.dataFingerprint != EditDataFingerprint()) {
+    *error = "it was recorded with other stage data (the edit files differ)";
+    return false;
+  }
+  return true;
+}
+
 bool StartPlayback(App* app, const Replay& replay, std::string* error) {
   if (!ReplayVersionMatches(replay, error)) {
     return false;
   }
-  if (replay.dataFingerprint != EditDataFingerprint()) {
-    *error = "it was recorded with other stage data (the edit files differ)";
+  if (!ReplayDataMatches(replay, error)) {
     return false;
   }
   ReplayState* st = app->replay;

@@ -68,6 +68,10 @@ void ReplayQuit(App* app);
 // False, with `error`, when `replay` was recorded by another version.
 bool ReplayVersionMatches(const Replay& replay, std::string* error);
 
+// False, with `error`, when `replay` was recorded on other stage data than
+// the edit files in the working directory.
+bool ReplayDataMatches(const Replay& replay, std::string* error);
+
 // Prepares the App to play `replay` instead of reading the player: the run
 // begins as it began when recorded, rankings stay untouched, and the frame
 // loop ends with the run. False, with `error`, when the replay comes from

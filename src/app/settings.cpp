@@ -13,6 +13,7 @@
 #include <string_view>
 #include <utility>
 
+#include "app/game_folder.h"
 #include "platform/input.h"
 #include "platform/sound.h"
 
@@ -76,6 +77,19 @@ std::string Lower(std::string_view text) {
   return lower;
 }
 
+// A line's own text inside a message: a random or binary file must not
+// flood the terminal with long lines or control bytes.
+constexpr std::size_t kMostQuotedChars = 40;
+std::string Quote(std::string_view text) {
+  std::string quoted = "\"";
+  for (std::size_t i = 0; i < text.size() && i < kMostQuotedChars; ++i) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    quoted += c < 0x20 || c >= 0x7F ? '?' : static_cast<char>(c);
+  }
+  quoted += text.size() > kMostQuotedChars ? "\"..." : "\"";
+  return quoted;
+}
+
 // A whole decimal number within [low, high], nothing else on the line.
 bool ReadWholeNumber(std::string_view text, int low, int high, int* value) {
   if (text.empty() || text.size() > 9) {
@@ -127,60 +141,82 @@ std::string ScaleText(int scale) {
   return scale == 0 ? std::string("auto") : std::to_string(scale);
 }
 
-// Sets one setting from its value. On failure `reason` says why the value
-// cannot be used and what stays instead.
-bool SetValue(Settings* settings, const std::string& name, std::string_view value,
-              std::string* reason) {
+// What a setting holds now, as the file would write it.
+std::string ValueText(const Settings& settings, const std::string& name) {
+  for (const KeySetting& key : kKeySettings) {
+    if (name == key.name) {
+      return KeyName(settings.keys.*key.field);
+    }
+  }
+  if (name == "music_volume") {
+    return std::to_string(settings.musicVolume);
+  }
+  if (name == "effect_volume") {
+    return std::to_string(settings.effectVolume);
+  }
+  if (name == "window_scale") {
+    return ScaleText(settings.windowScale);
+  }
+  if (name == "fullscreen") {
+    return YesNo(settings.fullscreen);
+  }
+  if (name == "vsync") {
+    return YesNo(settings.vsync);
+  }
+  return RendererName(settings.renderer);
+}
+
+enum class SetResult { Set, BadValue, UnknownName };
+
+// Sets one setting from its value. On failure `reason` says why; what the
+// setting ends up as is only known once the whole file is read.
+SetResult SetValue(Settings* settings, const std::string& name, std::string_view value,
+                   std::string* reason) {
   for (const KeySetting& key : kKeySettings) {
     if (name != key.name) {
       continue;
     }
-    const char* current = KeyName(settings->keys.*key.field);
     const int code = KeyByName(value);
     if (code < 0) {
-      *reason = Join(
-          {"\"", value, "\" is no key name (the README lists them); ", name, " stays ", current});
-      return false;
+      *reason = Join({Quote(value), " is no key name (the README lists them)"});
+      return SetResult::BadValue;
     }
     for (const ReservedKey& reserved : kReservedKeys) {
       if (code == reserved.code) {
-        *reason =
-            Join({reserved.meaning, ", so it cannot ", key.action, "; ", name, " stays ", current});
-        return false;
+        *reason = Join({reserved.meaning, ", so it cannot ", key.action});
+        return SetResult::BadValue;
       }
     }
     settings->keys.*key.field = code;
-    return true;
+    return SetResult::Set;
   }
   if (name == "music_volume" || name == "effect_volume") {
     int* volume = name == "music_volume" ? &settings->musicVolume : &settings->effectVolume;
     if (!ReadWholeNumber(value, 0, 100, volume)) {
-      *reason = Join({"\"", value, "\" is no volume (a whole number 0 to 100); ", name, " stays ",
-                      std::to_string(*volume)});
-      return false;
+      *reason = Join({Quote(value), " is no volume (a whole number 0 to 100)"});
+      return SetResult::BadValue;
     }
-    return true;
+    return SetResult::Set;
   }
   if (name == "window_scale") {
     if (Lower(value) == "auto") {
       settings->windowScale = 0;
-      return true;
+      return SetResult::Set;
     }
     if (!ReadWholeNumber(value, 1, kMaxWindowScale, &settings->windowScale)) {
-      *reason = Join({"\"", value, "\" is no window scale (auto, or 1 to ",
-                      std::to_string(kMaxWindowScale), "); window_scale stays ",
-                      ScaleText(settings->windowScale)});
-      return false;
+      *reason = Join({Quote(value), " is no window scale (auto, or 1 to ",
+                      std::to_string(kMaxWindowScale), ")"});
+      return SetResult::BadValue;
     }
-    return true;
+    return SetResult::Set;
   }
   if (name == "fullscreen" || name == "vsync") {
     bool* flag = name == "fullscreen" ? &settings->fullscreen : &settings->vsync;
     if (!ReadYesNo(value, flag)) {
-      *reason = Join({"\"", value, "\" is neither yes nor no; ", name, " stays ", YesNo(*flag)});
-      return false;
+      *reason = Join({Quote(value), " is neither yes nor no"});
+      return SetResult::BadValue;
     }
-    return true;
+    return SetResult::Set;
   }
   if (name == "renderer") {
     const std::string word = Lower(value);
@@ -191,14 +227,13 @@ bool SetValue(Settings* settings, const std::string& name, std::string_view valu
     } else if (word == "accelerated") {
       settings->renderer = PlatformOptions::Renderer::Accelerated;
     } else {
-      *reason = Join({"\"", value, "\" is no renderer (auto, software or accelerated); ",
-                      "renderer stays ", RendererName(settings->renderer)});
-      return false;
+      *reason = Join({Quote(value), " is no renderer (auto, software or accelerated)"});
+      return SetResult::BadValue;
     }
-    return true;
+    return SetResult::Set;
   }
-  *reason = Join({"unknown setting \"", name, "\"; the line is ignored"});
-  return false;
+  *reason = Join({"unknown setting ", Quote(name), "; the line is ignored"});
+  return SetResult::UnknownName;
 }
 
 // Two actions on one key both act when it is pressed: legal, but rarely
@@ -233,6 +268,9 @@ Settings ParseSettings(const std::string& text, const std::string& fileName,
                        std::vector<std::string>* problems) {
   Settings settings;
   std::vector<std::pair<std::string, int>> seen;  // setting name, line
+  // A bad value's message ends with what its setting ends up as, which a
+  // later line may still change: problem index and setting name.
+  std::vector<std::pair<std::size_t, std::string>> badValues;
   std::istringstream lines(text);
   std::string rawLine;
   int lineNumber = 0;
@@ -249,9 +287,8 @@ Settings ParseSettings(const std::string& text, const std::string& fileName,
     const std::string where = Join({fileName, ":", std::to_string(lineNumber), ": "});
     const std::size_t equals = line.find('=');
     if (equals == std::string_view::npos) {
-      problems->push_back(
-          Join({where, "\"", line,
-                "\" is no setting (a line reads name = value); the line is ignored"}));
+      problems->push_back(Join(
+          {where, Quote(line), " is no setting (a line reads name = value); the line is ignored"}));
       continue;
     }
     const std::string name = Lower(Trim(line.substr(0, equals)));
@@ -269,14 +306,42 @@ Settings ParseSettings(const std::string& text, const std::string& fileName,
       continue;
     }
     std::string reason;
-    if (SetValue(&settings, name, value, &reason)) {
+    const SetResult result = SetValue(&settings, name, value, &reason);
+    if (result == SetResult::Set) {
       seen.emplace_back(name, lineNumber);
-    } else {
-      problems->push_back(where + reason);
+      continue;
     }
+    if (result == SetResult::BadValue) {
+      badValues.emplace_back(problems->size(), name);
+    }
+    problems->push_back(where + reason);
+  }
+  for (const auto& [index, name] : badValues) {
+    int setOnLine = 0;
+    for (const auto& [seenName, seenLine] : seen) {
+      if (seenName == name) {
+        setOnLine = seenLine;
+      }
+    }
+    const std::string value = ValueText(settings, name);
+    (*problems)[index] +=
+        setOnLine == 0
+            ? Join({"; ", name, " stays ", value})
+            : Join({"; ", name, " is ", value, " from line ", std::to_string(setOnLine)});
   }
   NoteSharedKeys(settings, fileName, seen, problems);
   return settings;
+}
+
+std::vector<std::string> SettingsReport(const std::vector<std::string>& problems,
+                                        const std::string& fileName) {
+  if (problems.size() <= kMostProblemsShown) {
+    return problems;
+  }
+  std::vector<std::string> report(problems.begin(), problems.begin() + kMostProblemsShown);
+  report.push_back(Join({fileName, ": ", std::to_string(problems.size() - kMostProblemsShown),
+                         " more problems not shown; is this a settings file?"}));
+  return report;
 }
 
 std::string FormatSettings(const Settings& settings) {
@@ -318,7 +383,7 @@ std::string SettingsPath() {
   std::filesystem::path folder;
   if (xdg != nullptr && xdg[0] == '/') {
     folder = xdg;
-  } else if (const char* home = std::getenv("HOME"); home != nullptr && home[0] != '\0') {
+  } else if (const char* home = std::getenv("HOME"); HomeProblem(home).empty()) {
     folder = std::filesystem::path(home) / ".config";
   } else {
     return "";
@@ -329,9 +394,12 @@ std::string SettingsPath() {
 Settings LoadUserSettings() {
   const std::string path = SettingsPath();
   if (path.empty()) {
+    // A home that is not there is not made up: the game would otherwise
+    // create it, at the filesystem's root if need be.
     std::fprintf(stderr,
-                 "korvane: neither XDG_CONFIG_HOME nor HOME is set, so there is no settings "
-                 "file; the defaults apply\n");
+                 "korvane: %s and XDG_CONFIG_HOME is not set, so there is no settings file and "
+                 "none is saved; the defaults apply\n",
+                 HomeProblem(std::getenv("HOME")).c_str());
     return Settings{};
   }
   std::error_code error;
@@ -361,7 +429,7 @@ Settings LoadUserSettings() {
   }
   std::vector<std::string> problems;
   Settings settings = ParseSettings(text.str(), path, &problems);
-  for (const std::string& problem : problems) {
+  for (const std::string& problem : SettingsReport(problems, path)) {
     std::fprintf(stderr, "korvane: %s\n", problem.c_str());
   }
   return settings;

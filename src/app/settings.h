@@ -4,6 +4,7 @@
 // behaviour without a settings file.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -22,16 +23,25 @@ struct Settings {
 
 // Reads a settings text. Every line it cannot use (no "=", an unknown
 // setting, a bad value, a setting given twice) adds one message
-// "file:line: reason" to `problems` and leaves that setting as it was.
+// "file:line: reason" to `problems` and leaves that setting as it was; a
+// bad value's message ends with what the setting ends up as once the whole
+// file is read.
 Settings ParseSettings(const std::string& text, const std::string& fileName,
                        std::vector<std::string>* problems);
+// What the game prints of `problems`: the first kMostProblemsShown, then
+// one line that counts the rest, so a file that is no settings file at all
+// cannot flood the terminal.
+constexpr std::size_t kMostProblemsShown = 20;
+std::vector<std::string> SettingsReport(const std::vector<std::string>& problems,
+                                        const std::string& fileName);
 // The text of a settings file holding `settings`, with a comment on every
 // setting; ParseSettings reads it back to the same values.
 std::string FormatSettings(const Settings& settings);
 
 // $XDG_CONFIG_HOME/korvane/settings.ini, or ~/.config/korvane/settings.ini
 // when XDG_CONFIG_HOME is unset, empty or not absolute; "" when neither it
-// nor HOME says where.
+// nor HOME says where (HOME unset, relative, or a folder that does not
+// exist).
 std::string SettingsPath();
 
 // Reads the player's settings file, first writing one with the defaults when

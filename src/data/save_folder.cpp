@@ -31,13 +31,24 @@ int WriteAll(int fd, const std::string& bytes) {
   return 0;
 }
 
+bool noFolder = false;
+
 }  // namespace
 
 const std::string& SaveFolder() {
   return Folder();
 }
 
+void SetNoSaveFolder() {
+  noFolder = true;
+}
+
+bool HasSaveFolder() {
+  return !noFolder;
+}
+
 void SetSaveFolder(const std::string& folder) {
+  noFolder = false;
   Folder() = folder.empty() ? std::string("save") : folder;
   while (Folder().size() > 1 && Folder().back() == '/') {
     Folder().pop_back();
@@ -50,14 +61,15 @@ std::string SavePath(const std::string& name) {
 
 int WriteFileAtomically(const std::string& path, const std::string& bytes) {
   const std::filesystem::path folder = std::filesystem::path(path).parent_path();
-  std::error_code ignored;
+  std::error_code madeFolder;
   if (!folder.empty()) {
-    std::filesystem::create_directories(folder, ignored);
+    std::filesystem::create_directories(folder, madeFolder);
   }
   const std::string tmp = path + ".tmp";
   const int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) {
-    return errno;
+    // "No such file" for a folder that could not be made hides the reason.
+    return errno == ENOENT && madeFolder ? madeFolder.value() : errno;
   }
   int failure = WriteAll(fd, bytes);
   if (failure == 0 && fsync(fd) != 0) {

@@ -9,11 +9,18 @@
 // The folder, without a trailing slash; "save" until set.
 const std::string& SaveFolder();
 void SetSaveFolder(const std::string& folder);
+// No save folder at all (an installed game whose player has no home to
+// save in): rankings read as empty and nothing is written until
+// SetSaveFolder names one.
+void SetNoSaveFolder();
+bool HasSaveFolder();
 // `name` ("stage1_score.dat", "replays/x.kvr") inside the save folder.
 std::string SavePath(const std::string& name);
 
 // Replaces `path` by `bytes` through a flushed ".tmp" file beside it and a
 // rename, creating the folders on the way, so a crash, a kill or a full disk
 // leaves either the old file or the new one, never a half-written one.
-// Returns 0, or the errno of the step that failed; the old file then stays.
+// Returns 0, or the errno of the step that failed (a folder that cannot be
+// made names its own reason, not the missing folder's); the old file then
+// stays.
 int WriteFileAtomically(const std::string& path, const std::string& bytes);

@@ -30,9 +30,10 @@ constexpr int kRankingRows = kRankingPlaces + 1;
 
 bool rankingsWritable = true;
 
-// The file of ranking 1..4 inside the save folder, or "" for another number.
+// The file of ranking 1..4 inside the save folder, or "" for another number
+// or when there is no save folder.
 std::string RankingPath(int ranking) {
-  if (ranking < 1 || ranking > 4) {
+  if (ranking < 1 || ranking > 4 || !HasSaveFolder()) {
     return {};
   }
   return SavePath(kRankingNames[ranking - 1]);
@@ -89,6 +90,10 @@ std::string RankingText(const int* places, bool withNewScore, int newScore) {
 int LoadScoreTable(ScoreTable* table, int ranking) {
   const std::string path = RankingPath(ranking);
   if (path.empty()) {
+    if (ranking >= 1 && ranking <= 4) {
+      // No save folder: nothing was ever kept.
+      std::fill(std::begin(table->scores), std::end(table->scores), kEmptyPlace);
+    }
     return 0;
   }
   int handle = OpenDataFile(path.c_str(), 0);
