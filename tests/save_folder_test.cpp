@@ -74,6 +74,11 @@ TEST(SaveFolder, NowhereToSaveSaysWhyAndNamesTheDataFolder) {
               std::string::npos)
         << problem;
   }
+  std::string problem;
+  EXPECT_EQ(SaveFolderFor("/opt/k/share/korvane", "data", nullptr, &problem), "");
+  EXPECT_NE(problem.find("HOME is not set and XDG_DATA_HOME is not an absolute path"),
+            std::string::npos)
+      << problem;
   EXPECT_FALSE(std::filesystem::exists("/nonexistent/x"));
 }
 

@@ -90,6 +90,10 @@ bool EnterGameFolder(const char* argv0, std::string* error) {
   return true;
 }
 
+const char* XdgUnset(const char* variable) {
+  return variable == nullptr || variable[0] == '\0' ? "is not set" : "is not an absolute path";
+}
+
 std::string HomeProblem(const char* home) {
   if (home == nullptr || home[0] == '\0') {
     return "HOME is not set";
@@ -124,10 +128,8 @@ std::string SaveFolderFor(const fs::path& gameFolder, const char* xdgDataHome, c
     return (fs::path(home) / ".local" / "share" / "korvane").string();
   }
   if (problem != nullptr) {
-    *problem = homeProblem +
-               " and XDG_DATA_HOME is not set, and an installed game never writes "
-               "into its data folder " +
-               named.string();
+    *problem = homeProblem + " and XDG_DATA_HOME " + XdgUnset(xdgDataHome) +
+               ", and an installed game never writes into its data folder " + named.string();
   }
   return "";
 }

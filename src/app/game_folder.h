@@ -35,6 +35,10 @@ bool EnterGameFolder(const char* argv0, std::string* error);
 // The game never creates a home folder.
 std::string HomeProblem(const char* home);
 
+// "is not set" or "is not an absolute path": why an XDG base directory
+// variable (may be null) that the game ignores says nothing.
+const char* XdgUnset(const char* variable);
+
 // Where the game keeps its rankings and replays. Beside its data ("save" in
 // the game folder, as an absolute path when the game folder is one) when it runs from where it was
 // built; for an installed game (a game folder ".../share/korvane", which its player cannot write)

@@ -397,9 +397,10 @@ Settings LoadUserSettings() {
     // A home that is not there is not made up: the game would otherwise
     // create it, at the filesystem's root if need be.
     std::fprintf(stderr,
-                 "korvane: %s and XDG_CONFIG_HOME is not set, so there is no settings file and "
-                 "none is saved; the defaults apply\n",
-                 HomeProblem(std::getenv("HOME")).c_str());
+                 "korvane: %s and XDG_CONFIG_HOME %s, so there is no settings file and none is "
+                 "saved; the defaults apply\n",
+                 HomeProblem(std::getenv("HOME")).c_str(),
+                 XdgUnset(std::getenv("XDG_CONFIG_HOME")));
     return Settings{};
   }
   std::error_code error;
