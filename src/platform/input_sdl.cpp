@@ -276,3 +276,23 @@ void HeadlessPlugPads(int count, int mask) {
   HeadlessSetPads(count, mask);
   padChanges += 1;
 }
+
+double HeadlessQueueKeyDown(int scanCode, unsigned* sdlMs) {
+  SDL_Event event{};
+  event.type = SDL_KEYDOWN;
+  event.key.state = SDL_PRESSED;
+  for (const KeyMapping& mapping : kKeyMap) {
+    if (mapping.code == scanCode) {
+      event.key.keysym.scancode = mapping.sdl;
+      event.key.keysym.sym = SDL_GetKeyFromScancode(mapping.sdl);
+    }
+  }
+  const Uint64 before = SDL_GetPerformanceCounter();
+  SDL_PushEvent(&event);
+  const Uint64 after = SDL_GetPerformanceCounter();
+  // SDL stamps the copy it queues, not ours: its millisecond clock read
+  // now is the stamp within a millisecond.
+  *sdlMs = SDL_GetTicks();
+  return (static_cast<double>(before) + static_cast<double>(after - before) / 2.0) /
+         static_cast<double>(SDL_GetPerformanceFrequency());
+}
