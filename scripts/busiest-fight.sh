@@ -157,7 +157,8 @@ times="$work/frames.txt"
 latency_args=()
 [ -n "$latency" ] && latency_args=(--latency "$latency")
 DISPLAY=$display SDL_AUDIODRIVER=dummy "$sim" --window --game "$game" --practice "$best_stage" \
-  --seed 7 --frames "$total" --input "$work/fire.txt" --frame-times "$times" "${latency_args[@]}" \
+  --seed 7 --frames "$total" --input "$work/fire.txt" --frame-times "$times" \
+  --late-frames "$work/late.txt" "${latency_args[@]}" \
   2>"$work/sim.err" &
 sim_pid=$!
 
@@ -197,21 +198,22 @@ fi
 grep '^korvane: drawing' "$work/sim.err" || true
 
 hz=$(getconf CLK_TCK)
-awk -v from="$best_start" '!/^#/ && $1 > from { print $2, $3, $4 + 0 }' "$times" >"$work/fight.txt"
+awk -v from="$best_start" '!/^#/ && $1 > from { print $2, $3 }' "$times" >"$work/fight.txt"
 count=$(wc -l <"$work/fight.txt")
 p999() { sort -g | awk -v n="$count" '{ v[NR] = $1 } END { i = int(n * 0.999 + 0.999); if (i < 1) i = 1; printf "%.2f", v[i] }'; }
 work_p999=$(cut -d' ' -f1 "$work/fight.txt" | p999)
 work_median=$(cut -d' ' -f1 "$work/fight.txt" | sort -g | awk '{ v[NR] = $1 } END { printf "%.2f", v[int((NR + 1) / 2)] }')
 interval_p999=$(cut -d' ' -f2 "$work/fight.txt" | p999)
-# Late: work beyond the slot, or a present after its slot (the input read
-# late in the frame leaves less room than the whole slot).
-late=$(awk '$1 > 1000 / 60 || $3 > 0 { n++ } END { print n + 0 }' "$work/fight.txt")
+# Late: presented after its slot, as the game counts it (a frame whose
+# input was read late has less than the whole slot for its work).
+late_work=$(awk '$1 > 1000 / 60 { n++ } END { print n + 0 }' "$work/fight.txt")
+late=$(awk -v from="$best_start" '$1 > from { n++ } END { print n + 0 }' "$work/late.txt")
 hitches=$(awk '$2 > 1000 / 60 + 1 { n++ } END { print n + 0 }' "$work/fight.txt")
 cpu=$(awk -v a="$t0" -v b="$t1" -v s="$w0" -v e="$w1" -v hz="$hz" \
   'BEGIN { if (e > s) printf "%.1f", (b - a) / hz / (e - s) * 100; else print "?" }')
 echo "frames measured: $count"
 echo "frame work 99.9th percentile: $work_p999 ms (slot 16.67 ms); median $work_median ms"
-echo "late frames (work beyond the slot or a present after it): $late"
+echo "late frames (presented after their slot): $late; work beyond the slot: $late_work"
 echo "frame interval 99.9th percentile: $interval_p999 ms; intervals beyond 17.67 ms: $hitches"
 echo "CPU share during the fight: $cpu % of one core"
 echo "resident memory during the fight: $((rss / 1024)) MiB"

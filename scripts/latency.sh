@@ -75,11 +75,24 @@ export DISPLAY=$display SDL_AUDIODRIVER=dummy
 echo "load average now: $(cut -d' ' -f1-3 /proc/loadavg) (on $(nproc) cores)"
 echo
 
+# A copy of the game whose stage 3 has no events: the ship idles on the
+# night sky, where it is told apart from the stars and nothing hits it.
+quiet="$work/quiet"
+mkdir -p "$quiet/edit"
+ln -s "$game"/*.kpk "$quiet/"
+cp "$game"/edit/*.dat "$quiet/edit/"
+head -1 "$game/edit/stage3_edit.dat" >"$quiet/edit/stage3_edit.dat"
+
 # 1. Inside: korvane-sim --latency.
 inside() {
   local label=$1
   shift
-  "$sim" --window --game "$game" "$@" 2>"$work/inside.err" >/dev/null ||
+  local where=$game
+  if [ "$1" = --quiet ]; then
+    where=$quiet
+    shift
+  fi
+  "$sim" --window --game "$where" "$@" 2>"$work/inside.err" >/dev/null ||
     { cat "$work/inside.err" >&2; echo "latency.sh: korvane-sim failed" >&2; exit 1; }
   echo "$label:"
   grep '^korvane-sim: latency' "$work/inside.err" | sed 's/^korvane-sim: /  /'
@@ -87,16 +100,16 @@ inside() {
 echo "== inside the game (korvane-sim --latency), 30 s each"
 inside "title, input read late" --frames 1800 --latency "$work/title.txt"
 inside "title, input read at once" --frames 1800 --latency "$work/title0.txt" --no-late-input
-inside "stage 3 start, input read late" --practice 3 --seed 1 --frames 1800 \
+inside "stage 3 without enemies, input read late" --quiet --practice 3 --seed 1 --frames 1800 \
   --latency "$work/stage.txt"
-inside "stage 3 start, input read at once" --practice 3 --seed 1 --frames 1800 \
+inside "stage 3 without enemies, input read at once" --quiet --practice 3 --seed 1 --frames 1800 \
   --latency "$work/stage0.txt" --no-late-input
 echo
 
 # 2. Outside: xdotool and the window's pixels, on the same stage 3 start.
 echo "== outside the game (xdotool under Xvfb, the window read back until the ship moved)"
 ship_frame=600
-ship=$("$sim" --game "$game" --practice 3 --seed 1 --frames "$ship_frame" --dump-at "$ship_frame" 2>/dev/null |
+ship=$("$sim" --game "$quiet" --practice 3 --seed 1 --frames "$ship_frame" --dump-at "$ship_frame" 2>/dev/null |
   sed -E 's/.*"player":\{[^}]*"x":([0-9.]+),"y":([0-9.]+).*/\1 \2/')
 read -r ship_x ship_y <<<"$ship"
 ship_x=${ship_x%.*}
@@ -104,7 +117,7 @@ ship_y=${ship_y%.*}
 for mode in late once; do
   extra=()
   [ "$mode" = once ] && extra=(--no-late-input)
-  "$sim" --window --game "$game" --practice 3 --seed 1 --frames 3000 \
+  "$sim" --window --game "$quiet" --practice 3 --seed 1 --frames 3000 \
     --frame-times "$work/outside-frames.txt" "${extra[@]}" 2>"$work/outside.err" >/dev/null &
   run_pid=$!
   while [ "$( [ -f "$work/outside-frames.txt" ] && wc -l <"$work/outside-frames.txt" || echo 0)" -le "$ship_frame" ]; do
@@ -112,7 +125,7 @@ for mode in late once; do
     sleep 0.1
   done
   window=$(xdotool search --onlyvisible --name '^Korvane$' | head -1)
-  echo "stage 3 start, input read $mode (ship near $ship_x,$ship_y):"
+  echo "stage 3 without enemies, input read $mode (ship near $ship_x,$ship_y):"
   python3 scripts/outside-latency.py --window "$window" --ship "$ship_x,$ship_y" --presses 60 \
     --out "$work/outside-$mode.txt" | sed 's/^/  /'
   kill "$run_pid" 2>/dev/null || true

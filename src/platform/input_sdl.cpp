@@ -287,12 +287,11 @@ double HeadlessQueueKeyDown(int scanCode, unsigned* sdlMs) {
       event.key.keysym.sym = SDL_GetKeyFromScancode(mapping.sdl);
     }
   }
-  const Uint64 before = SDL_GetPerformanceCounter();
   SDL_PushEvent(&event);
-  const Uint64 after = SDL_GetPerformanceCounter();
-  // SDL stamps the copy it queues, not ours: its millisecond clock read
-  // now is the stamp within a millisecond.
+  // Taken once the event is on the queue, so a frame whose input moment
+  // comes later is sure to fetch it. SDL stamps the copy it queues, not
+  // ours: its millisecond clock read now is that stamp within a millisecond.
+  const Uint64 queued = SDL_GetPerformanceCounter();
   *sdlMs = SDL_GetTicks();
-  return (static_cast<double>(before) + static_cast<double>(after - before) / 2.0) /
-         static_cast<double>(SDL_GetPerformanceFrequency());
+  return static_cast<double>(queued) / static_cast<double>(SDL_GetPerformanceFrequency());
 }

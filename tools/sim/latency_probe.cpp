@@ -89,18 +89,25 @@ void LatencyAfterFrame(LatencyProbe* probe, long long frame) {
   if (probe->queued.load()) {
     const double queuedAt = probe->queuedAt.load();
     const double readAt = LastInputMomentSeconds();
-    // The window's messages are fetched right after the input moment: a key
-    // queued before it is in this frame's reading, one queued after it in
-    // the next frame's.
-    if (queuedAt < readAt) {
+    const int key = probe->key.load();
+    // The frame that read the key is the first whose World counts it as just
+    // pressed. Its input moment, when the window's messages were fetched,
+    // must have come after the key was queued; a key the script holds
+    // anyway is placed by that moment alone. A key queued well before a
+    // moment yet not counted is a fault, and is told as one.
+    const bool fresh = keyHeld[key] == 1;
+    const bool before = queuedAt < readAt;
+    const bool seen = fresh || (before && keyHeld[key] > 1);
+    const bool lost = before && !seen && readAt - queuedAt > 0.002;
+    if (seen || lost) {
       LatencyEvent event{};
-      event.key = probe->key.load();
+      event.key = key;
       event.queued = queuedAt;
       event.sdlMs = probe->sdlMs.load();
       event.frame = frame;
       event.readAt = readAt;
       event.leadMs = InputLeadSeconds() * 1000.0;
-      event.worldSawKey = keyHeld[event.key] > 0;
+      event.worldSawKey = seen;
       probe->events.push_back(event);
       probe->queued.store(false);
       probe->awaitingPresent = true;

@@ -77,9 +77,11 @@ Options:
                        the game does, still fed by the input script
   --frame-times FILE   write one line per frame: its number, its own work
                        in ms (the frame less its waits for its input
-                       moment and its 60 Hz slot), the ms between its
+                       moment and its 60 Hz slot) and the ms between its
                        present and the previous one (the spacing a player
-                       sees), and 1 when that present came after its slot
+                       sees)
+  --late-frames FILE   write the number of every frame presented after its
+                       1/60 s slot (or its retrace), one a line
   --latency FILE       with --window: press Up and Down in turn at random
                        moments within frames, as a keyboard would, and
                        write for each press when SDL had it and when the
@@ -112,6 +114,7 @@ struct Options {
   bool window = false;
   std::string frameTimes;
   std::string latencyFile;
+  std::string lateFramesFile;
   bool lateInput = true;
   std::string recordFile;
   std::string replayFile;
@@ -249,6 +252,9 @@ Options ParseOptions(int argc, char** argv) {
     } else if (arg == "--frame-times") {
       options.frameTimes = value();
       CheckWritableFile(options.frameTimes, "--frame-times");
+    } else if (arg == "--late-frames") {
+      options.lateFramesFile = value();
+      CheckWritableFile(options.lateFramesFile, "--late-frames");
     } else if (arg == "--no-late-input") {
       options.lateInput = false;
     } else if (arg == "--latency") {
@@ -421,7 +427,15 @@ int main(int argc, char** argv) {
     if (frameTimes == nullptr) {
       Fail("--frame-times: cannot write " + path + ": " + std::strerror(errno));
     }
-    std::fprintf(frameTimes, "# frame work_ms interval_ms late\n");
+    std::fprintf(frameTimes, "# frame work_ms interval_ms\n");
+  }
+  std::FILE* lateFrames = nullptr;
+  if (!options.lateFramesFile.empty()) {
+    const std::string path = FromStartDirectory(startDir, options.lateFramesFile);
+    lateFrames = std::fopen(path.c_str(), "w");
+    if (lateFrames == nullptr) {
+      Fail("--late-frames: cannot write " + path + ": " + std::strerror(errno));
+    }
   }
   if (options.listAssets) {
     ListAssets();
@@ -500,6 +514,12 @@ int main(int argc, char** argv) {
     loopEnded = !RunFrame(app);
     const Clock::time_point frameEnd = Clock::now();
     recordedRunEnded = !options.recordFile.empty() && app->replay->runEndedThisFrame;
+    if (lateFrames != nullptr && LateFrameCount() > lateSeen) {
+      // This frame began by presenting the previous one after its slot.
+      lateSeen = LateFrameCount();
+      std::fprintf(lateFrames, "%lld\n", frame - 1);
+      std::fflush(lateFrames);
+    }
     if (!options.latencyFile.empty()) {
       LatencyAfterFrame(&latency, frame);
     }
@@ -510,14 +530,9 @@ int main(int argc, char** argv) {
       // The spacing a player sees is between presents; the previous frame's
       // end would also count the difference between two frames' work.
       const double presented = LastPresentSeconds();
-      // Late: this frame's present (of the previous frame's picture) came
-      // after its slot.
-      const long long late = LateFrameCount();
-      std::fprintf(frameTimes, "%lld %.3f %.3f %lld\n", frame, work,
+      std::fprintf(frameTimes, "%lld %.3f %.3f\n", frame, work,
                    lastPresented > 0.0 ? (presented - lastPresented) * 1000.0
-                                       : Ms(frameEnd - lastFrameEnd).count(),
-                   late - lateSeen);
-      lateSeen = late;
+                                       : Ms(frameEnd - lastFrameEnd).count());
       lastPresented = presented;
       // A script watching the file learns how far the run has got.
       std::fflush(frameTimes);
@@ -601,9 +616,13 @@ int main(int argc, char** argv) {
                 app->replay->finalScore, replay.finalScore, replayDiffers ? "false" : "true");
     std::fprintf(stderr, "korvane-sim: replay: %s\n", summary.c_str());
   }
-  const long long lateFrames = LateFrameCount();
+  const long long lateCount = LateFrameCount();
   ShutDown(app);
-  if (!options.latencyFile.empty() && !FinishLatencyProbe(&latency, lateFrames)) {
+  if (lateFrames != nullptr && (std::ferror(lateFrames) != 0 || std::fclose(lateFrames) != 0)) {
+    std::fprintf(stderr, "korvane-sim: could not write %s\n", options.lateFramesFile.c_str());
+    outputFailed = true;
+  }
+  if (!options.latencyFile.empty() && !FinishLatencyProbe(&latency, lateCount)) {
     outputFailed = true;
   }
   if (frameTimes != nullptr && (std::ferror(frameTimes) != 0 || std::fclose(frameTimes) != 0)) {
