@@ -58,6 +58,7 @@ struct SparseSlot {
   int width, height;
   int owner;  // index into pictures, or -1
   unsigned long long lastUse;
+  SDL_Rect box;  // where its texture holds pixels other than zero
 };
 // A few beams at different cells in one frame each keep a slot.
 constexpr int kSparseSlots = 6;
@@ -106,7 +107,7 @@ bool EnsureTexture(Picture& picture) {
   }
   // A new slot up to kSparseSlots, then the one used longest ago.
   if (sparseSlots.size() < kSparseSlots) {
-    sparseSlots.push_back(SparseSlot{nullptr, 0, 0, -1, 0});
+    sparseSlots.push_back(SparseSlot{nullptr, 0, 0, -1, 0, SDL_Rect{0, 0, 0, 0}});
     slot = &sparseSlots.back();
   } else {
     slot = &sparseSlots.front();
@@ -131,18 +132,35 @@ bool EnsureTexture(Picture& picture) {
     if (slot->texture == nullptr) {
       return false;
     }
+    // A new texture's pixels are undefined on a GPU: zero them all once.
+    sparseScratch.assign(static_cast<std::size_t>(picture.width) * picture.height, 0u);
+    if (SDL_UpdateTexture(slot->texture, nullptr, sparseScratch.data(), picture.width * 4) != 0) {
+      return false;
+    }
+    slot->box = SDL_Rect{0, 0, 0, 0};
   }
+  // Only where the old cell's box or the new one's lies changes: zeros,
+  // then the new box.
   const SparseCell& cell = sparseCells[static_cast<std::size_t>(picture.sparse)];
-  sparseScratch.assign(static_cast<std::size_t>(picture.width) * picture.height, 0u);
-  for (int row = 0; row < cell.boxHeight; ++row) {
-    std::memcpy(
-        &sparseScratch[static_cast<std::size_t>(cell.boxY + row) * picture.width + cell.boxX],
-        &cell.box[static_cast<std::size_t>(row) * cell.boxWidth],
-        static_cast<std::size_t>(cell.boxWidth) * 4);
+  const SDL_Rect box{cell.boxX, cell.boxY, cell.boxWidth, cell.boxHeight};
+  SDL_Rect changed = box;
+  if (SDL_RectEmpty(&slot->box) == SDL_FALSE) {
+    SDL_UnionRect(&slot->box, &box, &changed);
   }
-  if (SDL_UpdateTexture(slot->texture, nullptr, sparseScratch.data(), picture.width * 4) != 0) {
-    return false;
+  if (SDL_RectEmpty(&changed) == SDL_FALSE) {
+    sparseScratch.assign(static_cast<std::size_t>(changed.w) * changed.h, 0u);
+    for (int row = 0; row < cell.boxHeight; ++row) {
+      std::memcpy(&sparseScratch[static_cast<std::size_t>(cell.boxY - changed.y + row) * changed.w +
+                                 (cell.boxX - changed.x)],
+                  &cell.box[static_cast<std::size_t>(row) * cell.boxWidth],
+                  static_cast<std::size_t>(cell.boxWidth) * 4);
+    }
+    if (SDL_UpdateTexture(slot->texture, &changed, sparseScratch.data(), changed.w * 4) != 0) {
+      slot->box = SDL_Rect{0, 0, slot->width, slot->height};  // unknown: all of it next time
+      return false;
+    }
   }
+  slot->box = box;
   SDL_SetTextureBlendMode(slot->texture, picture.appliedMode);
   SDL_SetTextureAlphaMod(slot->texture, picture.appliedAlpha);
   slot->owner = self;
