@@ -14,7 +14,7 @@
 #      --latency): latency, late frames, CPU and resident memory.
 #
 # Usage: scripts/latency.sh [--build DIR] [--fight-seconds N] [--no-fight]
-# Installs xdotool, x11-utils and python3 with apt-get when they are missing.
+# Installs xdotool (with libxtst6), Xvfb and python3 with apt-get when they are missing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
