@@ -8,6 +8,9 @@
 #   --seconds N   length of the measured fight (default 20)
 #   --display :N  an X display already running (else an Xvfb is started)
 #   --build DIR   the build folder (default build/, built by ./run.sh)
+#   --latency F   also press keys at random moments within frames and write
+#                 each one's event-to-present latency to F (korvane-sim
+#                 --latency); the summary lines are printed at the end
 #   --dense K     play a denser copy of the stages instead: every bullet row
 #                 fires K times as many bullets (a volley stays within 100)
 #                 twice as often and does no damage, and the ship just holds
@@ -26,12 +29,14 @@ seconds=20
 display=""
 build=build
 dense=0
+latency=""
 while [ $# -gt 0 ]; do
   case "$1" in
     --seconds) seconds=$2; shift 2 ;;
     --display) display=$2; shift 2 ;;
     --build) build=$2; shift 2 ;;
     --dense) dense=$2; shift 2 ;;
+    --latency) latency=$(realpath -m "$2"); shift 2 ;;
     *) echo "busiest-fight.sh: unknown option $1" >&2; exit 2 ;;
   esac
 done
@@ -149,8 +154,11 @@ fight_frames=$((seconds * 60))
 total=$((best_start + fight_frames))
 echo "playing stage $best_stage in a window on $display: frames $best_start to $total measured"
 times="$work/frames.txt"
+latency_args=()
+[ -n "$latency" ] && latency_args=(--latency "$latency")
 DISPLAY=$display SDL_AUDIODRIVER=dummy "$sim" --window --game "$game" --practice "$best_stage" \
   --seed 7 --frames "$total" --input "$work/fire.txt" --frame-times "$times" \
+  --late-frames "$work/late.txt" "${latency_args[@]}" \
   2>"$work/sim.err" &
 sim_pid=$!
 
@@ -196,13 +204,19 @@ p999() { sort -g | awk -v n="$count" '{ v[NR] = $1 } END { i = int(n * 0.999 + 0
 work_p999=$(cut -d' ' -f1 "$work/fight.txt" | p999)
 work_median=$(cut -d' ' -f1 "$work/fight.txt" | sort -g | awk '{ v[NR] = $1 } END { printf "%.2f", v[int((NR + 1) / 2)] }')
 interval_p999=$(cut -d' ' -f2 "$work/fight.txt" | p999)
-late=$(awk '$1 > 1000 / 60 { n++ } END { print n + 0 }' "$work/fight.txt")
+# Late: presented after its slot, as the game counts it (a frame whose
+# input was read late has less than the whole slot for its work).
+late_work=$(awk '$1 > 1000 / 60 { n++ } END { print n + 0 }' "$work/fight.txt")
+late=$(awk -v from="$best_start" '$1 > from { n++ } END { print n + 0 }' "$work/late.txt")
 hitches=$(awk '$2 > 1000 / 60 + 1 { n++ } END { print n + 0 }' "$work/fight.txt")
 cpu=$(awk -v a="$t0" -v b="$t1" -v s="$w0" -v e="$w1" -v hz="$hz" \
   'BEGIN { if (e > s) printf "%.1f", (b - a) / hz / (e - s) * 100; else print "?" }')
 echo "frames measured: $count"
 echo "frame work 99.9th percentile: $work_p999 ms (slot 16.67 ms); median $work_median ms"
-echo "late frames (work beyond the slot): $late"
+echo "late frames (presented after their slot): $late; work beyond the slot: $late_work"
 echo "frame interval 99.9th percentile: $interval_p999 ms; intervals beyond 17.67 ms: $hitches"
 echo "CPU share during the fight: $cpu % of one core"
 echo "resident memory during the fight: $((rss / 1024)) MiB"
+if [ -n "$latency" ]; then
+  grep '^korvane-sim: latency' "$work/sim.err" || true
+fi

@@ -4,6 +4,7 @@
 #include <SDL_image.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -304,3 +305,130 @@ TEST_F(PlatformDraw, PicturesStillPendingFromAnEarlierRequestDrawNothingAfterANe
 }
 
 }  // namespace
+
+namespace {
+
+// A sheet of eight 512 x 256 cells, one below the other, each mostly
+// transparent: a band of changing colour and opacity whose place and length
+// differ by cell, like the beam's. One pixel of each band is transparent
+// but not zero, which the sparse box must keep as it is.
+constexpr int kBandCellWidth = 512;
+constexpr int kBandCellHeight = 256;
+constexpr int kBandCells = 8;
+
+std::uint32_t BandPixel(int x, int y) {
+  const int cell = y / kBandCellHeight;
+  const int row = y % kBandCellHeight;
+  const int top = 90 + cell * 5;
+  if (row < top || row >= top + 40 + cell || x < 10 + cell * 3 || x > 500 - cell * 9) {
+    return 0u;
+  }
+  if (x == 200 && row == top + 7) {
+    return 0x00123456u;
+  }
+  const std::uint32_t alpha = static_cast<std::uint32_t>(60 + (row - top) * 4 + x % 16);
+  return (std::min(alpha, 255u) << 24) | static_cast<std::uint32_t>((x * 7) % 256) << 16 |
+         static_cast<std::uint32_t>((row * 13 + cell * 40) % 256) << 8 |
+         static_cast<std::uint32_t>(255 - x % 256);
+}
+
+std::vector<std::uint32_t> BackBuffer() {
+  std::vector<std::uint32_t> pixels;
+  EXPECT_TRUE(ReadBackBuffer(&pixels));
+  return pixels;
+}
+
+// Pixels that differ, and the first of them, rather than a dump of both
+// buffers.
+std::string Differences(const std::vector<std::uint32_t>& a, const std::vector<std::uint32_t>& b) {
+  if (a.size() != b.size()) {
+    return "sizes differ";
+  }
+  std::size_t count = 0;
+  std::size_t first = 0;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (a[i] != b[i]) {
+      first = count == 0 ? i : first;
+      count += 1;
+    }
+  }
+  if (count == 0) {
+    return "";
+  }
+  return std::to_string(count) + " pixels, first at (" + std::to_string(first % kScreenWidth) +
+         ", " + std::to_string(first / kScreenWidth) + ")";
+}
+
+}  // namespace
+
+// Big mostly transparent cells are kept as the box of their non-zero pixels
+// and rebuilt whole when drawn: every kind of draw, in every blend, must give
+// exactly the pixels of the picture kept whole, also when more such cells
+// are drawn in one frame than there are shared textures to rebuild them in.
+TEST_F(PlatformDraw, SparseCellsDrawTheSamePixelsAsWholeOnes) {
+  ServePicture("test/band.dat", kBandCellWidth, kBandCellHeight * kBandCells, BandPixel);
+  int whole[kBandCells];
+  int sparse[kBandCells];
+  const int sparseBefore = HeadlessSparsePictureCount();
+  HeadlessKeepPicturesWhole(true);
+  ASSERT_EQ(LoadImageStrip("test/band.dat", kBandCells, 1, kBandCells, kBandCellWidth,
+                           kBandCellHeight, whole, 0),
+            0);
+  EXPECT_EQ(HeadlessSparsePictureCount(), sparseBefore) << "kept whole as asked";
+  HeadlessKeepPicturesWhole(false);
+  ASSERT_EQ(LoadImageStrip("test/band.dat", kBandCells, 1, kBandCells, kBandCellWidth,
+                           kBandCellHeight, sparse, 0),
+            0);
+  ASSERT_EQ(HeadlessSparsePictureCount(), sparseBefore + kBandCells)
+      << "the band cells must take the sparse way, or this test compares nothing";
+
+  struct Blend {
+    int mode;
+    int parameter;
+  };
+  const Blend blends[] = {{kBlendNone, 0}, {kBlendAlpha, 128}, {kBlendAdd, 255}};
+  const double angles[] = {0.0, 0.3, 1.0, 1.5707963267948966, 2.5, -0.7, 3.1};
+  auto drawAll = [&](const int* handles, double angle, const Blend& blend) {
+    ClearDrawTarget();
+    SetBlendMode(blend.mode, blend.parameter);
+    // Every cell, and the first ones again after the shared textures have
+    // all been taken by others.
+    for (int i = 0; i < kBandCells + 3; ++i) {
+      const int cell = i % kBandCells;
+      EXPECT_EQ(
+          DrawImageRotated(320 + i * 7, 200 + i * 5, 1.0, angle + i * 0.1, handles[cell], 1, i % 2),
+          0);
+    }
+    EXPECT_EQ(DrawImage(-40, 300, handles[5], 1), 0);
+    EXPECT_EQ(DrawImageRect(10, 20, 30, 95, 300, 60, handles[2], 1, 1), 0);
+    EXPECT_EQ(DrawImageRotated(300, 240, 1.5, angle, handles[7], 1, 0), 0);
+    SetBlendMode(kBlendNone, 0);
+    return BackBuffer();
+  };
+  for (const Blend& blend : blends) {
+    for (double angle : angles) {
+      SCOPED_TRACE(testing::Message() << "blend " << blend.mode << ", angle " << angle);
+      const std::vector<std::uint32_t> expected = drawAll(whole, angle, blend);
+      ASSERT_GT(
+          std::count_if(expected.begin(), expected.end(), [](std::uint32_t p) { return p != 0; }),
+          10000)
+          << "the bands must show";
+      ASSERT_EQ(Differences(drawAll(sparse, angle, blend), expected), "");
+    }
+  }
+  int w = 0;
+  int h = 0;
+  ASSERT_EQ(GetImageSize(sparse[3], &w, &h), 0);
+  EXPECT_EQ(w, kBandCellWidth);
+  EXPECT_EQ(h, kBandCellHeight);
+
+  // The same through the loader that works behind the title.
+  int requested[kBandCells];
+  const PictureRequest request{"test/band.dat", true,           kBandCells,      1,
+                               kBandCells,      kBandCellWidth, kBandCellHeight, requested};
+  ASSERT_EQ(RequestImages(&request, 1), 0);
+  ASSERT_EQ(FinishImageLoads(), 0);
+  EXPECT_EQ(HeadlessSparsePictureCount(), sparseBefore + 2 * kBandCells);
+  const std::vector<std::uint32_t> expected = drawAll(whole, 0.8, blends[2]);
+  EXPECT_EQ(Differences(drawAll(requested, 0.8, blends[2]), expected), "");
+}

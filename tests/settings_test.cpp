@@ -24,7 +24,8 @@ bool SameSettings(const Settings& a, const Settings& b) {
          a.keys.down == b.keys.down && a.keys.shot == b.keys.shot && a.keys.sword == b.keys.sword &&
          a.keys.pause == b.keys.pause && a.musicVolume == b.musicVolume &&
          a.effectVolume == b.effectVolume && a.windowScale == b.windowScale &&
-         a.fullscreen == b.fullscreen && a.vsync == b.vsync && a.renderer == b.renderer;
+         a.fullscreen == b.fullscreen && a.vsync == b.vsync && a.lateInput == b.lateInput &&
+         a.renderer == b.renderer;
 }
 
 TEST(SettingsReader, GoodLinesSetTheirValues) {
@@ -43,6 +44,7 @@ TEST(SettingsReader, GoodLinesSetTheirValues) {
       "window_scale = 3\n"
       "fullscreen = yes\n"
       "vsync = off\n"
+      "late_input = no\n"
       "renderer = software\n";
   std::vector<std::string> problems;
   const Settings s = ParseSettings(text, "settings.ini", &problems);
@@ -59,6 +61,7 @@ TEST(SettingsReader, GoodLinesSetTheirValues) {
   EXPECT_EQ(s.windowScale, 3);
   EXPECT_TRUE(s.fullscreen);
   EXPECT_FALSE(s.vsync);
+  EXPECT_FALSE(s.lateInput);
   EXPECT_EQ(s.renderer, PlatformOptions::Renderer::Software);
 }
 
@@ -84,6 +87,7 @@ TEST(SettingsReader, BadLinesAreNamedOnceAndKeepTheDefault) {
       {"window_scale = 2x", "is no window scale"},
       {"fullscreen = maybe", "neither yes nor no"},
       {"vsync = ", "neither yes nor no"},
+      {"late_input = later", "neither yes nor no; late_input stays yes"},
       {"renderer = opengl", "is no renderer"},
   };
   const Settings defaults;
@@ -192,8 +196,9 @@ TEST(SettingsReader, TheWrittenDefaultsReadBackAsTheDefaults) {
   const Settings s = ParseSettings(text, "s.ini", &problems);
   EXPECT_TRUE(problems.empty()) << problems.front();
   EXPECT_TRUE(SameSettings(s, Settings{}));
-  for (const char* name : {"left", "right", "up", "down", "shot", "sword", "pause", "music_volume",
-                           "effect_volume", "window_scale", "fullscreen", "vsync", "renderer"}) {
+  for (const char* name :
+       {"left", "right", "up", "down", "shot", "sword", "pause", "music_volume", "effect_volume",
+        "window_scale", "fullscreen", "vsync", "late_input", "renderer"}) {
     EXPECT_NE(text.find(std::string("\n") + name + " = "), std::string::npos) << name;
   }
 
@@ -201,6 +206,7 @@ TEST(SettingsReader, TheWrittenDefaultsReadBackAsTheDefaults) {
   changed.keys.pause = 0x39;
   changed.windowScale = 2;
   changed.vsync = false;
+  changed.lateInput = false;
   changed.renderer = PlatformOptions::Renderer::Accelerated;
   const Settings back = ParseSettings(FormatSettings(changed), "s.ini", &problems);
   EXPECT_TRUE(problems.empty());
@@ -219,6 +225,8 @@ TEST(SettingsReader, DefaultsAreTodaysKeysAndWindow) {
   EXPECT_EQ(s.windowScale, platform.windowScale);
   EXPECT_EQ(s.fullscreen, platform.startFullscreen);
   EXPECT_EQ(s.vsync, platform.vsync);
+  EXPECT_EQ(s.lateInput, platform.lateInput);
+  EXPECT_TRUE(s.lateInput);
   EXPECT_EQ(s.renderer, platform.renderer);
 }
 

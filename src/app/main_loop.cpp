@@ -249,6 +249,14 @@ void ReportMissingSounds(const SoundBank* bank) {
   }
 }
 
+// The one point of the frame where input is taken: as late before the
+// frame's present as its work allows, with the window's messages (and so the
+// keys that went down) fetched right then. False once the program must end.
+bool AwaitInputMoment() {
+  WaitForInputMoment();
+  return PumpMessages() == 0;
+}
+
 }  // namespace
 
 const char* GameArchiveKey() {
@@ -318,6 +326,9 @@ bool RunFrame(App* app) {
     return false;
   }
   if (ClearDrawTarget() != 0) {
+    return false;
+  }
+  if (!AwaitInputMoment()) {
     return false;
   }
   // A replay hands in this frame's keys before they are read; a paused frame

@@ -68,9 +68,9 @@ enum class StartUpMode { Lenient, Game };
 // order. The returned App is never null; a window that closed before the
 // first frame leaves `running` false, a failed game start-up `startFailed`.
 App* StartUp(StartUpMode mode = StartUpMode::Lenient);
-// One frame: present, clear, snapshot the input, Escape, the scene's step,
-// the clock, messages. A paused frame reads the input, ends the loop on
-// Escape and redraws; nothing else moves. False once the loop has ended.
+// One frame: present, clear, wait for the input moment, snapshot the input, Escape, the scene's
+// step, the clock, messages. A paused frame reads the input, ends the loop on Escape and redraws;
+// nothing else moves. False once the loop has ended.
 bool RunFrame(App* app);
 // Platform end first, then the objects, in the game's shutdown order.
 void ShutDown(App* app);

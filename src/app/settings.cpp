@@ -210,8 +210,10 @@ SetResult SetValue(Settings* settings, const std::string& name, std::string_view
     }
     return SetResult::Set;
   }
-  if (name == "fullscreen" || name == "vsync") {
-    bool* flag = name == "fullscreen" ? &settings->fullscreen : &settings->vsync;
+  if (name == "fullscreen" || name == "vsync" || name == "late_input") {
+    bool* flag = name == "fullscreen" ? &settings->fullscreen
+                 : name == "vsync"    ? &settings->vsync
+                                      : &settings->lateInput;
     if (!ReadYesNo(value, flag)) {
       *reason = Join({Quote(value), " is neither yes nor no"});
       return SetResult::BadValue;
@@ -372,6 +374,10 @@ std::string FormatSettings(const Settings& settings) {
       "# no, a timer paces the game, which then runs at 60 frames a second all the same.\n";
   text += "vsync = " + std::string(YesNo(settings.vsync)) + "\n";
   text +=
+      "# Read the keys as late before each frame is shown as its drawing allows (yes),\n"
+      "# or at once after the previous frame is shown (no, a frame more of delay).\n";
+  text += "late_input = " + std::string(YesNo(settings.lateInput)) + "\n";
+  text +=
       "# How the window is drawn: auto (the graphics card when it can), software or\n"
       "# accelerated.\n";
   text += "renderer = " + std::string(RendererName(settings.renderer)) + "\n";
@@ -442,6 +448,7 @@ void ApplySettings(const Settings& settings) {
   options.windowScale = settings.windowScale;
   options.startFullscreen = settings.fullscreen;
   options.vsync = settings.vsync;
+  options.lateInput = settings.lateInput;
   options.renderer = settings.renderer;
   SetPlatformOptions(options);
   SetSoundVolumes(settings.musicVolume, settings.effectVolume);

@@ -18,6 +18,8 @@ struct Settings {
   int windowScale = 0;     // whole multiples of 640 x 480; 0 = fit the display
   bool fullscreen = false;
   bool vsync = true;
+  // Input read as late in the frame as its measured work allows.
+  bool lateInput = true;
   PlatformOptions::Renderer renderer = PlatformOptions::Renderer::Auto;
 };
 

@@ -36,7 +36,37 @@ struct Picture {
   SDL_BlendMode appliedMode;
   Uint8 appliedAlpha;
   int job = -1;  // the background load that will fill `texture`, or -1
+  // A mostly transparent picture kept as its box of non-zero pixels
+  // (sparseCells[sparse]); `texture` then borrows a shared slot while drawn.
+  int sparse = -1;
 };
+
+// Mostly transparent big cells (the beam sheet) keep only the box that holds
+// every pixel not wholly zero; drawing one rebuilds the full cell, zeros and
+// all, in a texture slot of the same size. The texture a draw uses is then
+// the very texture a full load would have made, so every draw, rotated or
+// scaled, gives the same pixels, at a fraction of the memory.
+struct SparseCell {
+  std::vector<std::uint32_t> box;  // boxWidth x boxHeight pixels
+  int boxX, boxY, boxWidth, boxHeight;
+};
+// Cells below this many pixels, or whose box fills more than half of them,
+// are kept whole: the saving would not pay for the rebuilds.
+constexpr long kSparseLeastPixels = 128 * 1024;
+struct SparseSlot {
+  SDL_Texture* texture;
+  int width, height;
+  int owner;  // index into pictures, or -1
+  unsigned long long lastUse;
+  SDL_Rect box;  // where its texture holds pixels other than zero
+};
+// A few beams at different cells in one frame each keep a slot.
+constexpr int kSparseSlots = 6;
+std::vector<SparseCell> sparseCells;
+std::vector<SparseSlot> sparseSlots;
+std::vector<std::uint32_t> sparseScratch;  // one full cell, zero outside its box
+unsigned long long sparseUses = 0;
+bool sparseAllowed = true;
 
 std::vector<Picture> pictures;  // handle h is pictures[h - 1]
 int blendMode = kBlendNone;
@@ -57,7 +87,86 @@ Picture* Find(int handle) {
     FinishJob(static_cast<std::size_t>(picture->job));
     picture = &pictures[handle - 1];
   }
-  return picture->texture != nullptr ? picture : nullptr;
+  return picture->texture != nullptr || picture->sparse >= 0 ? picture : nullptr;
+}
+
+// Gives a sparse picture its full texture for a draw; false when none can be
+// made.
+bool EnsureTexture(Picture& picture) {
+  sparseUses += 1;
+  if (picture.sparse < 0) {
+    return picture.texture != nullptr;
+  }
+  const int self = static_cast<int>(&picture - pictures.data());
+  SparseSlot* slot = nullptr;
+  for (SparseSlot& candidate : sparseSlots) {
+    if (candidate.owner == self) {
+      candidate.lastUse = sparseUses;
+      return true;
+    }
+  }
+  // A new slot up to kSparseSlots, then the one used longest ago.
+  if (sparseSlots.size() < kSparseSlots) {
+    sparseSlots.push_back(SparseSlot{nullptr, 0, 0, -1, 0, SDL_Rect{0, 0, 0, 0}});
+    slot = &sparseSlots.back();
+  } else {
+    slot = &sparseSlots.front();
+    for (SparseSlot& candidate : sparseSlots) {
+      if (candidate.lastUse < slot->lastUse) {
+        slot = &candidate;
+      }
+    }
+  }
+  if (slot->owner >= 0) {
+    pictures[static_cast<std::size_t>(slot->owner)].texture = nullptr;
+    slot->owner = -1;
+  }
+  if (slot->texture == nullptr || slot->width != picture.width || slot->height != picture.height) {
+    if (slot->texture != nullptr) {
+      SDL_DestroyTexture(slot->texture);
+    }
+    slot->texture = SDL_CreateTexture(GetCore().renderer, SDL_PIXELFORMAT_ARGB8888,
+                                      SDL_TEXTUREACCESS_STATIC, picture.width, picture.height);
+    slot->width = picture.width;
+    slot->height = picture.height;
+    if (slot->texture == nullptr) {
+      return false;
+    }
+    // A new texture's pixels are undefined on a GPU: zero them all once.
+    sparseScratch.assign(static_cast<std::size_t>(picture.width) * picture.height, 0u);
+    if (SDL_UpdateTexture(slot->texture, nullptr, sparseScratch.data(), picture.width * 4) != 0) {
+      return false;
+    }
+    slot->box = SDL_Rect{0, 0, 0, 0};
+  }
+  // Only where the old cell's box or the new one's lies changes: zeros,
+  // then the new box.
+  const SparseCell& cell = sparseCells[static_cast<std::size_t>(picture.sparse)];
+  const SDL_Rect box{cell.boxX, cell.boxY, cell.boxWidth, cell.boxHeight};
+  SDL_Rect changed = box;
+  if (SDL_RectEmpty(&slot->box) == SDL_FALSE) {
+    SDL_UnionRect(&slot->box, &box, &changed);
+  }
+  if (SDL_RectEmpty(&changed) == SDL_FALSE) {
+    sparseScratch.assign(static_cast<std::size_t>(changed.w) * changed.h, 0u);
+    for (int row = 0; row < cell.boxHeight; ++row) {
+      std::memcpy(&sparseScratch[static_cast<std::size_t>(cell.boxY - changed.y + row) * changed.w +
+                                 (cell.boxX - changed.x)],
+                  &cell.box[static_cast<std::size_t>(row) * cell.boxWidth],
+                  static_cast<std::size_t>(cell.boxWidth) * 4);
+    }
+    if (SDL_UpdateTexture(slot->texture, &changed, sparseScratch.data(), changed.w * 4) != 0) {
+      slot->box = SDL_Rect{0, 0, slot->width, slot->height};  // unknown: all of it next time
+      return false;
+    }
+  }
+  slot->box = box;
+  SDL_SetTextureBlendMode(slot->texture, picture.appliedMode);
+  SDL_SetTextureAlphaMod(slot->texture, picture.appliedAlpha);
+  slot->owner = self;
+  slot->lastUse = sparseUses;
+  picture.texture = slot->texture;
+  return true;
 }
 
 // Sets the texture's blend for the current mode. False when the draw would
@@ -369,6 +478,51 @@ SDL_Texture* MakeTexture(const void* pixels, int pitch, int width, int height) {
   return texture;
 }
 
+// Gives `picture` its pixels: a texture, or a sparse cell when it is big and
+// its non-zero pixels fit in a box of at most half its area. False when no
+// texture could be made.
+bool FillPicture(Picture& picture, const std::uint32_t* pixels, int pitchPixels, int width,
+                 int height) {
+  picture.width = width;
+  picture.height = height;
+  if (sparseAllowed && static_cast<long>(width) * height >= kSparseLeastPixels) {
+    int left = width;
+    int right = -1;
+    int top = height;
+    int bottom = -1;
+    for (int y = 0; y < height; ++y) {
+      const std::uint32_t* row = pixels + static_cast<std::size_t>(y) * pitchPixels;
+      for (int x = 0; x < width; ++x) {
+        if (row[x] != 0) {
+          left = std::min(left, x);
+          right = std::max(right, x);
+          top = std::min(top, y);
+          bottom = std::max(bottom, y);
+        }
+      }
+    }
+    SparseCell cell{{}, 0, 0, 0, 0};
+    if (right >= 0) {
+      cell = SparseCell{{}, left, top, right - left + 1, bottom - top + 1};
+    }
+    if (static_cast<long>(cell.boxWidth) * cell.boxHeight * 2 <=
+        static_cast<long>(width) * height) {
+      cell.box.resize(static_cast<std::size_t>(cell.boxWidth) * cell.boxHeight);
+      for (int y = 0; y < cell.boxHeight; ++y) {
+        std::memcpy(&cell.box[static_cast<std::size_t>(y) * cell.boxWidth],
+                    pixels + static_cast<std::size_t>(cell.boxY + y) * pitchPixels + cell.boxX,
+                    static_cast<std::size_t>(cell.boxWidth) * 4);
+      }
+      picture.sparse = static_cast<int>(sparseCells.size());
+      sparseCells.push_back(std::move(cell));
+      picture.texture = nullptr;
+      return true;
+    }
+  }
+  picture.texture = MakeTexture(pixels, pitchPixels * 4, width, height);
+  return picture.texture != nullptr;
+}
+
 // Where cell `cell` of a sheet starts, or nullptr when the sheet is too small
 // to hold it.
 const std::uint32_t* CellPixels(const DecodedPicture& sheet, int cell, int columns, int cellWidth,
@@ -407,14 +561,12 @@ bool MakeJobTextures(Loader& l, LoadJob& job, Uint64 deadline, int* made) {
     Picture& picture = pictures[static_cast<std::size_t>(job.firstHandle + job.cellsMade - 1)];
     const DecodedPicture& sheet = job.picture;
     if (!job.cut) {
-      picture.texture = MakeTexture(sheet.pixels.get(), sheet.width * 4, sheet.width, sheet.height);
-      picture.width = sheet.width;
-      picture.height = sheet.height;
+      FillPicture(picture, sheet.pixels.get(), sheet.width, sheet.width, sheet.height);
     } else if (job.cellsMade / job.columns < job.rows) {
       const std::uint32_t* first =
           CellPixels(sheet, job.cellsMade, job.columns, job.cellWidth, job.cellHeight);
       if (first != nullptr) {
-        picture.texture = MakeTexture(first, sheet.width * 4, job.cellWidth, job.cellHeight);
+        FillPicture(picture, first, sheet.width, job.cellWidth, job.cellHeight);
       }
     }
     job.cellsMade += 1;
@@ -456,11 +608,12 @@ void FinishJob(std::size_t i) {
 }
 
 int AddPixels(const void* pixels, int pitch, int width, int height, const char* path, int cell) {
-  SDL_Texture* texture = MakeTexture(pixels, pitch, width, height);
-  if (texture == nullptr) {
+  Picture picture{nullptr, width, height, path, cell, SDL_BLENDMODE_BLEND, 255};
+  if (GetCore().renderer == nullptr ||
+      !FillPicture(picture, static_cast<const std::uint32_t*>(pixels), pitch / 4, width, height)) {
     return -1;
   }
-  pictures.push_back(Picture{texture, width, height, path, cell, SDL_BLENDMODE_BLEND, 255});
+  pictures.push_back(std::move(picture));
   return static_cast<int>(pictures.size());
 }
 
@@ -472,11 +625,20 @@ void ReleaseImages() {
   StopLoader();
   GetLoader().failed.clear();
   for (Picture& picture : pictures) {
-    if (picture.texture != nullptr) {
+    // A sparse picture's texture is a slot's, destroyed with the slots.
+    if (picture.texture != nullptr && picture.sparse < 0) {
       SDL_DestroyTexture(picture.texture);
     }
   }
   pictures.clear();
+  for (SparseSlot& slot : sparseSlots) {
+    if (slot.texture != nullptr) {
+      SDL_DestroyTexture(slot.texture);
+    }
+  }
+  sparseSlots.clear();
+  sparseCells.clear();
+  std::vector<std::uint32_t>().swap(sparseScratch);
   blendMode = kBlendNone;
   blendParam = 255;
 }
@@ -523,7 +685,7 @@ int DrawImage(int x, int y, int image, int transparent) {
     Record(DrawCallKind::Image, image, x, y);
   }
   Picture* picture = Find(image);
-  if (picture == nullptr) {
+  if (picture == nullptr || !EnsureTexture(*picture)) {
     return -1;
   }
   if (!ApplyBlend(*picture, transparent)) {
@@ -563,6 +725,9 @@ int DrawImageRect(int destX, int destY, int srcX, int srcY, int width, int heigh
   if (width <= 0 || height <= 0) {
     return 0;
   }
+  if (!EnsureTexture(*picture)) {
+    return -1;
+  }
   if (!ApplyBlend(*picture, transparent)) {
     return 0;
   }
@@ -583,7 +748,7 @@ int DrawImageRotated(int centreX, int centreY, double scale, double angle, int i
     drawCalls.back().angle = angle;
   }
   Picture* picture = Find(image);
-  if (picture == nullptr) {
+  if (picture == nullptr || !EnsureTexture(*picture)) {
     return -1;
   }
   if (!ApplyBlend(*picture, transparent)) {
@@ -811,4 +976,16 @@ std::vector<std::string> TakeFailedImageLoads() {
   std::vector<std::string> failed;
   failed.swap(l.failed);
   return failed;
+}
+
+void HeadlessKeepPicturesWhole(bool whole) {
+  sparseAllowed = !whole;
+}
+
+int HeadlessSparsePictureCount() {
+  int count = 0;
+  for (const Picture& picture : pictures) {
+    count += picture.sparse >= 0 ? 1 : 0;
+  }
+  return count;
 }

@@ -20,6 +20,11 @@ void HeadlessTapPad(int mask);
 // unlike HeadlessSetPads the game notices the change and decides again
 // whether it reads a pad.
 void HeadlessPlugPads(int count, int mask);
+// A key going down as a real keyboard's would reach a window: an SDL event
+// put on the queue (safe from any thread), which the game fetches with the
+// window's messages. Returns when it was queued, on LastPresentSeconds'
+// clock; with SDL's own millisecond timestamp of the event in `sdlMs`.
+double HeadlessQueueKeyDown(int scanCode, unsigned* sdlMs);
 // Whether the window has the input focus and is not minimised (default
 // true), as IsWindowActive reports it.
 void HeadlessSetWindowActive(bool active);
@@ -51,6 +56,14 @@ struct DrawCall {
 };
 void SetDrawCallRecording(bool on);
 const std::vector<DrawCall>& RecordedDrawCalls();
+
+// Big pictures that are mostly transparent are kept as the box of their
+// non-zero pixels and rebuilt whole into a shared texture when drawn (same
+// pixels, less memory). Loads after `true` keep every picture whole, as a
+// reference to compare against; HeadlessSparsePictureCount says how many
+// loaded pictures are kept the sparse way.
+void HeadlessKeepPicturesWhole(bool whole);
+int HeadlessSparsePictureCount();
 
 // The back buffer as it stands (the frame drawn since the last clear).
 bool SaveBackBufferPng(const char* path);

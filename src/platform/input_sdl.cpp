@@ -276,3 +276,22 @@ void HeadlessPlugPads(int count, int mask) {
   HeadlessSetPads(count, mask);
   padChanges += 1;
 }
+
+double HeadlessQueueKeyDown(int scanCode, unsigned* sdlMs) {
+  SDL_Event event{};
+  event.type = SDL_KEYDOWN;
+  event.key.state = SDL_PRESSED;
+  for (const KeyMapping& mapping : kKeyMap) {
+    if (mapping.code == scanCode) {
+      event.key.keysym.scancode = mapping.sdl;
+      event.key.keysym.sym = SDL_GetKeyFromScancode(mapping.sdl);
+    }
+  }
+  SDL_PushEvent(&event);
+  // Taken once the event is on the queue, so a frame whose input moment
+  // comes later is sure to fetch it. SDL stamps the copy it queues, not
+  // ours: its millisecond clock read now is that stamp within a millisecond.
+  const Uint64 queued = SDL_GetPerformanceCounter();
+  *sdlMs = SDL_GetTicks();
+  return static_cast<double>(queued) / static_cast<double>(SDL_GetPerformanceFrequency());
+}

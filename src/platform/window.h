@@ -25,6 +25,10 @@ struct PlatformOptions {
   bool startFullscreen = false;
   // false never waits for the vertical retrace: the timer paces every frame.
   bool vsync = true;
+  // Reads the input as late before each present as the frames' measured
+  // work allows (WaitForInputMoment), rather than right after the previous
+  // present: a frame less between a key and the picture that shows it.
+  bool lateInput = true;
 
   // How a window is drawn. Auto keeps SDL's accelerated renderer on a real
   // GPU and takes SDL's software renderer when there is none or when OpenGL
@@ -74,6 +78,23 @@ double LastPresentWaitSeconds();
 // of arbitrary origin: the difference between two frames is what a player
 // sees as their spacing, whatever each frame's own work was.
 double LastPresentSeconds();
+
+// Under pacing, waits until this frame's input should be read: its present
+// is due at the next frame boundary (timer) or retrace, and the read comes a
+// running high percentile of the recent frames' work plus a margin before
+// it. The margin grows whenever a frame still comes late. Returns at once
+// headless, with lateInput off, or before enough frames have been measured.
+// Call it once per frame, after PresentFrame and before the input is read.
+void WaitForInputMoment();
+// When the last WaitForInputMoment returned, on LastPresentSeconds' clock.
+double LastInputMomentSeconds();
+// How long before its present the last frame's input was read, as planned:
+// 0 when it was read at once.
+double InputLeadSeconds();
+// Now, on LastPresentSeconds' clock.
+double PlatformNowSeconds();
+// Frames presented after their boundary or retrace since PlatformInit.
+long long LateFrameCount();
 
 // The renderer a window is drawn with, as SDL names it ("software",
 // "opengl", ...), "" before PlatformInit; headless runs say "software".

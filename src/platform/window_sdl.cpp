@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
 
 #include "platform/datafile.h"
@@ -518,6 +519,161 @@ int PumpMessages() {
   return core.quitRequested ? -1 : 0;
 }
 
+// Late input read: the frame's work is measured from its input moment to
+// its present, and the next frame's input is read that long (a high
+// percentile of the last seconds, plus a margin) before its present is due.
+namespace {
+
+constexpr int kWorkSamples = 240;  // four seconds of frames
+constexpr int kWorkSamplesBeforeLateRead = 30;
+// Covers a sleep's overshoot and a frame a little heavier than the recent
+// ones; a late frame adds to it.
+constexpr double kInputMarginSeconds = 0.0015;
+constexpr double kLateFrameMarginStep = 0.001;
+constexpr double kMostExtraMargin = 0.008;
+// The present under a retrace copies the frame before it blocks, and the
+// retrace cannot be waited for again when missed: more room there.
+constexpr double kRetraceExtraMargin = 0.003;
+// Retrace pacing gives the late read up after this many late frames.
+constexpr int kRetraceLateFramesAllowed = 3;
+// A frame still late with the whole extra margin taken (a machine busy with
+// other work stretches frames beyond any measure of their own) reads at once
+// for this many frames before trying late again.
+constexpr int kLateReadPauseFrames = 600;
+
+double workSamples[kWorkSamples] = {};
+int workSampleCount = 0;
+int workSampleNext = 0;
+double extraMargin = 0.0;
+std::uint64_t inputMomentCounter = 0;  // 0: none since the last present
+std::uint64_t lastInputMomentCounter = 0;
+double inputLead = 0.0;
+long long lateFrames = 0;
+int retraceLateFrames = 0;
+int lateReadPausedFrames = 0;
+
+double SecondsOf(std::uint64_t ticks) {
+  return static_cast<double>(ticks) / static_cast<double>(SDL_GetPerformanceFrequency());
+}
+
+// The second largest of the samples: about the 99.5th percentile of four
+// seconds, so one stall does not hold the read early for long.
+double HighWorkPercentile() {
+  double first = 0.0;
+  double second = 0.0;
+  for (int i = 0; i < workSampleCount; ++i) {
+    const double v = workSamples[i];
+    if (v > first) {
+      second = first;
+      first = v;
+    } else if (v > second) {
+      second = v;
+    }
+  }
+  return second;
+}
+
+// Called as the present begins: the frame's work since its input moment.
+void NoteFrameWork(std::uint64_t now) {
+  if (inputMomentCounter == 0) {
+    return;
+  }
+  workSamples[workSampleNext] = SecondsOf(now - inputMomentCounter);
+  workSampleNext = (workSampleNext + 1) % kWorkSamples;
+  workSampleCount = std::min(workSampleCount + 1, kWorkSamples);
+  inputMomentCounter = 0;
+}
+
+void NoteLateFrame(bool readLate) {
+  lateFrames += 1;
+  if (!readLate) {
+    return;
+  }
+  if (extraMargin >= kMostExtraMargin) {
+    lateReadPausedFrames = kLateReadPauseFrames;
+    extraMargin = 0.0;
+    return;
+  }
+  extraMargin = std::min(extraMargin + kLateFrameMarginStep, kMostExtraMargin);
+}
+
+void ResetLateInput() {
+  workSampleCount = 0;
+  workSampleNext = 0;
+  extraMargin = 0.0;
+  inputMomentCounter = 0;
+  lastInputMomentCounter = 0;
+  inputLead = 0.0;
+  lateFrames = 0;
+  retraceLateFrames = 0;
+  lateReadPausedFrames = 0;
+}
+
+}  // namespace
+
+void WaitForInputMoment() {
+  const std::uint64_t start = SDL_GetPerformanceCounter();
+  inputLead = 0.0;
+  std::uint64_t dueCounter = 0;
+  if (pacing == Pacing::Timer) {
+    dueCounter = DeadlineOf(timerFrame + 1);
+  } else if (pacing == Pacing::Retrace && lastPresentCounter != 0) {
+    dueCounter = lastPresentCounter + counterFrequency / 60;
+  }
+  if (lateReadPausedFrames > 0) {
+    lateReadPausedFrames -= 1;
+  }
+  const bool readLate =
+      lateReadPausedFrames == 0 && options.lateInput && dueCounter != 0 &&
+      workSampleCount >= kWorkSamplesBeforeLateRead &&
+      !(pacing == Pacing::Retrace && retraceLateFrames >= kRetraceLateFramesAllowed);
+  if (readLate) {
+    double lead = HighWorkPercentile() * 1.25 + kInputMarginSeconds + extraMargin;
+    if (pacing == Pacing::Retrace) {
+      lead += kRetraceExtraMargin;
+    }
+    const std::uint64_t leadTicks =
+        static_cast<std::uint64_t>(lead * static_cast<double>(counterFrequency));
+    if (dueCounter > start + leadTicks) {
+      // A plain sleep, not a spin: a read a little late only eats into the
+      // margin, and spinning would cost a core's share every frame.
+      const std::uint64_t moment = dueCounter - leadTicks;
+      std::uint64_t now = start;
+      while (now < moment) {
+        const double left = SecondsOf(moment - now);
+        struct timespec pause = {
+            static_cast<time_t>(left),
+            static_cast<long>((left - static_cast<double>(static_cast<time_t>(left))) * 1e9)};
+        nanosleep(&pause, nullptr);
+        now = SDL_GetPerformanceCounter();
+      }
+      inputLead = lead;
+    }
+  }
+  const std::uint64_t end = SDL_GetPerformanceCounter();
+  lastWaitSeconds += SecondsOf(end - start);
+  if (pacing != Pacing::None) {
+    inputMomentCounter = end;
+  }
+  lastInputMomentCounter = end;
+}
+
+double LastInputMomentSeconds() {
+  return SecondsOf(lastInputMomentCounter);
+}
+
+double InputLeadSeconds() {
+  return inputLead;
+}
+
+double PlatformNowSeconds() {
+  return SecondsOf(SDL_GetPerformanceCounter());
+}
+
+long long LateFrameCount() {
+  return lateFrames;
+}
+
 int ClearDrawTarget() {
   platform::Core& core = GetCore();
   if (core.renderer == nullptr) {
@@ -533,15 +689,30 @@ int PresentFrame() {
     return -1;
   }
   lastWaitSeconds = 0.0;
+  const bool readLate = inputLead > 0.0;
+  const std::uint64_t workEnd = SDL_GetPerformanceCounter();
+  NoteFrameWork(workEnd);
   if (pacing == Pacing::Timer) {
+    if (timerFrame > 0 && workEnd > DeadlineOf(timerFrame + 1)) {
+      NoteLateFrame(readLate);
+    } else if (readLate) {
+      // Frames on time give the margin back slowly: a millisecond in 100.
+      extraMargin = std::max(extraMargin - kLateFrameMarginStep / 100.0, 0.0);
+    }
     const std::uint64_t before = SDL_GetPerformanceCounter();
     WaitForNextTimerFrame();
     lastWaitSeconds = static_cast<double>(SDL_GetPerformanceCounter() - before) /
                       static_cast<double>(counterFrequency);
   }
+  const std::uint64_t previousPresent = lastPresentCounter;
   SDL_RenderPresent(core.renderer);
   lastPresentCounter = SDL_GetPerformanceCounter();
   if (pacing == Pacing::Retrace) {
+    // A present that missed its retrace blocks for a second one.
+    if (previousPresent != 0 && lastPresentCounter - previousPresent > counterFrequency / 40) {
+      NoteLateFrame(readLate);
+      retraceLateFrames += readLate ? 1 : 0;
+    }
     CheckRetracePacing();
   }
   core.presentedFrames += 1;
@@ -573,6 +744,7 @@ int PlatformEnd() {
   core.ended = true;
   core.presentedFrames = frames;
   pacing = Pacing::None;
+  ResetLateInput();
   return 0;
 }
 

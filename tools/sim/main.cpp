@@ -24,6 +24,7 @@
 #include "assets/sound_bank.h"
 #include "core/globals.h"
 #include "input_script.h"
+#include "latency_probe.h"
 #include "platform/draw.h"
 #include "platform/headless.h"
 #include "platform/window.h"
@@ -77,9 +78,20 @@ Options:
   --window             run in a real window paced at 60 Hz with sound, as
                        the game does, still fed by the input script
   --frame-times FILE   write one line per frame: its number, its own work
-                       in ms (the frame less its wait for the 60 Hz slot)
-                       and the ms between its present and the previous
-                       one (the spacing a player sees)
+                       in ms (the frame less its waits for its input
+                       moment and its 60 Hz slot) and the ms between its
+                       present and the previous one (the spacing a player
+                       sees)
+  --late-frames FILE   write the number of every frame presented after its
+                       1/60 s slot (or its retrace), one a line
+  --latency FILE       with --window: press Up and Down in turn at random
+                       moments within frames, as a keyboard would, and
+                       write for each press when SDL had it and when the
+                       first frame whose World read it was presented; the
+                       last line on standard error sums them up
+  --no-late-input      read the input right after the previous present, as
+                       the game's late_input = no does, not as late as the
+                       frame's work allows
   --help               this text
 
 At the end it says on standard error why it stopped (the frame loop ended:
@@ -103,6 +115,9 @@ struct Options {
   bool listAssets = false;
   bool window = false;
   std::string frameTimes;
+  std::string latencyFile;
+  std::string lateFramesFile;
+  bool lateInput = true;
   std::string recordFile;
   std::string replayFile;
   bool dumpRunEnd = false;
@@ -196,6 +211,14 @@ Options ParseOptions(int argc, char** argv) {
     } else if (arg == "--frame-times") {
       options.frameTimes = value();
       RequireWritableFile(args, options.frameTimes, "--frame-times");
+    } else if (arg == "--late-frames") {
+      options.lateFramesFile = value();
+      RequireWritableFile(args, options.lateFramesFile, "--late-frames");
+    } else if (arg == "--no-late-input") {
+      options.lateInput = false;
+    } else if (arg == "--latency") {
+      options.latencyFile = value();
+      RequireWritableFile(args, options.latencyFile, "--latency");
     } else {
       Fail("unknown option " + arg);
     }
@@ -204,6 +227,9 @@ Options ParseOptions(int argc, char** argv) {
                       (options.resultMode != 0 ? 1 : 0) + (options.replayFile.empty() ? 0 : 1);
   if (entries > 1) {
     Fail("--start, --practice, --result and --replay each choose where the run begins: give one");
+  }
+  if (!options.latencyFile.empty() && !options.window) {
+    Fail("--latency measures a window: add --window");
   }
   return options;
 }
@@ -336,6 +362,7 @@ int main(int argc, char** argv) {
   PlatformOptions platformOptions;
   platformOptions.headless = !options.window;
   platformOptions.injectedInput = options.window;
+  platformOptions.lateInput = options.lateInput;
   SetPlatformOptions(platformOptions);
   HeadlessSetPads(script.pads, 0);
   if (options.seedGiven) {
@@ -356,6 +383,14 @@ int main(int argc, char** argv) {
       Fail("--frame-times: cannot write " + path + ": " + std::strerror(errno));
     }
     std::fprintf(frameTimes, "# frame work_ms interval_ms\n");
+  }
+  std::FILE* lateFrames = nullptr;
+  if (!options.lateFramesFile.empty()) {
+    const std::string path = FromStartDirectory(startDir, options.lateFramesFile);
+    lateFrames = std::fopen(path.c_str(), "w");
+    if (lateFrames == nullptr) {
+      Fail("--late-frames: cannot write " + path + ": " + std::strerror(errno));
+    }
   }
   if (options.listAssets) {
     ListAssets();
@@ -395,18 +430,28 @@ int main(int argc, char** argv) {
     Fail("the replay " + options.replayFile + " cannot be played: " + replayError);
   }
   const long long frameLimit = options.replayFile.empty() ? options.frames : kMostFrames;
+  LatencyProbe latency;
+  if (!options.latencyFile.empty()) {
+    std::string error;
+    if (!StartLatencyProbe(&latency, FromStartDirectory(startDir, options.latencyFile),
+                           options.seedGiven ? options.seed : 1u, &error)) {
+      Fail("--latency: " + error);
+    }
+  }
 
   // A screenshot or state dump that could not be written fails the run.
   bool outputFailed = false;
   Timing timing;
   double startUpMs = 0.0;
   double startUpMiB = 0.0;
+  double firstPresentedMs = -1.0;
   double picturesReadyMs = -1.0;  // when the last picture loading behind the title was done
   bool loopEnded = !app->running;
   long long frame = 0;
   std::vector<int> keys;
   Clock::time_point lastFrameEnd = Clock::now();
   double lastPresented = 0.0;
+  long long lateSeen = 0;
   bool recordedRunEnded = false;
   while (!loopEnded && frame < frameLimit) {
     frame += 1;
@@ -424,6 +469,15 @@ int main(int argc, char** argv) {
     loopEnded = !RunFrame(app);
     const Clock::time_point frameEnd = Clock::now();
     recordedRunEnded = !options.recordFile.empty() && app->replay->runEndedThisFrame;
+    if (lateFrames != nullptr && LateFrameCount() > lateSeen) {
+      // This frame began by presenting the previous one after its slot.
+      lateSeen = LateFrameCount();
+      std::fprintf(lateFrames, "%lld\n", frame - 1);
+      std::fflush(lateFrames);
+    }
+    if (!options.latencyFile.empty()) {
+      LatencyAfterFrame(&latency, frame);
+    }
     timing.Add(app->lastUpdateSeconds, app->lastDrawSeconds);
     if (frameTimes != nullptr) {
       using Ms = std::chrono::duration<double, std::milli>;
@@ -442,6 +496,12 @@ int main(int argc, char** argv) {
     if (frame == 1) {
       startUpMs = std::chrono::duration<double, std::milli>(Clock::now() - processStart).count();
       startUpMiB = ResidentMiB();
+    }
+    if (frame == 2 && options.window) {
+      // This frame began by presenting the first one's picture.
+      firstPresentedMs =
+          std::chrono::duration<double, std::milli>(Clock::now() - processStart).count() -
+          (PlatformNowSeconds() - LastPresentSeconds()) * 1000.0;
     }
     if (picturesReadyMs < 0.0 && PendingImageLoads() == 0) {
       picturesReadyMs =
@@ -481,6 +541,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr,
                  "korvane-sim: start-up to the end of the first frame %.1f ms, resident %.1f MiB\n",
                  startUpMs, startUpMiB);
+    if (firstPresentedMs >= 0.0) {
+      std::fprintf(stderr, "korvane-sim: first frame presented in the window %.1f ms after start\n",
+                   firstPresentedMs);
+    }
     // A run shorter than the loading still says when it would have ended.
     const bool afterRun = picturesReadyMs < 0.0;
     if (afterRun) {
@@ -506,7 +570,15 @@ int main(int argc, char** argv) {
                 app->replay->finalScore, replay.finalScore, replayDiffers ? "false" : "true");
     std::fprintf(stderr, "korvane-sim: replay: %s\n", summary.c_str());
   }
+  const long long lateCount = LateFrameCount();
   ShutDown(app);
+  if (lateFrames != nullptr && (std::ferror(lateFrames) != 0 || std::fclose(lateFrames) != 0)) {
+    std::fprintf(stderr, "korvane-sim: could not write %s\n", options.lateFramesFile.c_str());
+    outputFailed = true;
+  }
+  if (!options.latencyFile.empty() && !FinishLatencyProbe(&latency, lateCount)) {
+    outputFailed = true;
+  }
   if (frameTimes != nullptr && (std::ferror(frameTimes) != 0 || std::fclose(frameTimes) != 0)) {
     std::fprintf(stderr, "korvane-sim: could not write %s\n", options.frameTimes.c_str());
     outputFailed = true;
