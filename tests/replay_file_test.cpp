@@ -124,6 +124,50 @@ TEST(ReplayFile, AnHourOfSteadyPlayStaysSmall) {
   EXPECT_LT(EncodeReplay(r).size(), 60u * 60u * 60u / 8u * 3u);
 }
 
+// The recorder keeps the frames coded as the file codes them: what it
+// writes is what the same frames kept as runs would write, and twelve hours
+// of keys that change in every frame, on the keyboard and the pad, stay
+// within a few megabytes (runs of eight bytes in a vector that doubles took
+// well over 20 MB).
+TEST(ReplayFile, TheRecorderKeepsItsFramesCoded) {
+  Replay header = SampleReplay();
+  header.runs.clear();
+  Replay asRuns = header;
+  ReplayFrameLog log;
+  std::uint32_t state = 12345;
+  for (int f = 0; f < 5000; ++f) {
+    state = state * 1103515245u + 12345u;
+    // Mostly short runs, now and then a long one, any keys of both devices.
+    const auto keys = static_cast<ReplayKeys>((state >> 8) & 0x1FFF);
+    const int length = (state >> 28) == 0 ? 300 : 1 + static_cast<int>((state >> 24) % 3);
+    for (int i = 0; i < length; ++i) {
+      AppendReplayFrame(&log, keys);
+      AppendReplayFrame(&asRuns, keys);
+    }
+  }
+  EXPECT_EQ(log.frames, ReplayFrameCount(asRuns));
+  EXPECT_EQ(EncodeReplay(header, log), EncodeReplay(asRuns));
+
+  ReplayFrameLog empty;
+  Replay back;
+  std::string error;
+  EXPECT_FALSE(ParseReplay(EncodeReplay(header, empty), &back, &error))
+      << "a run without frames is no replay";
+
+  ReplayFrameLog twelveHours;
+  for (std::uint32_t f = 0; f < kMaxReplayFrames; ++f) {
+    // Keys that change in every frame: a pad direction, then fire and a
+    // keyboard arrow, in turn.
+    AppendReplayFrame(&twelveHours, f % 2 == 0 ? ReplayKeys{0x0081} : ReplayKeys{0x0012});
+  }
+  EXPECT_LE(twelveHours.coded.capacity(), 8u << 20)
+      << "bytes held for " << kMaxReplayFrames << " frames";
+  ASSERT_TRUE(ParseReplay(EncodeReplay(header, twelveHours), &back, &error)) << error;
+  EXPECT_EQ(ReplayFrameCount(back), kMaxReplayFrames);
+  EXPECT_EQ(back.runs.size(), kMaxReplayFrames);
+  EXPECT_EQ(back.runs.back().keys, 0x0012);
+}
+
 struct BadFile {
   const char* name;
   std::string (*make)(const std::string& good);
@@ -142,10 +186,17 @@ const BadFile kBadFiles[] = {
     {"a later format",
      [](const std::string& g) {
        std::string b = g;
-       b[4] = 2;
+       b[4] = 3;
        return b;
      },
-     "replay format 2; this game reads format 1"},
+     "replay format 3; this game reads format 2"},
+    {"the first format, whose fingerprint covered the files' bytes",
+     [](const std::string& g) {
+       std::string b = g;
+       b[4] = 1;
+       return b;
+     },
+     "replay format 1, which an older Korvane wrote; this game reads format 2 only"},
     {"a flipped bit in the frames",
      [](const std::string& g) {
        std::string b = g;
@@ -286,6 +337,58 @@ TEST(ReplayFolder, KeepsTheNewestAndTheBestOfEachKind) {
   EXPECT_TRUE(std::filesystem::exists("replays/readme.txt"));
   EXPECT_NE(paths[1].find("-game.kvr"), std::string::npos) << paths[1];
   EXPECT_NE(paths[4].find("-stage2.kvr"), std::string::npos) << paths[4];
+}
+
+// A replay of another game version or of other stage data cannot be
+// played here, so its score is no measure: retention neither ranks it
+// against ours nor deletes it, whatever it claims.
+TEST(ReplayFolder, ReplaysThisGameCannotPlayAreNeitherRankedNorDeleted) {
+  ScopedTempDir dir("korvane-replay-foreign");
+  std::string error;
+  const long long start = 1700000000LL;
+  // The real best comes first, then two foreign replays claiming more.
+  Replay best = OfKind(1, 5000);
+  Replay otherVersion = OfKind(1, 9000);
+  otherVersion.gameVersion = "0.9.0";
+  Replay otherData = OfKind(1, 9500);
+  otherData.dataFingerprint = 0xFEEDull;
+  Replay otherDataGame = OfKind(0, 100);
+  otherDataGame.dataFingerprint = 0xFEEDull;
+  const std::string bestPath = SaveReplay(best, "replays", start, 10, &error);
+  const std::string foreign[] = {
+      SaveReplay(otherVersion, "replays", start + 60, 10, &error),
+      SaveReplay(otherData, "replays", start + 120, 10, &error),
+      SaveReplay(otherDataGame, "replays", start + 180, 10, &error),
+  };
+  // Eleven short practice runs.
+  std::vector<std::string> shortRuns;
+  for (int i = 0; i < 11; ++i) {
+    shortRuns.push_back(SaveReplay(OfKind(1, 10 + i), "replays", start + 600 + i * 60, 10, &error));
+    ASSERT_FALSE(shortRuns.back().empty()) << error;
+  }
+  EXPECT_TRUE(std::filesystem::exists(bestPath)) << "the best replay this game can play";
+  for (const std::string& path : foreign) {
+    EXPECT_TRUE(std::filesystem::exists(path)) << "cannot be judged here: " << path;
+  }
+  EXPECT_FALSE(std::filesystem::exists(shortRuns[0])) << "the eleventh newest of ours goes";
+  for (std::size_t i = 1; i < shortRuns.size(); ++i) {
+    EXPECT_TRUE(std::filesystem::exists(shortRuns[i])) << "one of the ten newest: " << shortRuns[i];
+  }
+
+  // Saved from another version, the same folder keeps our files as ours
+  // kept theirs.
+  std::vector<std::string> theirs;
+  for (int i = 0; i < 3; ++i) {
+    Replay r = OfKind(1, 1);
+    r.gameVersion = "0.9.0";
+    theirs.push_back(SaveReplay(r, "replays", start + 2000 + i * 60, 1, &error));
+  }
+  EXPECT_TRUE(std::filesystem::exists(bestPath));
+  EXPECT_TRUE(std::filesystem::exists(shortRuns[1]));
+  EXPECT_TRUE(std::filesystem::exists(foreign[0])) << "their best";
+  EXPECT_FALSE(std::filesystem::exists(theirs[0]));
+  EXPECT_FALSE(std::filesystem::exists(theirs[1]));
+  EXPECT_TRUE(std::filesystem::exists(theirs[2])) << "their newest";
 }
 
 TEST(ReplayFolder, RunsEndingInTheSameSecondKeepTheirOrder) {

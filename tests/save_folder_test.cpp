@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 #include "app/game_folder.h"
 #include "data/save_folder.h"
@@ -124,16 +125,47 @@ TEST(SaveFolder, RankingsFollowTheSaveFolder) {
 
 TEST(SaveFolder, AFailedWriteLeavesTheOldFileAndNoTemporary) {
   ScopedTempDir dir("korvane-save-atomic");
-  std::filesystem::create_directories("a/b.txt.tmp/x");  // the temporary cannot be made
+  std::filesystem::create_directories("a");
   std::ofstream("a/b.txt") << "old";
-  EXPECT_NE(WriteFileAtomically("a/b.txt", "new"), 0);
+  {
+    ScopedNoFileGrowth full;  // as a full disk
+    EXPECT_EQ(WriteFileAtomically("a/b.txt", "new"), EFBIG);
+  }
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator("a"),
+                          std::filesystem::directory_iterator()),
+            1)
+      << "no temporary is left";
   std::ifstream in("a/b.txt");
   std::string text;
   std::getline(in, text);
   EXPECT_EQ(text, "old");
   EXPECT_EQ(WriteFileAtomically("c/d/e.txt", "made"), 0) << "missing folders are created";
   EXPECT_TRUE(std::filesystem::exists("c/d/e.txt"));
-  EXPECT_FALSE(std::filesystem::exists("c/d/e.txt.tmp"));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator("c/d"),
+                          std::filesystem::directory_iterator()),
+            1);
+  EXPECT_EQ(std::filesystem::status("c/d/e.txt").permissions() & std::filesystem::perms::all,
+            std::filesystem::perms(0644))
+      << "as readable as any file the game writes";
+}
+
+// The temporary file has a name of its own for every write: a file (or a
+// folder) at the name another writer might use stops no write, and what
+// stands there stays.
+TEST(SaveFolder, EachWriteMakesItsOwnTemporary) {
+  ScopedTempDir dir("korvane-save-unique");
+  std::filesystem::create_directories("a/b.txt.tmp");
+  std::ofstream("a/b.txt.XXXXXX") << "another's";
+  EXPECT_EQ(WriteFileAtomically("a/b.txt", "one"), 0);
+  EXPECT_EQ(WriteFileAtomically("a/b.txt", "two"), 0);
+  std::ifstream in("a/b.txt");
+  std::string text;
+  std::getline(in, text);
+  EXPECT_EQ(text, "two");
+  EXPECT_TRUE(std::filesystem::is_directory("a/b.txt.tmp"));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator("a"),
+                          std::filesystem::directory_iterator()),
+            3);
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // Helpers shared by tests that run parts of the game headless.
 #pragma once
 
+#include <signal.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -37,4 +39,28 @@ class ScopedTempDir {
   inline static int counter_ = 0;
   std::string old_;
   std::filesystem::path path_;
+};
+
+// While alive, every write that would make a file longer fails with EFBIG
+// ("File too large"), for root too, as a full disk would fail a save. The
+// signal the kernel sends with it is ignored meanwhile.
+class ScopedNoFileGrowth {
+ public:
+  ScopedNoFileGrowth() {
+    getrlimit(RLIMIT_FSIZE, &old_);
+    rlimit none = old_;
+    none.rlim_cur = 0;
+    setrlimit(RLIMIT_FSIZE, &none);
+    oldHandler_ = signal(SIGXFSZ, SIG_IGN);
+  }
+  ~ScopedNoFileGrowth() {
+    setrlimit(RLIMIT_FSIZE, &old_);
+    signal(SIGXFSZ, oldHandler_);
+  }
+  ScopedNoFileGrowth(const ScopedNoFileGrowth&) = delete;
+  ScopedNoFileGrowth& operator=(const ScopedNoFileGrowth&) = delete;
+
+ private:
+  rlimit old_{};
+  void (*oldHandler_)(int) = SIG_DFL;
 };

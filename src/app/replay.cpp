@@ -49,15 +49,15 @@ void TakeCounters(std::int32_t* counters) {
 void SaveRun(ReplayState* st) {
   std::string error;
   if (!st->recordFile.empty()) {
-    const int failure = WriteFileAtomically(st->recordFile, EncodeReplay(st->run));
+    const int failure = WriteFileAtomically(st->recordFile, EncodeReplay(st->run, st->frames));
     if (failure == 0) {
       st->lastSaved = st->recordFile;
     } else {
       error = "cannot save the replay " + st->recordFile + ": " + std::strerror(failure);
     }
   } else if (HasSaveFolder()) {
-    st->lastSaved = SaveReplay(st->run, SavePath("replays"), static_cast<long long>(time(nullptr)),
-                               kKeptNewestReplays, &error);
+    st->lastSaved = SaveReplay(st->run, st->frames, SavePath("replays"),
+                               static_cast<long long>(time(nullptr)), kKeptNewestReplays, &error);
   }
   // A full disk would say so after every run: once is enough.
   if (!error.empty() && !st->saveFailureReported) {
@@ -69,7 +69,7 @@ void SaveRun(ReplayState* st) {
 void EndRecording(ReplayState* st, ReplayEnding ending) {
   st->recording = false;
   st->runEndedThisFrame = true;
-  if (st->run.runs.empty()) {
+  if (st->frames.frames == 0) {
     return;  // quit in the frame after the start: nothing to play again
   }
   st->run.ending = ending;
@@ -98,7 +98,7 @@ void RecordFrame(App* app, SceneId before) {
   if (before != SceneId::Play) {
     return;
   }
-  AppendReplayFrame(&st->run, KeysFromCounters(st->lastCounters, st->run.padPresent));
+  AppendReplayFrame(&st->frames, KeysFromCounters(st->lastCounters, st->run.padPresent));
   TakeCounters(st->lastCounters);
   NoteScore(*app, &st->lastScore);
   if (app->scene != SceneId::Play) {
@@ -179,6 +179,7 @@ void ReplayRunBegan(App* app) {
   const World& world = *app->world;
   Replay& run = st->run;
   run = Replay{};
+  st->frames = ReplayFrameLog{};
   run.gameVersion = GameVersion();
   run.dataFingerprint = EditDataFingerprint();
   run.seed = seed;

@@ -31,7 +31,8 @@ struct ReplayState {
   std::string recordFile;  // when set, each run is written here instead
   bool recording = false;
   int runsBegun = 0;
-  Replay run;
+  Replay run;  // the header; the frames go to `frames`
+  ReplayFrameLog frames;
   std::int32_t lastCounters[kGameKeyCount] = {};
   std::int32_t lastScore = 0;  // the World's score after the last frame of the run
   std::string lastSaved;       // the file the last finished run went to

@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "app/game_folder.h"
+#include "data/save_folder.h"
 #include "platform/input.h"
 #include "platform/sound.h"
 
@@ -412,12 +413,10 @@ Settings LoadUserSettings() {
   std::error_code error;
   if (!std::filesystem::exists(path, error)) {
     std::filesystem::create_directories(std::filesystem::path(path).parent_path(), error);
-    std::ofstream out(path, std::ios::trunc);
-    out << FormatSettings(Settings{});
-    out.close();
-    if (!out) {
+    const int failure = WriteFileAtomically(path, FormatSettings(Settings{}));
+    if (failure != 0) {
       std::fprintf(stderr, "korvane: cannot write %s: %s; the defaults apply\n", path.c_str(),
-                   error ? error.message().c_str() : std::strerror(errno));
+                   error ? error.message().c_str() : std::strerror(failure));
     }
     return Settings{};
   }

@@ -239,10 +239,37 @@ void AppendReplayFrame(Replay* replay, ReplayKeys keys) {
   }
 }
 
-std::string EncodeReplay(const Replay& r) {
+void AppendReplayFrame(ReplayFrameLog* log, ReplayKeys keys) {
+  log->frames += 1;
+  if (log->openLength > 0 && log->openKeys == keys) {
+    log->openLength += 1;
+    return;
+  }
+  if (log->openLength > 0) {
+    // A run takes at most 3 + 5 bytes. The buffer grows by an eighth, not
+    // twice over as a vector would, so a long recording holds little beyond
+    // its bytes; the copies that costs are a few bytes a frame over a run.
+    constexpr std::size_t kMaxRunBytes = 8;
+    std::vector<unsigned char>& coded = log->coded;
+    if (coded.size() + kMaxRunBytes > coded.capacity()) {
+      coded.reserve(coded.capacity() + coded.capacity() / 8 + 4096);
+    }
+    std::string run;
+    PutVarint(&run, log->openKeys);
+    PutVarint(&run, log->openLength);
+    coded.insert(coded.end(), run.begin(), run.end());
+    log->codedRuns += 1;
+  }
+  log->openKeys = keys;
+  log->openLength = 1;
+}
+
+namespace {
+
+std::string EncodeHeader(const Replay& r) {
   std::string out(kMagic, sizeof kMagic);
   PutFixed(&out, kReplayFormat, 1);
-  PutFixed(&out, 0, kLengthBytes);  // filled in below
+  PutFixed(&out, 0, kLengthBytes);  // filled in by Seal
   PutFixed(&out, r.gameVersion.size(), 1);
   out += r.gameVersion;
   PutFixed(&out, r.dataFingerprint, 8);
@@ -262,17 +289,43 @@ std::string EncodeReplay(const Replay& r) {
   for (std::int32_t offset : r.backdropOffsets) {
     PutZigzag(&out, offset);
   }
+  return out;
+}
+
+// The length field and the checksum.
+void Seal(std::string* out) {
+  const std::uint64_t length = out->size() + kChecksumBytes;
+  for (std::size_t i = 0; i < kLengthBytes; ++i) {
+    (*out)[kLengthOffset + i] = static_cast<char>((length >> (8 * i)) & 0xFFu);
+  }
+  PutFixed(out, Crc32(reinterpret_cast<const unsigned char*>(out->data()), out->size()), 4);
+}
+
+}  // namespace
+
+std::string EncodeReplay(const Replay& r) {
+  std::string out = EncodeHeader(r);
   PutVarint(&out, ReplayFrameCount(r));
   PutVarint(&out, r.runs.size());
   for (const ReplayRun& run : r.runs) {
     PutVarint(&out, run.keys);
     PutVarint(&out, run.frames);
   }
-  const std::uint64_t length = out.size() + kChecksumBytes;
-  for (std::size_t i = 0; i < kLengthBytes; ++i) {
-    out[kLengthOffset + i] = static_cast<char>((length >> (8 * i)) & 0xFFu);
+  Seal(&out);
+  return out;
+}
+
+std::string EncodeReplay(const Replay& header, const ReplayFrameLog& frames) {
+  std::string out = EncodeHeader(header);
+  out.reserve(out.size() + 32 + frames.coded.size());
+  PutVarint(&out, frames.frames);
+  PutVarint(&out, frames.codedRuns + (frames.openLength > 0 ? 1u : 0u));
+  out.append(frames.coded.begin(), frames.coded.end());
+  if (frames.openLength > 0) {
+    PutVarint(&out, frames.openKeys);
+    PutVarint(&out, frames.openLength);
   }
-  PutFixed(&out, Crc32(reinterpret_cast<const unsigned char*>(out.data()), out.size()), 4);
+  Seal(&out);
   return out;
 }
 
@@ -286,6 +339,12 @@ bool ParseReplay(const std::string& bytes, Replay* replay, std::string* error) {
   const std::uint64_t length = head.Fixed(kLengthBytes);
   if (head.failed) {
     return Fail(error, "it is cut short (" + std::to_string(bytes.size()) + " bytes)");
+  }
+  if (format < kReplayFormat) {
+    return Fail(error, "it is in replay format " + std::to_string(format) +
+                           ", which an older Korvane wrote; this game reads format " +
+                           std::to_string(kReplayFormat) +
+                           " only (the version that recorded it still plays it)");
   }
   if (format != kReplayFormat) {
     return Fail(error, "it is in replay format " + std::to_string(format) +
@@ -358,9 +417,12 @@ struct Kept {
   Replay replay;
 };
 
-// Every file of `folder` that is a replay of this format, oldest first
-// (names begin with the date).
-std::vector<Kept> ReplaysIn(const std::string& folder) {
+// The replays of `folder` this game can play back, as `judge` (the run just
+// saved) shows it: this format, the same game version and the same data
+// fingerprint; oldest first (names begin with the date). A replay of
+// another version or other data cannot be played here, so its score cannot
+// be weighed against ours: it is left out, and so never deleted.
+std::vector<Kept> PlayableReplaysIn(const std::string& folder, const Replay& judge) {
   std::vector<Kept> found;
   std::error_code error;
   for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
@@ -369,7 +431,9 @@ std::vector<Kept> ReplaysIn(const std::string& folder) {
     }
     Kept kept{entry.path(), {}};
     std::string ignored;
-    if (LoadReplayFile(entry.path().string(), &kept.replay, &ignored)) {
+    if (LoadReplayFile(entry.path().string(), &kept.replay, &ignored) &&
+        kept.replay.gameVersion == judge.gameVersion &&
+        kept.replay.dataFingerprint == judge.dataFingerprint) {
       found.push_back(std::move(kept));
     }
   }
@@ -378,8 +442,8 @@ std::vector<Kept> ReplaysIn(const std::string& folder) {
   return found;
 }
 
-void PruneReplays(const std::string& folder, int keepNewest) {
-  std::vector<Kept> replays = ReplaysIn(folder);
+void PruneReplays(const std::string& folder, int keepNewest, const Replay& judge) {
+  std::vector<Kept> replays = PlayableReplaysIn(folder, judge);
   std::vector<bool> keep(replays.size(), false);
   for (std::size_t i = 0; i < replays.size(); ++i) {
     keep[i] = replays.size() - i <= static_cast<std::size_t>(std::max(keepNewest, 0));
@@ -408,8 +472,10 @@ void PruneReplays(const std::string& folder, int keepNewest) {
 
 }  // namespace
 
-std::string SaveReplay(const Replay& replay, const std::string& folder, long long unixSeconds,
-                       int keepNewest, std::string* error) {
+namespace {
+
+std::string SaveEncoded(const Replay& replay, const std::string& bytes, const std::string& folder,
+                        long long unixSeconds, int keepNewest, std::string* error) {
   const std::time_t when = static_cast<std::time_t>(unixSeconds);
   std::tm utc{};
   gmtime_r(&when, &utc);
@@ -423,11 +489,24 @@ std::string SaveReplay(const Replay& replay, const std::string& folder, long lon
   for (int n = 2; std::filesystem::exists(path, ignored) && n < 10; ++n) {
     path = stem + "~" + std::to_string(n) + ".kvr";
   }
-  const int failure = WriteFileAtomically(path, EncodeReplay(replay));
+  const int failure = WriteFileAtomically(path, bytes);
   if (failure != 0) {
     *error = "cannot save the replay " + path + ": " + std::strerror(failure);
     return {};
   }
-  PruneReplays(folder, keepNewest);
+  PruneReplays(folder, keepNewest, replay);
   return path;
+}
+
+}  // namespace
+
+std::string SaveReplay(const Replay& replay, const std::string& folder, long long unixSeconds,
+                       int keepNewest, std::string* error) {
+  return SaveEncoded(replay, EncodeReplay(replay), folder, unixSeconds, keepNewest, error);
+}
+
+std::string SaveReplay(const Replay& header, const ReplayFrameLog& frames,
+                       const std::string& folder, long long unixSeconds, int keepNewest,
+                       std::string* error) {
+  return SaveEncoded(header, EncodeReplay(header, frames), folder, unixSeconds, keepNewest, error);
 }

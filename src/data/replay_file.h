@@ -2,14 +2,15 @@
 // that run ended, so that playing it back tells whether the game still plays
 // the same.
 //
-// File layout (format 1; integers little-endian, "varint" is LEB128 of an
+// File layout (format 2; integers little-endian, "varint" is LEB128 of an
 // unsigned value, "zigzag" a varint of a signed one):
 //
 //   4   "KVRP"
-//   1   format number (1)
+//   1   format number (2)
 //   4   total file length in bytes, the checksum included
 //   1+n game version: length n (1..32), then n printable ASCII characters
-//   8   fingerprint of the edit files the run was played with
+//   8   fingerprint of the stage data the run was played with, as loaded
+//       (world/data_fingerprint.h)
 //   4   seed of the shared random generator when the run began
 //   1   mode: 0 full game, 1 practice;  1 stage: 1..3 (1 for a full game)
 //   1   1 when a joypad was in use;     1 ending (ReplayEnding)
@@ -23,14 +24,17 @@
 //       add up to the frame count
 //   4   CRC-32 (the zlib one) of every byte before it
 //
-// History: format 1 is the first.
+// History: format 1 is the first. Format 2 (same layout) fingerprints the
+// tables the edit files load into instead of the files' bytes, so a comment
+// or a line ending no longer sets a replay apart; a format-1 fingerprint
+// means something else and is refused.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-constexpr int kReplayFormat = 1;
+constexpr int kReplayFormat = 2;
 // Twelve hours of play: beyond that a file is taken for damaged.
 constexpr std::uint32_t kMaxReplayFrames = 60u * 60u * 60u * 12u;
 constexpr int kMaxVersionChars = 32;
@@ -69,13 +73,30 @@ struct Replay {
   std::vector<ReplayRun> runs;                // the frames, run-length coded
 };
 
+// The frames of a run being recorded, kept as the file codes them: a run of
+// a few keys held over many frames costs a few bytes, and so does a frame
+// whose keys changed (two or three bytes, where a ReplayRun takes eight and
+// a growing vector twice that). Twelve hours of keys that change in every
+// frame fit in a few megabytes.
+struct ReplayFrameLog {
+  std::vector<unsigned char> coded;  // the closed runs: varint keys, varint length each
+  std::uint32_t codedRuns = 0;
+  std::uint64_t frames = 0;  // the open run included
+  ReplayKeys openKeys = 0;   // the run still growing
+  std::uint32_t openLength = 0;
+};
+
 // Frames the runs hold.
 std::uint64_t ReplayFrameCount(const Replay& replay);
 // Appends one frame, lengthening the last run when the keys are the same.
 void AppendReplayFrame(Replay* replay, ReplayKeys keys);
+void AppendReplayFrame(ReplayFrameLog* log, ReplayKeys keys);
 
 // The file's bytes. The replay must be one ParseReplay accepts.
 std::string EncodeReplay(const Replay& replay);
+// The same for a recording: the header fields from `header` (its runs are
+// not looked at), the frames from `frames`.
+std::string EncodeReplay(const Replay& header, const ReplayFrameLog& frames);
 // False, with `error` saying in words what is wrong (not a replay, another
 // format, cut short, damaged, a field out of range), when `bytes` is not a
 // replay this game reads. Never reads outside `bytes`.
@@ -88,8 +109,14 @@ bool LoadReplayFile(const std::string& path, Replay* replay, std::string* error)
 // Writes the replay into `folder` (created when missing) under a name of its
 // date and kind ("20261213-193000-stage1.kvr"), atomically, then deletes the
 // replays of that folder beyond the `keepNewest` newest and the best-scoring
-// one of each kind (the full game and the practice of each stage). Files
-// that are not replays of this format are never deleted. Returns the path
-// written, or "" with `error` set.
+// one of each kind (the full game and the practice of each stage). Only the
+// replays this game can play are weighed and deleted: those of this format
+// with the saved replay's game version and data fingerprint. Any other file
+// (not a replay, damaged, another format, version or data) is never
+// deleted, since its score means nothing here. Returns the path written, or
+// "" with `error` set.
 std::string SaveReplay(const Replay& replay, const std::string& folder, long long unixSeconds,
                        int keepNewest, std::string* error);
+std::string SaveReplay(const Replay& header, const ReplayFrameLog& frames,
+                       const std::string& folder, long long unixSeconds, int keepNewest,
+                       std::string* error);

@@ -1,10 +1,13 @@
 #include "data/save_folder.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 
 namespace {
@@ -65,13 +68,20 @@ int WriteFileAtomically(const std::string& path, const std::string& bytes) {
   if (!folder.empty()) {
     std::filesystem::create_directories(folder, madeFolder);
   }
-  const std::string tmp = path + ".tmp";
-  const int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  // A name of its own for every write: two copies of the game saving the
+  // same file at once must not write into, or rename away, each other's
+  // temporary file.
+  std::string tmp = path + ".XXXXXX";
+  const int fd = mkostemp(tmp.data(), O_CLOEXEC);
   if (fd < 0) {
     // "No such file" for a folder that could not be made hides the reason.
     return errno == ENOENT && madeFolder ? madeFolder.value() : errno;
   }
-  int failure = WriteAll(fd, bytes);
+  // mkostemp makes the file private; a save is as readable as any other.
+  int failure = fchmod(fd, 0644) != 0 ? errno : 0;
+  if (failure == 0) {
+    failure = WriteAll(fd, bytes);
+  }
   if (failure == 0 && fsync(fd) != 0) {
     failure = errno;
   }
@@ -92,4 +102,31 @@ int WriteFileAtomically(const std::string& path, const std::string& bytes) {
     close(dir);
   }
   return 0;
+}
+
+int LockFileBeside(const std::string& path) {
+  const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+  std::error_code ignored;
+  if (!folder.empty()) {
+    std::filesystem::create_directories(folder, ignored);
+  }
+  const std::string lockPath = path + ".lock";
+  const int fd = open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    return -1;
+  }
+  while (flock(fd, LOCK_EX) != 0) {
+    if (errno != EINTR) {
+      close(fd);
+      return -1;
+    }
+  }
+  return fd;
+}
+
+void UnlockFile(int lock) {
+  if (lock >= 0) {
+    // Closing the only descriptor of the open file releases the lock.
+    close(lock);
+  }
 }

@@ -7,6 +7,10 @@
 
 // The version a replay must have been recorded with (a build setting).
 const char* GameVersion();
-// A fingerprint of the edit files as the game reads them now: a replay
-// plays the same only on the same stage data.
+// A fingerprint of the stage data as the game loads it now (the bullet
+// table, the enemy prototypes, the movement patterns and the events of the
+// three stages, field by field in a fixed byte order): a replay plays the
+// same only on the same tables. Edits the readers pass over (comments,
+// blank lines, CRLF line ends, a key spelt another way) keep it; the same
+// in every build.
 std::uint64_t EditDataFingerprint();
