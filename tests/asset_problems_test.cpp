@@ -262,7 +262,8 @@ TEST_F(LooseOverride, AnUnfitLoosePictureFallsBackToTheArchiveAndIsNamed) {
 // libpng (grey with alpha here) still decodes.
 TEST_F(LooseOverride, ADamagedPngIsToldInTheGamesOwnWords) {
   const std::vector<unsigned char> good = SolidPng(4, 4, 0xFFFF0000u);
-  // The first IDAT chunk's data: a byte flipped there breaks its checksum.
+  // Where the first IDAT chunk starts: a byte flipped in its data breaks
+  // the compressed stream.
   std::size_t idat = 8;
   while (idat + 8 < good.size() && std::memcmp(&good[idat + 4], "IDAT", 4) != 0) {
     const std::size_t length = (std::size_t{good[idat]} << 24) | (good[idat + 1] << 16) |
@@ -276,9 +277,9 @@ TEST_F(LooseOverride, ADamagedPngIsToldInTheGamesOwnWords) {
   };
   std::vector<Case> cases;
   cases.push_back({"cut short", std::vector<unsigned char>(good.begin(), good.end() - 20)});
-  cases.push_back({"a checksum that does not match", good});
+  cases.push_back({"damaged compressed data", good});
   cases.back().bytes[idat + 9] ^= 0xFF;
-  cases.push_back({"a bad bit depth", good});
+  cases.push_back({"a header whose checksum does not match", good});
   cases.back().bytes[24] = 3;
   for (const Case& c : cases) {
     WriteBytes("image/a.dat", c.bytes);
