@@ -7,7 +7,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config git
   clang libclang-rt-14-dev clang-format
-  libsdl2-dev libsdl2-image-dev libsdl2-mixer-dev libphysfs-dev
+  libsdl2-dev libsdl2-image-dev libx11-dev libsdl2-mixer-dev libphysfs-dev
   libpng-dev zlib1g-dev libdeflate-dev libcairo2-dev libogg-dev libvorbis-dev
   fonts-dejavu-core
   libgtest-dev libgmock-dev libbenchmark-dev

@@ -4,8 +4,11 @@
 #include <SDL.h>
 #include <SDL_image.h>
 #include <gtest/gtest.h>
+#include <png.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -252,6 +255,62 @@ TEST_F(LooseOverride, AnUnfitLoosePictureFallsBackToTheArchiveAndIsNamed) {
       EXPECT_NE(loaded.said.find(words), std::string::npos) << c.what << ": " << loaded.said;
     }
   }
+}
+
+// A damaged PNG is named by the game with libpng's reason, never by a raw
+// "libpng error:" line of the decoder's own; a PNG the fast path leaves to
+// libpng (grey with alpha here) still decodes.
+TEST_F(LooseOverride, ADamagedPngIsToldInTheGamesOwnWords) {
+  const std::vector<unsigned char> good = SolidPng(4, 4, 0xFFFF0000u);
+  // Where the first IDAT chunk starts: a byte flipped in its data breaks
+  // the compressed stream.
+  std::size_t idat = 8;
+  while (idat + 8 < good.size() && std::memcmp(&good[idat + 4], "IDAT", 4) != 0) {
+    const std::size_t length = (std::size_t{good[idat]} << 24) | (good[idat + 1] << 16) |
+                               (good[idat + 2] << 8) | good[idat + 3];
+    idat += length + 12;
+  }
+  ASSERT_LT(idat + 10, good.size());
+  struct Case {
+    const char* what;
+    std::vector<unsigned char> bytes;
+  };
+  std::vector<Case> cases;
+  cases.push_back({"cut short", std::vector<unsigned char>(good.begin(), good.end() - 20)});
+  cases.push_back({"damaged compressed data", good});
+  cases.back().bytes[idat + 9] ^= 0xFF;
+  cases.push_back({"a header whose checksum does not match", good});
+  cases.back().bytes[24] = 3;
+  for (const Case& c : cases) {
+    WriteBytes("image/a.dat", c.bytes);
+    const Loaded loaded = Load();
+    EXPECT_EQ(loaded.colour, 0x00FF00u) << c.what << ": the archive's copy is drawn";
+    EXPECT_EQ(loaded.said.find("libpng error"), std::string::npos) << c.what << ": " << loaded.said;
+    EXPECT_EQ(loaded.said.find("libpng warning"), std::string::npos)
+        << c.what << ": " << loaded.said;
+    EXPECT_EQ(loaded.said.rfind("image/a.dat: the loose picture cannot be decoded; using the copy "
+                                "in image.kpk (libpng: ",
+                                0),
+              0u)
+        << c.what << ": " << loaded.said;
+    EXPECT_EQ(std::count(loaded.said.begin(), loaded.said.end(), '\n'), 1) << loaded.said;
+  }
+
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  image.width = 4;
+  image.height = 4;
+  image.format = PNG_FORMAT_GA;
+  const std::vector<unsigned char> grey(4 * 4 * 2, 0xFF);
+  png_alloc_size_t size = 0;
+  ASSERT_NE(png_image_write_to_memory(&image, nullptr, &size, 0, grey.data(), 0, nullptr), 0);
+  std::vector<unsigned char> greyPng(size);
+  ASSERT_NE(png_image_write_to_memory(&image, greyPng.data(), &size, 0, grey.data(), 0, nullptr),
+            0);
+  WriteBytes("image/a.dat", greyPng);
+  const Loaded loaded = Load();
+  EXPECT_EQ(loaded.colour, 0xFFFFFFu);
+  EXPECT_EQ(loaded.said, "");
 }
 
 TEST_F(LooseOverride, AnOversizedLoosePictureWithoutArchiveCopyIsRefusedByItsHeader) {

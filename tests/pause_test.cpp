@@ -19,6 +19,7 @@
 #include "state_dump.h"
 #include "view/pause_overlay.h"
 #include "view/result_scene.h"
+#include "view/world_draw.h"
 #include "world/world.h"
 
 namespace {
@@ -334,6 +335,50 @@ TEST_F(Pause, APausedFrameShowsTheDimmedFieldAndTheCaption) {
   };
   EXPECT_EQ(grid, paused);
   EXPECT_EQ(calls.back().blendMode, kBlendNone) << "the overlay leaves no blend behind";
+}
+
+// The blend in force when the ship's own picture was drawn in the recorded
+// frame: -1 when it was not drawn at all.
+int ShipOpacity(const std::vector<DrawCall>& calls) {
+  for (const DrawCall& call : calls) {
+    if (call.kind == DrawCallKind::Image && call.path.rfind("image/player/player_", 0) == 0 &&
+        call.path.find("sword") == std::string::npos) {
+      return call.blendMode == kBlendAlpha ? call.blendParam : 255;
+    }
+  }
+  return -1;
+}
+
+// An invincible ship blinks, three frames shown and three hidden; a pause
+// taken in a hidden frame must not hide the ship for the whole pause, and
+// showing it changes nothing in the World.
+TEST_F(Pause, APausedFrameShowsABlinkingShipWithoutTouchingTheWorld) {
+  StartStage1();
+  for (int i = 0; i < 60; ++i) {
+    ASSERT_TRUE(RunFrame(app_));
+  }
+  FrameWithPauseKey(true);
+  ASSERT_TRUE(app_->paused);
+  int hiddenTimers = 0;
+  for (int timer = 0; timer < 12; ++timer) {
+    app_->world->player.invincible = 1;
+    app_->world->player.invincibleTimer = timer;
+    // What a played frame shows with this timer.
+    SetDrawCallRecording(true);
+    DrawWorld(app_->world);
+    SetDrawCallRecording(false);
+    const int played = ShipOpacity(RecordedDrawCalls());
+    hiddenTimers += played == 0 ? 1 : 0;
+
+    const std::string before = WorldState(*app_);
+    SetDrawCallRecording(true);
+    FrameWithPauseKey(false);
+    SetDrawCallRecording(false);
+    ASSERT_TRUE(app_->paused);
+    EXPECT_EQ(ShipOpacity(RecordedDrawCalls()), 255) << "invincibility timer " << timer;
+    EXPECT_EQ(WorldState(*app_), before) << "invincibility timer " << timer;
+  }
+  EXPECT_EQ(hiddenTimers, 6) << "half of the blink hides the ship in play";
 }
 
 }  // namespace

@@ -22,6 +22,7 @@
 #include "platform/window.h"
 #include "scene_test_support.h"
 #include "world/world.h"
+#include "x11_test_support.h"
 
 namespace {
 
@@ -222,5 +223,116 @@ INSTANTIATE_TEST_SUITE_P(WindowDrawing, WindowSize,
                          ::testing::Values(std::pair{400, 300}, std::pair{640, 300},
                                            std::pair{500, 480}, std::pair{700, 500},
                                            std::pair{1280, 960}));
+
+// A window_scale too large for the display opens the largest window that
+// fits and says so; one that fits opens as asked, silently. Xvfb's screen is
+// 1024 x 768 here, so only scale 1 fits.
+TEST(WindowDrawing, AWindowScaleTooLargeForTheDisplayIsClamped) {
+  if (!HaveDisplay()) {
+    GTEST_SKIP() << "needs a display; ctest runs it as window_drawing_under_xvfb";
+  }
+  struct Case {
+    int wanted;
+    const char* said;
+  };
+  const Case cases[] = {
+      {8, "korvane: window_scale = 8 would open a 5120 x 3840 window on a "},
+      {2, "korvane: window_scale = 2 would open a 1280 x 960 window on a "},
+      {1, ""},
+  };
+  for (const Case& c : cases) {
+    PlatformOptions options;
+    options.headless = false;
+    options.injectedInput = true;
+    options.windowScale = c.wanted;
+    SetPlatformOptions(options);
+    testing::internal::CaptureStderr();
+    const int opened = OpenWindowPlatform();
+    const std::string said = testing::internal::GetCapturedStderr();
+    ASSERT_EQ(opened, 0) << PlatformInitError();
+    SDL_Rect usable;
+    ASSERT_EQ(SDL_GetDisplayUsableBounds(0, &usable), 0);
+    int width = 0;
+    int height = 0;
+    SDL_GetWindowSize(platform::GetCore().window, &width, &height);
+    PlatformEnd();
+    SetPlatformOptions(PlatformOptions{});
+    const int fits = std::max(1, std::min(usable.w / kScreenWidth, usable.h / kScreenHeight));
+    const int scale = std::min(c.wanted, fits);
+    EXPECT_EQ(width, kScreenWidth * scale) << "window_scale = " << c.wanted;
+    EXPECT_EQ(height, kScreenHeight * scale) << "window_scale = " << c.wanted;
+    if (c.wanted > fits) {
+      EXPECT_NE(said.find(c.said), std::string::npos) << said;
+      EXPECT_NE(said.find("opening it at scale " + std::to_string(fits)), std::string::npos)
+          << said;
+    } else {
+      EXPECT_EQ(said.find("window_scale"), std::string::npos) << said;
+    }
+  }
+}
+
+void PressF11() {
+  SDL_Event event{};
+  event.type = SDL_KEYDOWN;
+  event.key.keysym.scancode = SDL_SCANCODE_F11;
+  event.key.keysym.sym = SDLK_F11;
+  event.key.state = SDL_PRESSED;
+  SDL_PushEvent(&event);
+  event.type = SDL_KEYUP;
+  event.key.state = SDL_RELEASED;
+  SDL_PushEvent(&event);
+}
+
+// Xvfb runs no window manager: fullscreen, at start or by F11, must still
+// show the whole field, so the window the server shows and the size the
+// renderer scales for must be the same, and F11 again gives the window back.
+TEST(WindowDrawing, FullscreenWithoutAWindowManagerShowsTheWholeField) {
+  if (!HaveDisplay()) {
+    GTEST_SKIP() << "needs a display; ctest runs it as window_drawing_under_xvfb";
+  }
+  for (const bool atStart : {true, false}) {
+    PlatformOptions options;
+    options.headless = false;
+    options.injectedInput = true;
+    options.windowScale = 1;
+    options.startFullscreen = atStart;
+    SetPlatformOptions(options);
+    ASSERT_EQ(OpenWindowPlatform(), 0) << PlatformInitError();
+    if (!atStart) {
+      PressF11();
+    }
+    struct Sizes {
+      int actualWidth = 0, actualHeight = 0, outputWidth = 0, outputHeight = 0;
+    };
+    const auto settle = [] {
+      Sizes sizes;
+      for (int tries = 0; tries < 50; ++tries) {
+        PumpMessages();
+        SDL_Delay(10);
+      }
+      if (!ActualWindowSize(platform::GetCore().window, &sizes.actualWidth, &sizes.actualHeight)) {
+        ADD_FAILURE() << "no X11 window";
+      }
+      SDL_GetRendererOutputSize(platform::GetCore().renderer, &sizes.outputWidth,
+                                &sizes.outputHeight);
+      return sizes;
+    };
+    const Sizes full = settle();
+    SDL_Rect bounds;
+    ASSERT_EQ(SDL_GetDisplayBounds(0, &bounds), 0);
+    PressF11();
+    const Sizes windowed = settle();
+    PlatformEnd();
+    SetPlatformOptions(PlatformOptions{});
+    const char* how = atStart ? "fullscreen = yes" : "F11";
+    EXPECT_EQ(full.actualWidth, full.outputWidth) << how;
+    EXPECT_EQ(full.actualHeight, full.outputHeight) << how;
+    EXPECT_EQ(full.actualWidth, bounds.w) << how << ": the screen is filled";
+    EXPECT_EQ(full.actualHeight, bounds.h) << how;
+    EXPECT_EQ(windowed.actualWidth, windowed.outputWidth) << how << ", then F11";
+    EXPECT_EQ(windowed.actualHeight, windowed.outputHeight) << how << ", then F11";
+    EXPECT_LT(windowed.actualWidth, bounds.w) << how << ", then F11: a window again";
+  }
+}
 
 }  // namespace

@@ -134,7 +134,7 @@ void DrawPausedFrame(App* app) {
   // Drawing explosions turns the catalogue's sheet counter; a paused frame
   // gives it back, so the frames after the pause look as they would have.
   const int explosionSheet = TheImageBank != nullptr ? TheImageBank->explosionSheet : 0;
-  DrawWorld(app->world);
+  DrawPausedWorld(app->world);
   if (TheImageBank != nullptr) {
     TheImageBank->explosionSheet = explosionSheet;
   }
@@ -296,6 +296,7 @@ App* StartUp(StartUpMode mode) {
   app->windowActive = IsWindowActive() != 0;
   app->replay = new ReplayState{};
   app->replay->recordRuns = game;
+  ReplayGuardDisplayLoss(app);
 
   app->strictPictures = game;
   TheImageBank = CreateImageBank();

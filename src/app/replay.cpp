@@ -11,6 +11,7 @@
 #include "data/save_folder.h"
 #include "data/score_table.h"
 #include "platform/datafile.h"
+#include "platform/window.h"
 #include "world/world.h"
 
 namespace {
@@ -198,7 +199,28 @@ void ReplayRunBegan(App* app) {
   st->recording = true;
 }
 
+namespace {
+
+// The App whose run a lost display must still save.
+App* guardedApp = nullptr;
+
+void SaveRunOnDisplayLoss() {
+  if (guardedApp != nullptr) {
+    ReplayQuit(guardedApp);
+  }
+}
+
+}  // namespace
+
+void ReplayGuardDisplayLoss(App* app) {
+  guardedApp = app;
+  SetDisplayLostHook(app != nullptr ? &SaveRunOnDisplayLoss : nullptr);
+}
+
 void ReplayQuit(App* app) {
+  if (guardedApp == app) {
+    ReplayGuardDisplayLoss(nullptr);
+  }
   ReplayState* st = app->replay;
   if (st == nullptr) {
     return;

@@ -62,6 +62,9 @@ void ReplayAfterStep(App* app, SceneId before);
 // A run begun other than through the title (the headless runner's --start
 // and --practice): recorded from here on when recording is on.
 void ReplayRunBegan(App* app);
+// Has a display that goes away for good save the run as quitting does (the
+// process cannot go on without it); ReplayQuit takes the guard away.
+void ReplayGuardDisplayLoss(App* app);
 // Ends a recording cut short by quitting, and hands input and rankings back
 // after a playback (shutdown calls it).
 void ReplayQuit(App* app);

@@ -2,6 +2,7 @@
 #include <SDL.h>
 #include <SDL_image.h>
 #include <malloc.h>
+#include <png.h>
 
 #include <algorithm>
 #include <cmath>
@@ -214,10 +215,63 @@ void Record(DrawCallKind kind, int handle, int x, int y) {
   drawCalls.push_back(call);
 }
 
-// Any picture file: the shipped PNGs by the fast path, anything else SDL_image
-// knows (other PNGs, JPEG for large opaque pictures) by SDL_image.
+// Why the last DecodePictureBytes on this thread failed, "" when it did not
+// say (or did not fail).
+thread_local std::string lastDecodeProblem;
+
+bool StartsLikePng(const std::vector<unsigned char>& bytes) {
+  static const unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  return bytes.size() >= sizeof kSignature &&
+         std::memcmp(bytes.data(), kSignature, sizeof kSignature) == 0;
+}
+
+// Every PNG the fast path leaves: libpng's simplified reader keeps its
+// errors and warnings in the image record instead of printing them, so a
+// damaged picture is told in the game's own words, with its name.
+bool DecodeOtherPng(const std::vector<unsigned char>& bytes, DecodedPicture* out) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (png_image_begin_read_from_memory(&image, bytes.data(), bytes.size()) == 0) {
+    lastDecodeProblem = std::string("libpng: ") + image.message;
+    return false;
+  }
+  if (static_cast<std::int64_t>(image.width) * image.height > kMaxPicturePixels) {
+    png_image_free(&image);
+    lastDecodeProblem = "it is larger than any picture may be";
+    return false;
+  }
+  // Bytes B, G, R, A are the ARGB8888 words of the rest of the loader.
+  image.format = PNG_FORMAT_BGRA;
+  DecodedPicture picture;
+  picture.width = static_cast<int>(image.width);
+  picture.height = static_cast<int>(image.height);
+  picture.pixels = AllocatePixels(static_cast<std::size_t>(image.width) * image.height);
+  if (picture.pixels == nullptr) {
+    png_image_free(&image);
+    lastDecodeProblem = "out of memory";
+    return false;
+  }
+  if (png_image_finish_read(&image, nullptr, picture.pixels.get(),
+                            static_cast<png_int_32>(image.width * 4), nullptr) == 0) {
+    lastDecodeProblem = std::string("libpng: ") + image.message;
+    png_image_free(&image);
+    return false;
+  }
+  *out = std::move(picture);
+  return true;
+}
+
+std::string DecodeProblem() {
+  return lastDecodeProblem.empty() ? "it does not decode" : lastDecodeProblem;
+}
+
+// Any picture file: the shipped PNGs by the fast path, any other PNG by
+// libpng, anything else SDL_image knows (JPEG for large opaque pictures) by
+// SDL_image.
 bool DecodePictureBytes(const std::vector<unsigned char>& bytes, DecodedPicture* out) {
+  lastDecodeProblem.clear();
   if (bytes.empty()) {
+    lastDecodeProblem = "the file is empty";
     return false;
   }
   if (DecodeShippedPng(bytes.data(), bytes.size(), out)) {
@@ -229,7 +283,11 @@ bool DecodePictureBytes(const std::vector<unsigned char>& bytes, DecodedPicture*
   std::int64_t height = 0;
   if (ReadPngSize(bytes.data(), bytes.size(), &width, &height) &&
       width * height > kMaxPicturePixels) {
+    lastDecodeProblem = "it is larger than any picture may be";
     return false;
+  }
+  if (StartsLikePng(bytes)) {
+    return DecodeOtherPng(bytes, out);
   }
   SDL_RWops* stream = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
   if (stream == nullptr) {
@@ -237,6 +295,7 @@ bool DecodePictureBytes(const std::vector<unsigned char>& bytes, DecodedPicture*
   }
   SDL_Surface* decoded = IMG_Load_RW(stream, 1);
   if (decoded == nullptr) {
+    lastDecodeProblem = "it is no PNG or JPEG picture";
     return false;
   }
   SDL_Surface* converted = SDL_ConvertSurfaceFormat(decoded, SDL_PIXELFORMAT_ARGB8888, 0);
@@ -309,7 +368,8 @@ bool ReadAndDecodePicture(const char* path, DecodedPicture* picture) {
     return hasPacked && DecodePictureBytes(packed, picture);
   }
   if (!DecodePictureBytes(bytes, picture)) {
-    std::fprintf(stderr, "%s: the loose picture cannot be decoded; %s\n", path, fallback.c_str());
+    std::fprintf(stderr, "%s: the loose picture cannot be decoded; %s (%s)\n", path,
+                 fallback.c_str(), DecodeProblem().c_str());
     return hasPacked && DecodePictureBytes(packed, picture);
   }
   if (!hasPacked) {

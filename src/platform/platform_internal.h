@@ -29,4 +29,14 @@ void EndInput();
 void HandleInputEvent(const SDL_Event& event);
 void ReleaseImages();
 
+// X11 only, nothing elsewhere (x11_window.cpp). The game's handlers of X
+// errors and of a broken connection, from the window's creation until the
+// window has been destroyed; true once an X error said the window is gone.
+void WatchDisplayLoss(SDL_Window* window);
+void StopWatchingDisplayLoss();
+bool WindowWasLost();
+// Without a window manager, gives the window the place and size SDL
+// believes it has: the whole screen in fullscreen.
+void MakeWindowMatchSdl(SDL_Window* window);
+
 }  // namespace platform

@@ -43,6 +43,15 @@ struct PlatformOptions {
 };
 void SetPlatformOptions(const PlatformOptions& options);
 
+// Runs when the connection to the display breaks for good (the X server
+// went away, or another program closed the game's connection): nothing can
+// be drawn or asked of the window system any more, so the hook saves what
+// must not be lost, and the process then ends with status 0 as a close
+// would have ended it. A window destroyed by another program instead makes
+// PumpMessages end the loop, as a close does.
+using DisplayLostHook = void (*)();
+void SetDisplayLostHook(DisplayLostHook hook);
+
 int SetWindowIconResource(int resourceId);
 int SetWindowedMode(int windowed);
 // Nonzero when there is no window to draw into: the game cannot play

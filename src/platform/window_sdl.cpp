@@ -244,6 +244,7 @@ void ToggleFullscreen() {
     // work out its scale and letterbox again.
     SDL_SetWindowSize(core.window, windowedWidth, windowedHeight);
   }
+  platform::MakeWindowMatchSdl(core.window);
   FitFieldToWindow();
 }
 
@@ -257,6 +258,26 @@ int InitialWindowScale() {
   const int scale =
       std::min(usable.w * 85 / 100 / kScreenWidth, usable.h * 85 / 100 / kScreenHeight);
   return std::max(1, scale);
+}
+
+// The scale the settings ask for, or a smaller one when that window would
+// not fit on the display: a window larger than the screen is mostly unseen
+// and costs many times the drawing.
+int FittingWindowScale(int wanted) {
+  SDL_Rect usable;
+  if (SDL_GetDisplayUsableBounds(0, &usable) != 0) {
+    return wanted;
+  }
+  const int fits = std::max(1, std::min(usable.w / kScreenWidth, usable.h / kScreenHeight));
+  if (wanted <= fits) {
+    return wanted;
+  }
+  std::fprintf(stderr,
+               "korvane: window_scale = %d would open a %d x %d window on a %d x %d display; "
+               "opening it at scale %d (%d x %d) instead\n",
+               wanted, kScreenWidth * wanted, kScreenHeight * wanted, usable.w, usable.h, fits,
+               kScreenWidth * fits, kScreenHeight * fits);
+  return fits;
 }
 
 // Without a GPU device node no OpenGL can be anything but software, and
@@ -424,11 +445,15 @@ int PlatformInit() {
                       (driver != nullptr ? driver : "none") +
                       "\" video driver; is DISPLAY or WAYLAND_DISPLAY set?)");
     }
-    const int scale = options.windowScale > 0 ? options.windowScale : InitialWindowScale();
+    const int scale =
+        options.windowScale > 0 ? FittingWindowScale(options.windowScale) : InitialWindowScale();
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     fullscreen = fullscreen || options.startFullscreen;
     if (fullscreen) {
       flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+      // What F11 gives back: SDL would keep the screen's size.
+      windowedWidth = kScreenWidth * scale;
+      windowedHeight = kScreenHeight * scale;
     }
     core.window = SDL_CreateWindow(windowTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                    kScreenWidth * scale, kScreenHeight * scale, flags);
@@ -449,6 +474,8 @@ int PlatformInit() {
       core.window = nullptr;
       return FailInit(reason);
     }
+    platform::WatchDisplayLoss(core.window);
+    platform::MakeWindowMatchSdl(core.window);
     // The field keeps its 640 x 480 pixels: whole-number scaling, black bars
     // around it when the window's shape differs.
     FitFieldToWindow();
@@ -516,6 +543,7 @@ int PumpMessages() {
         break;
     }
   }
+  core.quitRequested = core.quitRequested || platform::WindowWasLost();
   return core.quitRequested ? -1 : 0;
 }
 
@@ -737,6 +765,7 @@ int PlatformEnd() {
   if (core.window != nullptr) {
     SDL_DestroyWindow(core.window);
   }
+  platform::StopWatchingDisplayLoss();
   IMG_Quit();
   SDL_Quit();
   const long long frames = core.presentedFrames;

@@ -208,11 +208,26 @@ void DrawWorld(const World* world) {
   }
 }
 
+namespace {
+
+// Set only while a paused frame is drawn: the blink's hidden half would
+// otherwise freeze the ship out of sight for the whole pause.
+bool shipAlwaysShown = false;
+
+}  // namespace
+
+void DrawPausedWorld(const World* world) {
+  shipAlwaysShown = true;
+  DrawWorld(world);
+  shipAlwaysShown = false;
+}
+
 void DrawPlayer(const World* world) {
   const Player& p = world->player;
   const int x = static_cast<int>(p.x);
   const int y = static_cast<int>(p.y);
-  const int visible = p.invincible != 0 ? (p.invincibleTimer / kBlinkFrames) % 2 : 1;
+  const int visible =
+      p.invincible != 0 && !shipAlwaysShown ? (p.invincibleTimer / kBlinkFrames) % 2 : 1;
   if (p.pose == kPoseSword) {
     DrawSword(x, y, (p.swordFrames / kSwordCellFrames) % kSwordCells, p.hp, visible);
   } else {

@@ -7,6 +7,9 @@ struct World;
 struct Projectile;
 
 void DrawWorld(const World* world);
+// The same frame with the ship shown even in the hidden half of its
+// invincibility blink, for a paused field that must not hide the ship.
+void DrawPausedWorld(const World* world);
 void DrawPlayer(const World* world);
 // visible 1 draws at opacity 255, 0 at opacity 0; any other value draws with
 // the blend already in force. An hp outside 0..9 draws nothing.

@@ -289,17 +289,32 @@ void PaintSwordEffect(cairo_t* cr, int cell, int cells, int w, int h) {
 }
 
 // Pickups, 28 x 34, 11 cells of a slow shine: kind 0 shot power ("P"),
-// 1 an option (the option orb), 2 a hit point (green cross).
+// 1 an option (the option orb), 2 a hit point (green cross). They cross a
+// sky that runs from deep blue to near white, so each capsule carries a dark
+// rim (it reads on the pale sky) inside a warm white halo (it reads on the
+// deep one), and the halo pulses once over the 11 cells: the game shows a
+// cell for 5 frames, a pulse a little under a second. The capsule keeps its
+// place in the cell; the pulse replaced the old bob, which left the halo no
+// room.
 void PaintPickup(cairo_t* cr, int kind, int cell, int cells, int w, int h) {
   static const Rgb kColour[3] = {Hex(0xFF8A1A), Hex(0x2E8FEA), Hex(0x2EC84A)};
+  static const Rgb kHalo = Hex(0xFFF6D8);
   const Rgb c = kColour[kind];
   const double cx = w / 2.0, cy = h / 2.0;
   const double phase = 2 * kPi * cell / cells;
-  const double bob = std::sin(phase) * 1.5;
-  SoftDisc(cr, cx, cy + bob, 14, c, 0.35 + 0.15 * std::cos(phase));
-  RoundRect(cr, cx - 11, cy - 14 + bob, 22, 28, 8);
-  FillLit(cr, c, 1.6, 1.5, 0.5);
-  RoundRect(cr, cx - 8, cy - 11 + bob, 16, 22, 5);
+  const double pulse = 0.5 - 0.5 * std::cos(phase);  // 0 at cell 0, 1 half-way
+  // The halo: a soft outer band under a bright inner one, both breathing.
+  RoundRect(cr, cx - 13, cy - 16, 26, 32, 10);
+  Source(cr, kHalo, 0.25 + 0.35 * pulse);
+  cairo_set_line_width(cr, 2.0);
+  cairo_stroke(cr);
+  RoundRect(cr, cx - 12, cy - 15, 24, 30, 9);
+  Source(cr, Mix(kHalo, c, 0.15), 0.55 + 0.45 * pulse);
+  cairo_set_line_width(cr, 1.6);
+  cairo_stroke(cr);
+  RoundRect(cr, cx - 11, cy - 14, 22, 28, 8);
+  FillLit(cr, c, 2.0, 1.6, 0.5);
+  RoundRect(cr, cx - 8, cy - 11, 16, 22, 5);
   Source(cr, {1, 1, 1}, 0.9);
   cairo_fill(cr);
   if (kind == 0) {
@@ -307,31 +322,30 @@ void PaintPickup(cairo_t* cr, int kind, int cell, int cells, int w, int h) {
     cairo_set_font_size(cr, 16);
     cairo_text_extents_t ext;
     cairo_text_extents(cr, "P", &ext);
-    cairo_move_to(cr, cx - ext.width / 2 - ext.x_bearing,
-                  cy - ext.height / 2 - ext.y_bearing + bob);
+    cairo_move_to(cr, cx - ext.width / 2 - ext.x_bearing, cy - ext.height / 2 - ext.y_bearing);
     Source(cr, Shade(c, 0.8));
     cairo_show_text(cr, "P");
   } else if (kind == 1) {
-    Ellipse(cr, cx, cy + bob, 7 * std::fabs(std::cos(phase)) + 1.5, 8);
+    Ellipse(cr, cx, cy, 7 * std::fabs(std::cos(phase)) + 1.5, 8);
     Source(cr, kGold);
     cairo_set_line_width(cr, 1.8);
     cairo_stroke(cr);
-    Orb(cr, cx, cy + bob, 4.5, c);
+    Orb(cr, cx, cy, 4.5, c);
   } else {
-    cairo_rectangle(cr, cx - 2.5, cy - 8 + bob, 5, 16);
-    cairo_rectangle(cr, cx - 8, cy - 2.5 + bob, 16, 5);
+    cairo_rectangle(cr, cx - 2.5, cy - 8, 5, 16);
+    cairo_rectangle(cr, cx - 8, cy - 2.5, 16, 5);
     Source(cr, Shade(c, 0.85));
     cairo_fill(cr);
   }
   // A glint sweeping across the capsule.
   const double gx = cx - 14 + 28 * double(cell) / (cells - 1);
   cairo_save(cr);
-  RoundRect(cr, cx - 11, cy - 14 + bob, 22, 28, 8);
+  RoundRect(cr, cx - 11, cy - 14, 22, 28, 8);
   cairo_clip(cr);
-  cairo_move_to(cr, gx - 3, cy - 16 + bob);
-  cairo_line_to(cr, gx + 3, cy - 16 + bob);
-  cairo_line_to(cr, gx - 5, cy + 16 + bob);
-  cairo_line_to(cr, gx - 11, cy + 16 + bob);
+  cairo_move_to(cr, gx - 3, cy - 16);
+  cairo_line_to(cr, gx + 3, cy - 16);
+  cairo_line_to(cr, gx - 5, cy + 16);
+  cairo_line_to(cr, gx - 11, cy + 16);
   cairo_close_path(cr);
   Source(cr, {1, 1, 1}, 0.45);
   cairo_fill(cr);
