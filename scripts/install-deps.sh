@@ -13,6 +13,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth sox
   desktop-file-utils appstream
+  postgresql libpqxx-dev
 )
 
 missing=()
