@@ -13,6 +13,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth sox
   desktop-file-utils appstream
+  python3 chromium
+  libcpp-httplib-dev nlohmann-json3-dev libsqlite3-dev libsodium-dev
   postgresql libpqxx-dev
 )
 

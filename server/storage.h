@@ -1,0 +1,181 @@
+// The score server's one storage interface, and the records it speaks in.
+//
+// Two back ends sit behind it, chosen by the --db option's scheme:
+//   sqlite:PATH         storage_sqlite.cpp, one process, WAL mode
+//   postgresql://...    storage_postgres.cpp (libpqxx), many processes
+// Each back end keeps its own numbered schema migrations (1, 2, ...) and
+// applies the missing ones, each in its own transaction, when it is opened;
+// the database records the highest one applied. A database newer than the
+// server (a migration it does not know) is refused.
+//
+// Every operation is safe to call from any thread at the same time: the HTTP
+// threads and the verification workers share one Storage. Every operation
+// that writes is one transaction: it happens whole or not at all. An
+// operation that fails returns false (or null) and says why in `error`, a
+// sentence for the server's log; it never throws. Every statement is
+// prepared and takes request text only as bound parameters.
+//
+// Times are milliseconds since 1970-01-01 00:00 UTC, given by the caller, so
+// the server's clock (and a test's shifted one) decides them, never the
+// database's.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace korvane_server {
+
+enum class RunStatus : int { Pending = 0, Accepted = 1, Rejected = 2 };
+
+// "pending", "accepted", "rejected"; false from the parser for anything else.
+const char* RunStatusName(RunStatus status);
+bool ParseRunStatus(const std::string& text, RunStatus* status);
+
+struct PlayerRecord {
+  std::int64_t id = 0;
+  std::string name;
+  std::int64_t createdAtMs = 0;
+};
+
+// A submission as the HTTP side accepted it: the replay's header was read
+// with the game's own reader, the rest is for the worker to judge.
+struct NewRun {
+  std::int64_t playerId = 0;
+  std::string kind;            // "game", "stage1", "stage2", "stage3"
+  std::string digest;          // SHA-256 of `replay`, 64 lower-case hex digits; unique
+  std::string replay;          // the .kvr bytes exactly as sent
+  std::int64_t claimedScore = 0;
+  std::int64_t frames = 0;     // the replay's own frame count
+  std::int64_t submittedAtMs = 0;
+};
+
+struct RunRecord {
+  std::int64_t id = 0;
+  std::int64_t playerId = 0;
+  std::string playerName;
+  std::string kind;
+  RunStatus status = RunStatus::Pending;
+  std::string reason;          // a sentence when rejected, else empty
+  std::int64_t score = 0;      // the server's own score once verified, else 0
+  std::int64_t claimedScore = 0;
+  std::int64_t frames = 0;     // the frames played back once verified, else the replay's count
+  std::string ending;          // the server's own ending once verified ("quit", "game over", ...)
+  std::int64_t submittedAtMs = 0;
+  std::int64_t verifiedAtMs = 0;  // 0 while pending
+};
+
+// What a worker found when it re-played a run.
+struct Verdict {
+  RunStatus status = RunStatus::Rejected;  // Accepted or Rejected, never Pending
+  std::string reason;
+  std::int64_t score = 0;
+  std::int64_t frames = 0;
+  std::string ending;
+  std::int64_t verifiedAtMs = 0;
+};
+
+// A run handed to one worker, with what it needs to re-play it.
+struct PendingRun {
+  std::int64_t id = 0;
+  std::string kind;
+  std::string replay;
+  std::int64_t claimedScore = 0;
+  std::int64_t frames = 0;
+  std::int64_t submittedAtMs = 0;
+};
+
+// Boards: one best accepted run per player and kind, ranked by score, ties
+// to the earlier submission (then the lower run id). Period "all" counts
+// every accepted run, "week" those submitted at or after `sinceMs` (the
+// caller passes the last Monday 00:00 UTC).
+struct BoardQuery {
+  std::string kind;
+  bool weekOnly = false;
+  std::int64_t sinceMs = 0;        // used when weekOnly
+  int limit = 10;                  // 1..100, checked by the caller
+  std::int64_t aroundPlayer = 0;   // when not 0: `limit` entries centred on that player's entry
+};
+
+struct BoardEntry {
+  std::int64_t rank = 0;  // 1-based, distinct (ties are ordered, not shared)
+  std::int64_t playerId = 0;
+  std::string name;
+  std::int64_t score = 0;
+  std::int64_t runId = 0;
+  std::int64_t submittedAtMs = 0;
+};
+
+// Held by one worker while it re-plays one pending run.
+//
+// The claim protocol: ClaimPendingRun hands out a run no other live claim
+// holds, oldest submission first. The run stays `pending` in the database
+// until Finish commits the verdict, so a process that dies mid-verification
+// (kill -9, a power cut) leaves it pending and the next start, of this or any
+// other process, verifies it again from its stored bytes.
+//   PostgreSQL: the claim is an open transaction on its own connection that
+//     selected the row with SELECT ... FOR UPDATE SKIP LOCKED; Finish writes
+//     the verdict in that transaction and commits it; destroying an
+//     unfinished claim rolls back. The database drops the lock of a dead
+//     process, so many processes on many machines share the work and each run
+//     is verified exactly once.
+//   SQLite: one server process owns the file; claims are a set of run ids
+//     kept in that process (under a mutex), so two workers never take the
+//     same run; Finish writes the verdict in one transaction.
+// Finish is called at most once. A claim must be finished or destroyed
+// before its Storage is.
+class RunClaim {
+ public:
+  virtual ~RunClaim() = default;
+  virtual const PendingRun& Run() const = 0;
+  // Commits the verdict: the run's status, reason, score, frames, ending and
+  // the time, and for an accepted run its place on the boards, all in one
+  // transaction. Only after this returns true may anyone be told `accepted`.
+  virtual bool Finish(const Verdict& verdict, std::string* error) = 0;
+};
+
+class Storage {
+ public:
+  virtual ~Storage() = default;
+
+  // A new player with the hash of its token (the token itself is never
+  // given to storage). Names need not be unique; ids are.
+  virtual bool AddPlayer(const std::string& name, const std::string& tokenHash,
+                         std::int64_t createdAtMs, std::int64_t* playerId, std::string* error) = 0;
+  // The player whose token hashes to `tokenHash`; `found` false when none.
+  virtual bool FindPlayerByTokenHash(const std::string& tokenHash, PlayerRecord* player,
+                                     bool* found, std::string* error) = 0;
+
+  // Stores a pending run. When a run with the same digest is already stored,
+  // nothing is written, `created` is false and `runId` is that run's id
+  // (whoever sent it): the same bytes are one run.
+  virtual bool AddRun(const NewRun& run, std::int64_t* runId, bool* created,
+                      std::string* error) = 0;
+  virtual bool GetRun(std::int64_t runId, RunRecord* run, bool* found, std::string* error) = 0;
+  virtual bool GetReplay(std::int64_t runId, std::string* bytes, bool* found,
+                         std::string* error) = 0;
+
+  // The oldest pending run no live claim holds, claimed for the caller. Null
+  // with `error` empty when there is none, null with `error` set on failure.
+  virtual std::unique_ptr<RunClaim> ClaimPendingRun(std::string* error) = 0;
+  // How many runs are pending (claimed or not).
+  virtual bool CountPending(std::int64_t* count, std::string* error) = 0;
+  // Runs by status, indexed by RunStatus, for /metrics.
+  virtual bool CountRunsByStatus(std::int64_t counts[3], std::string* error) = 0;
+
+  virtual bool ReadBoard(const BoardQuery& query, std::vector<BoardEntry>* entries,
+                         std::string* error) = 0;
+};
+
+// Opens (creating when missing) and migrates the database `url` names:
+// "sqlite:PATH" or "postgresql://..." (also "postgres://..."). Null, with a
+// sentence in `error`, when it cannot.
+std::unique_ptr<Storage> OpenStorage(const std::string& url, std::string* error);
+
+// The back ends' own openers, called by OpenStorage.
+std::unique_ptr<Storage> OpenSqliteStorage(const std::string& path, std::string* error);
+// Only in a server built with libpqxx (KORVANE_SERVER_POSTGRES defined).
+std::unique_ptr<Storage> OpenPostgresStorage(const std::string& url, std::string* error);
+
+}  // namespace korvane_server
