@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Each folder of src/ may include only the folders below it in this order,
 # so the game's layers never loop and nothing under the scenes reaches up:
-#   platform -> core -> assets -> enemies -> data -> world -> view -> app
+#   platform -> core -> assets -> enemies -> data -> world -> play -> view -> app
+# The score server (server/) stands beside the tools on the engine: it may
+# use every folder up to play/, never the scenes (view/, app/).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-order=(platform core assets enemies data world view app)
+order=(platform core assets enemies data world play view app)
 rank() {
   local i
   for i in "${!order[@]}"; do
@@ -34,6 +36,15 @@ for extra in src/*/; do
     status=1
   fi
 done
+if [ -d server ]; then
+  while IFS=: read -r file target; do
+    [ -z "$file" ] && continue
+    if [ "$target" = view ] || [ "$target" = app ]; then
+      echo "layer break: $file includes $target/ (the server stays below the scenes)"
+      status=1
+    fi
+  done < <(grep -rHoE '#include[[:space:]]*"[a-z_]+/' server | sed -E 's/:#include[[:space:]]*"([a-z_]+)\//:\1/')
+fi
 if [ "$status" -eq 0 ]; then
   echo "layers intact: ${order[*]}"
 fi

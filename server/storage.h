@@ -43,11 +43,11 @@ struct PlayerRecord {
 // with the game's own reader, the rest is for the worker to judge.
 struct NewRun {
   std::int64_t playerId = 0;
-  std::string kind;            // "game", "stage1", "stage2", "stage3"
-  std::string digest;          // SHA-256 of `replay`, 64 lower-case hex digits; unique
-  std::string replay;          // the .kvr bytes exactly as sent
+  std::string kind;    // "game", "stage1", "stage2", "stage3"
+  std::string digest;  // SHA-256 of `replay`, 64 lower-case hex digits; unique
+  std::string replay;  // the .kvr bytes exactly as sent
   std::int64_t claimedScore = 0;
-  std::int64_t frames = 0;     // the replay's own frame count
+  std::int64_t frames = 0;  // the replay's own frame count
   std::int64_t submittedAtMs = 0;
 };
 
@@ -57,11 +57,11 @@ struct RunRecord {
   std::string playerName;
   std::string kind;
   RunStatus status = RunStatus::Pending;
-  std::string reason;          // a sentence when rejected, else empty
-  std::int64_t score = 0;      // the server's own score once verified, else 0
+  std::string reason;      // a sentence when rejected, else empty
+  std::int64_t score = 0;  // the server's own score once verified, else 0
   std::int64_t claimedScore = 0;
-  std::int64_t frames = 0;     // the frames played back once verified, else the replay's count
-  std::string ending;          // the server's own ending once verified ("quit", "game over", ...)
+  std::int64_t frames = 0;  // the frames played back once verified, else the replay's count
+  std::string ending;       // the server's own ending once verified ("quit", "game over", ...)
   std::int64_t submittedAtMs = 0;
   std::int64_t verifiedAtMs = 0;  // 0 while pending
 };
@@ -88,14 +88,14 @@ struct PendingRun {
 
 // Boards: one best accepted run per player and kind, ranked by score, ties
 // to the earlier submission (then the lower run id). Period "all" counts
-// every accepted run, "week" those submitted at or after `sinceMs` (the
-// caller passes the last Monday 00:00 UTC).
+// every accepted run, "week" those submitted in the week that begins at
+// `sinceMs`, always a Monday 00:00 UTC (WeekStartMs of the server's now).
 struct BoardQuery {
   std::string kind;
   bool weekOnly = false;
-  std::int64_t sinceMs = 0;        // used when weekOnly
-  int limit = 10;                  // 1..100, checked by the caller
-  std::int64_t aroundPlayer = 0;   // when not 0: `limit` entries centred on that player's entry
+  std::int64_t sinceMs = 0;       // used when weekOnly
+  int limit = 10;                 // 1..100, checked by the caller
+  std::int64_t aroundPlayer = 0;  // when not 0: `limit` entries centred on that player's entry
 };
 
 struct BoardEntry {
@@ -106,6 +106,9 @@ struct BoardEntry {
   std::int64_t runId = 0;
   std::int64_t submittedAtMs = 0;
 };
+
+// The Monday 00:00 UTC at or before `ms`: where a board's week begins.
+std::int64_t WeekStartMs(std::int64_t ms);
 
 // Held by one worker while it re-plays one pending run.
 //

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/game_folder.h"
+#include "play/game_folder.h"
 #include "test_support.h"
 
 namespace {

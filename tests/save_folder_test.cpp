@@ -5,9 +5,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include "app/game_folder.h"
 #include "data/save_folder.h"
 #include "data/score_table.h"
+#include "play/game_folder.h"
 #include "test_support.h"
 
 namespace {

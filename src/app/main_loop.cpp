@@ -20,6 +20,7 @@
 #include "platform/input.h"
 #include "platform/sound.h"
 #include "platform/window.h"
+#include "play/play_step.h"
 #include "view/pause_overlay.h"
 #include "view/result_scene.h"
 #include "view/title_scene.h"
@@ -67,45 +68,29 @@ void TitleStep(App* app) {
 }
 
 void PlayStep(App* app) {
-  // Stage 1's track plays once and is restarted here whenever it has ended,
-  // for as long as nothing has stopped the music.
-  SoundBank* sounds = TheSoundBank;
-  if (sounds != nullptr && sounds->musicPlaying[static_cast<int>(Music::Stage1)] != 0 &&
-      IsSoundPlaying(MusicHandle(sounds, Music::Stage1)) == 0) {
-    PlaySoundHandle(MusicHandle(sounds, Music::Stage1), kPlayBackground, 1);
-  }
-
   TimedStep(
-      app, [&] { UpdateWorld(app->world); },
+      app, [&] { UpdatePlayFrame(app->world); },
       [&] {
         if (app->drawWorld) {
           DrawWorld(app->world);
         }
       });
-  FinishWorldFrame(app->world);
-  if (app->transitionLatch) {
-    return;
-  }
-  switch (app->world->flowState) {
-    case ToTitle:
-      ResetWorld(app->world);
+  switch (FinishPlayFrame(app->world, &app->transitionLatch)) {
+    case PlayExit::ToTitle:
       EnterTitle(app->title);
       app->scene = SceneId::Title;
       break;
-    case PracticeClear1:
-    case PracticeClear2:
-    case PracticeClear3:
+    case PlayExit::PracticeClear:
       OpenResult(app->result, app->world->flowState - PracticeClear1 + 1);
       app->scene = SceneId::Result;
       break;
-    case AllClear:
+    case PlayExit::AllClear:
       OpenResult(app->result, 4);
       app->scene = SceneId::Result;
       break;
-    default:
+    case PlayExit::Stay:
       break;
   }
-  app->transitionLatch = true;
 }
 
 // Decides whether this frame of stage play is paused, before any counter
@@ -251,10 +236,6 @@ void ReportMissingSounds(const SoundBank* bank) {
 
 }  // namespace
 
-const char* GameArchiveKey() {
-  return KORVANE_ARCHIVE_KEY;
-}
-
 App* StartUp(StartUpMode mode) {
   const bool game = mode == StartUpMode::Game;
   SetWindowIconResource(kWindowIconResource);
@@ -343,9 +324,7 @@ bool RunFrame(App* app) {
   if (keyHeld[kKeyEscape] == 1) {
     return false;
   }
-  if (app->transitionLatch && PadState.enter == 0) {
-    app->transitionLatch = false;
-  }
+  ReleaseTransitionLatch(&app->transitionLatch);
 
   if (!LoadPicturesBehind(app)) {
     return false;
@@ -364,7 +343,7 @@ bool RunFrame(App* app) {
   }
   ReplayAfterStep(app, sceneBefore);
 
-  FrameCounter = (FrameCounter + 1) % kFrameWrap;
+  StepFrameClock();
   if (app->quitRequested) {
     return false;
   }

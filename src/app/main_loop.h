@@ -5,15 +5,14 @@
 // a time, so a scripted run is the game itself.
 #pragma once
 
+#include "play/play_step.h"
+
 struct TitleScene;
 struct World;
 struct ResultScene;
 struct ReplayState;
 
 enum class SceneId : int { Title = 0, Play = 1, Result = 3 };
-
-// The archive key the game's archives are scrambled with; a build setting.
-const char* GameArchiveKey();
 
 struct App {
   SceneId scene;

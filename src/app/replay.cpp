@@ -77,12 +77,15 @@ void EndRecording(ReplayState* st, ReplayEnding ending) {
   SaveRun(st);
 }
 
-// How the run that left the Play scene in this frame ended.
-ReplayEnding EndingOf(const App& app) {
-  if (app.scene == SceneId::Title) {
-    return ReplayEnding::GameOver;
+// Where the Play frame just run led, told from the scene it left for.
+PlayExit ExitOf(const App& app) {
+  if (app.scene == SceneId::Play) {
+    return PlayExit::Stay;
   }
-  return app.world->flowState == AllClear ? ReplayEnding::AllClear : ReplayEnding::PracticeClear;
+  if (app.scene == SceneId::Title) {
+    return PlayExit::ToTitle;
+  }
+  return app.world->flowState == AllClear ? PlayExit::AllClear : PlayExit::PracticeClear;
 }
 
 // The World's score after a frame of the run. A game over resets the World
@@ -102,27 +105,14 @@ void RecordFrame(App* app, SceneId before) {
   TakeCounters(st->lastCounters);
   NoteScore(*app, &st->lastScore);
   if (app->scene != SceneId::Play) {
-    EndRecording(st, EndingOf(*app));
+    EndRecording(st, EndingOfExit(ExitOf(*app)));
   }
 }
 
 void PlayFrame(App* app) {
-  ReplayState* st = app->replay;
-  st->framesPlayed += 1;
-  st->framesIntoRun += 1;
-  if (st->runIndex < st->playback.runs.size() &&
-      st->framesIntoRun >= st->playback.runs[st->runIndex].frames) {
-    st->runIndex += 1;
-    st->framesIntoRun = 0;
-  }
-  NoteScore(*app, &st->finalScore);
-  const bool left = app->scene != SceneId::Play;
-  if (left || st->framesPlayed >= ReplayFrameCount(st->playback)) {
-    st->finished = true;
-    st->endedAs = left ? EndingOf(*app) : ReplayEnding::Quit;
-    st->runEndedThisFrame = true;
+  if (AdvancePlayback(app->replay, *app->world, ExitOf(*app))) {
+    app->replay->runEndedThisFrame = true;
     app->quitRequested = true;
-    OverrideGameKeys(nullptr);
   }
 }
 
@@ -134,13 +124,9 @@ void ReplayBeforeSnapshot(App* app) {
     return;
   }
   st->runEndedThisFrame = false;
-  if (!st->playing || st->finished || st->runIndex >= st->playback.runs.size()) {
-    return;
+  if (st->playing) {
+    FeedPlaybackKeys(st);
   }
-  const ReplayKeys keys = st->playback.runs[st->runIndex].keys;
-  st->feed.keyboard = keys & kReplayKeyboardBits;
-  st->feed.pad = (keys & kReplayPadBits) >> 7;
-  OverrideGameKeys(&st->feed);
 }
 
 void ReplayAfterStep(App* app, SceneId before) {
@@ -212,84 +198,20 @@ void ReplayQuit(App* app) {
   }
 }
 
-bool ReplayVersionMatches(const Replay& replay, std::string* error) {
-  if (replay.gameVersion != GameVersion()) {
-    *error =
-        "it was recorded by Korvane " + replay.gameVersion + "; this is Korvane " + GameVersion();
-    return false;
-  }
-  return true;
-}
-
 bool StartPlayback(App* app, const Replay& replay, std::string* error) {
-  if (!ReplayVersionMatches(replay, error)) {
-    return false;
-  }
-  if (replay.dataFingerprint != EditDataFingerprint()) {
-    *error = "it was recorded with other stage data (the edit files differ)";
+  if (!ReplayFitsThisGame(replay, error)) {
     return false;
   }
   ReplayState* st = app->replay;
+  BeginPlayback(st, app->world, replay);
   st->playing = true;
   st->recording = false;
-  st->playback = replay;
   SetRankingsWritable(false);
-
-  // The run begins as the title began it, in the frame before the first one
-  // stored: the World reset, the clock step, the transition latch set.
-  FixSharedRandomSeed(replay.seed);
-  padPresent = replay.padPresent ? 1 : 0;
-  World* world = app->world;
-  if (replay.practice) {
-    StartPractice(world, replay.stage);
-  } else {
-    ResetWorld(world);
-  }
-  world->player.swordLockout = replay.swordLockout;
-  world->backdrop.stage = replay.backdropStage;
-  world->backdrop.skyOffset = replay.backdropSkyOffset;
-  world->backdrop.layerCount = static_cast<int>(replay.backdropOffsets.size());
-  for (std::size_t i = 0; i < replay.backdropOffsets.size(); ++i) {
-    world->backdrop.layerOffsets[i] = replay.backdropOffsets[i];
-  }
-  for (int k = 0; k < kGameKeyCount; ++k) {
-    keyHeld[kGameKeyCodes[k]] = replay.startCounters[k];
-  }
-  PadState = {keyHeld[kGameKeyCodes[0]], keyHeld[kGameKeyCodes[1]], keyHeld[kGameKeyCodes[2]],
-              keyHeld[kGameKeyCodes[3]], keyHeld[kGameKeyCodes[4]], keyHeld[kGameKeyCodes[5]],
-              keyHeld[kGameKeyCodes[6]]};
   app->scene = SceneId::Play;
   app->transitionLatch = true;
-  FrameCounter = (FrameCounter + 1) % kFrameWrap;
-  st->finalScore = world->score;
   return true;
 }
 
-const char* EndingName(ReplayEnding ending) {
-  switch (ending) {
-    case ReplayEnding::Quit:
-      return "quit";
-    case ReplayEnding::GameOver:
-      return "game over";
-    case ReplayEnding::PracticeClear:
-      return "practice clear";
-    case ReplayEnding::AllClear:
-      return "all clear";
-  }
-  return "?";
-}
-
 bool PlaybackMatches(const App& app, std::string* summary) {
-  const ReplayState& st = *app.replay;
-  const std::uint64_t recordedFrames = ReplayFrameCount(st.playback);
-  const bool matches = st.finished && st.finalScore == st.playback.finalScore &&
-                       st.endedAs == st.playback.ending && st.framesPlayed == recordedFrames;
-  char line[256];
-  std::snprintf(line, sizeof line,
-                "final score %d (recorded %d), %s after %llu frames (recorded: %s after %llu)",
-                st.finalScore, st.playback.finalScore, st.finished ? EndingName(st.endedAs) : "cut",
-                static_cast<unsigned long long>(st.framesPlayed), EndingName(st.playback.ending),
-                static_cast<unsigned long long>(recordedFrames));
-  *summary = line;
-  return matches;
+  return PlaybackMatchesRecording(*app.replay, summary);
 }

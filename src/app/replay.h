@@ -15,6 +15,7 @@
 
 #include "core/input.h"
 #include "data/replay_file.h"
+#include "play/playback.h"
 #include "world/data_fingerprint.h"
 
 struct App;
@@ -24,7 +25,9 @@ enum class SceneId : int;
 // each kind.
 constexpr int kKeptNewestReplays = 10;
 
-struct ReplayState {
+// Playback's own state (play/playback.h) comes first: the game plays a
+// replay through the same steps as the headless verifier.
+struct ReplayState : Playback {
   // Recording: the game records every run into <save folder>/replays; the
   // headless runner records only when given a file.
   bool recordRuns = false;
@@ -37,16 +40,8 @@ struct ReplayState {
   std::string lastSaved;       // the file the last finished run went to
   bool saveFailureReported = false;
 
-  // Playback.
+  // A replay plays instead of the player.
   bool playing = false;
-  Replay playback;
-  std::size_t runIndex = 0;
-  std::uint32_t framesIntoRun = 0;
-  std::uint64_t framesPlayed = 0;
-  GameKeyStates feed = {};
-  bool finished = false;
-  ReplayEnding endedAs = ReplayEnding::Quit;
-  std::int32_t finalScore = 0;
 
   // The run being recorded or played ended in the frame just run.
   bool runEndedThisFrame = false;
@@ -65,9 +60,6 @@ void ReplayRunBegan(App* app);
 // after a playback (shutdown calls it).
 void ReplayQuit(App* app);
 
-// False, with `error`, when `replay` was recorded by another version.
-bool ReplayVersionMatches(const Replay& replay, std::string* error);
-
 // Prepares the App to play `replay` instead of reading the player: the run
 // begins as it began when recorded, rankings stay untouched, and the frame
 // loop ends with the run. False, with `error`, when the replay comes from
@@ -76,4 +68,3 @@ bool StartPlayback(App* app, const Replay& replay, std::string* error);
 // After the loop: whether the run played as recorded (same final score,
 // same ending, same number of frames), with a line that says how it ended.
 bool PlaybackMatches(const App& app, std::string* summary);
-const char* EndingName(ReplayEnding ending);

@@ -1,4 +1,4 @@
-#include "app/game_folder.h"
+#include "play/game_folder.h"
 
 #include <unistd.h>
 

@@ -1,0 +1,603 @@
+#include "api.h"
+
+#include <sodium.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+#include <nlohmann/json.hpp>
+
+#include "data/replay_file.h"
+#include "page.h"
+
+namespace korvane_server {
+namespace {
+
+using Json = nlohmann::json;
+
+// Path segments a route captures ("{id}", "{kind}"), in order.
+using Captures = std::vector<std::string>;
+using Handler = ApiResponse (*)(ServerContext*, const ApiRequest&, const Captures&);
+
+ApiResponse RegisterPlayer(ServerContext*, const ApiRequest&, const Captures&);
+ApiResponse SubmitRun(ServerContext*, const ApiRequest&, const Captures&);
+ApiResponse ShowRun(ServerContext*, const ApiRequest&, const Captures&);
+ApiResponse DownloadReplay(ServerContext*, const ApiRequest&, const Captures&);
+ApiResponse ShowBoard(ServerContext*, const ApiRequest&, const Captures&);
+ApiResponse Health(ServerContext*, const ApiRequest&, const Captures&);
+ApiResponse ShowMetrics(ServerContext*, const ApiRequest&, const Captures&);
+ApiResponse BoardsPage(ServerContext*, const ApiRequest&, const Captures&);
+
+struct Route {
+  const char* method;
+  const char* pattern;  // "{...}" matches one path segment
+  const char* name;     // the route's label in /metrics
+  bool limitedByAddress;
+  Handler handler;
+};
+
+// Every path the server answers. Clients and hidden checks rely on these
+// paths and on the JSON fields the handlers write: keep them stable.
+const Route kRoutes[] = {
+    {"POST", "/api/v1/players", "players", true, RegisterPlayer},
+    {"POST", "/api/v1/runs", "runs", true, SubmitRun},
+    {"GET", "/api/v1/runs/{id}", "run", true, ShowRun},
+    {"GET", "/api/v1/runs/{id}/replay", "replay", true, DownloadReplay},
+    {"GET", "/api/v1/boards/{kind}", "board", true, ShowBoard},
+    {"GET", "/healthz", "healthz", false, Health},
+    {"GET", "/metrics", "metrics", false, ShowMetrics},
+    {"GET", "/", "page", true, BoardsPage},
+};
+
+const char* const kKinds[] = {"game", "stage1", "stage2", "stage3"};
+
+ApiResponse JsonResponse(int status, const Json& body) {
+  ApiResponse r;
+  r.status = status;
+  r.body = body.dump(-1, ' ', false, Json::error_handler_t::replace);
+  return r;
+}
+
+ApiResponse Error(int status, const std::string& message) {
+  return JsonResponse(status, Json{{"error", message}});
+}
+
+ApiResponse RetryLater(int status, int seconds, const std::string& message) {
+  ApiResponse r = Error(status, message);
+  r.headers.emplace_back("Retry-After", std::to_string(seconds < 1 ? 1 : seconds));
+  return r;
+}
+
+ApiResponse StorageFailure(const std::string& what, const std::string& error) {
+  // The storage's sentence goes to the log, never to the client.
+  std::fprintf(stderr, "korvane-server: storage: %s: %s\n", what.c_str(), error.c_str());
+  return Error(500, "the server could not reach its database; try again later");
+}
+
+std::vector<std::string> Segments(const std::string& path) {
+  std::vector<std::string> out;
+  std::size_t start = 1;
+  while (start <= path.size()) {
+    const std::size_t end = path.find('/', start);
+    out.push_back(path.substr(start, end == std::string::npos ? std::string::npos : end - start));
+    if (end == std::string::npos) {
+      break;
+    }
+    start = end + 1;
+  }
+  return out;
+}
+
+bool Matches(const char* pattern, const std::string& path, Captures* captures) {
+  const std::string p(pattern);
+  if (p == "/" || path == "/") {
+    return p == path;
+  }
+  const std::vector<std::string> want = Segments(p);
+  const std::vector<std::string> have = Segments(path);
+  if (want.size() != have.size()) {
+    return false;
+  }
+  captures->clear();
+  for (std::size_t i = 0; i < want.size(); ++i) {
+    if (!want[i].empty() && want[i].front() == '{') {
+      if (have[i].empty()) {
+        return false;
+      }
+      captures->push_back(have[i]);
+    } else if (want[i] != have[i]) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// A positive whole number of at most 18 digits; nothing else.
+bool ParseId(const std::string& text, std::int64_t* id) {
+  if (text.empty() || text.size() > 18) {
+    return false;
+  }
+  std::int64_t value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') {
+      return false;
+    }
+    value = value * 10 + (c - '0');
+  }
+  *id = value;
+  return value > 0;
+}
+
+std::string Hex(const unsigned char* bytes, std::size_t size) {
+  std::string out(size * 2 + 1, '\0');
+  sodium_bin2hex(out.data(), out.size(), bytes, size);
+  out.pop_back();
+  return out;
+}
+
+std::string TokenHash(const std::string& token) {
+  unsigned char hash[crypto_generichash_BYTES];
+  crypto_generichash(hash, sizeof hash, reinterpret_cast<const unsigned char*>(token.data()),
+                     token.size(), nullptr, 0);
+  return Hex(hash, sizeof hash);
+}
+
+// 1 to 16 characters of valid UTF-8, none of them a control character.
+bool ValidName(const std::string& name) {
+  int count = 0;
+  std::size_t i = 0;
+  while (i < name.size()) {
+    const unsigned char c = static_cast<unsigned char>(name[i]);
+    std::uint32_t code;
+    int length;
+    if (c < 0x80) {
+      code = c;
+      length = 1;
+    } else if ((c & 0xE0) == 0xC0) {
+      code = c & 0x1F;
+      length = 2;
+    } else if ((c & 0xF0) == 0xE0) {
+      code = c & 0x0F;
+      length = 3;
+    } else if ((c & 0xF8) == 0xF0) {
+      code = c & 0x07;
+      length = 4;
+    } else {
+      return false;
+    }
+    if (i + static_cast<std::size_t>(length) > name.size()) {
+      return false;
+    }
+    for (int k = 1; k < length; ++k) {
+      const unsigned char more = static_cast<unsigned char>(name[i + k]);
+      if ((more & 0xC0) != 0x80) {
+        return false;
+      }
+      code = (code << 6) | (more & 0x3F);
+    }
+    const std::uint32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (code < least[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) {
+      return false;  // overlong, out of range or a surrogate
+    }
+    if (code < 0x20 || (code >= 0x7F && code < 0xA0) || code == 0x2028 || code == 0x2029) {
+      return false;
+    }
+    i += static_cast<std::size_t>(length);
+    ++count;
+  }
+  return count >= 1 && count <= 16;
+}
+
+Json RunJson(const RunRecord& run) {
+  Json j = {{"runId", run.id},
+            {"playerId", run.playerId},
+            {"name", run.playerName},
+            {"kind", run.kind},
+            {"status", RunStatusName(run.status)},
+            {"reason", nullptr},
+            {"score", run.score},
+            {"frames", run.frames},
+            {"submittedAt", IsoTime(run.submittedAtMs)}};
+  if (run.status == RunStatus::Rejected) {
+    j["reason"] = run.reason;
+  }
+  if (run.status != RunStatus::Pending) {
+    j["ending"] = run.ending;
+  }
+  return j;
+}
+
+ApiResponse RegisterPlayer(ServerContext* context, const ApiRequest& request, const Captures&) {
+  const Json body = Json::parse(request.body, nullptr, false);
+  if (body.is_discarded() || !body.is_object()) {
+    return Error(400, "the body must be a JSON object such as {\"name\": \"Ann\"}");
+  }
+  if (!body.contains("name") || !body["name"].is_string()) {
+    return Error(400, "\"name\" must be a string");
+  }
+  const std::string name = body["name"].get<std::string>();
+  if (!ValidName(name)) {
+    return Error(400, "a name is 1 to 16 printable characters");
+  }
+  unsigned char secret[32];
+  randombytes_buf(secret, sizeof secret);
+  const std::string token = Hex(secret, sizeof secret);
+  sodium_memzero(secret, sizeof secret);
+  std::int64_t playerId = 0;
+  std::string error;
+  if (!context->storage->AddPlayer(name, TokenHash(token), NowMs(*context), &playerId, &error)) {
+    return StorageFailure("adding a player", error);
+  }
+  return JsonResponse(201, Json{{"playerId", playerId}, {"token", token}});
+}
+
+// The player a request's "Authorization: Bearer TOKEN" names, or an error.
+bool Authenticate(ServerContext* context, const ApiRequest& request, PlayerRecord* player,
+                  std::string* tokenHash, ApiResponse* refusal) {
+  const auto header = request.headers.find("authorization");
+  const std::string prefix = "Bearer ";
+  if (header == request.headers.end() || header->second.compare(0, prefix.size(), prefix) != 0) {
+    *refusal = Error(401, "send your token as \"Authorization: Bearer TOKEN\"");
+    refusal->headers.emplace_back("WWW-Authenticate", "Bearer");
+    return false;
+  }
+  const std::string token = header->second.substr(prefix.size());
+  *tokenHash = TokenHash(token);
+  bool found = false;
+  std::string error;
+  if (token.size() != 64 ||
+      !context->storage->FindPlayerByTokenHash(*tokenHash, player, &found, &error) || !found) {
+    if (!error.empty()) {
+      *refusal = StorageFailure("finding a token", error);
+      return false;
+    }
+    *refusal = Error(401, "the token is not one this server gave out");
+    refusal->headers.emplace_back("WWW-Authenticate", "Bearer");
+    return false;
+  }
+  return true;
+}
+
+ApiResponse SubmitRun(ServerContext* context, const ApiRequest& request, const Captures&) {
+  PlayerRecord player;
+  std::string tokenHash;
+  ApiResponse refusal;
+  if (!Authenticate(context, request, &player, &tokenHash, &refusal)) {
+    return refusal;
+  }
+  int retry = 0;
+  if (context->tokenLimiter != nullptr &&
+      !context->tokenLimiter->Allow(tokenHash, NowMs(*context), &retry)) {
+    return RetryLater(429, retry, "too many runs sent with this token; wait and send again");
+  }
+  if (request.body.size() > context->limits.bodyCap) {
+    return Error(413, "a replay is at most 256 KiB");
+  }
+  if (request.body.empty()) {
+    return Error(400, "send the .kvr file as the body");
+  }
+  Replay replay;
+  std::string error;
+  if (!ParseReplay(request.body, &replay, &error)) {
+    return Error(400, "the body is no replay Korvane can read: " + error);
+  }
+  std::int64_t pending = 0;
+  if (!context->storage->CountPending(&pending, &error)) {
+    return StorageFailure("counting pending runs", error);
+  }
+  if (pending >= context->limits.queueCap) {
+    return RetryLater(503, 10, "the server has too many runs waiting to be verified");
+  }
+  NewRun run;
+  run.playerId = player.id;
+  run.kind = replay.practice ? "stage" + std::to_string(replay.stage) : "game";
+  unsigned char digest[crypto_hash_sha256_BYTES];
+  crypto_hash_sha256(digest, reinterpret_cast<const unsigned char*>(request.body.data()),
+                     request.body.size());
+  run.digest = Hex(digest, sizeof digest);
+  run.replay = request.body;
+  run.claimedScore = replay.finalScore;
+  run.frames = static_cast<std::int64_t>(ReplayFrameCount(replay));
+  run.submittedAtMs = NowMs(*context);
+  std::int64_t runId = 0;
+  bool created = false;
+  if (!context->storage->AddRun(run, &runId, &created, &error)) {
+    return StorageFailure("storing a run", error);
+  }
+  if (created) {
+    { std::lock_guard<std::mutex> lock(context->workMutex); }
+    context->workArrived.notify_one();
+    return JsonResponse(202, Json{{"runId", runId}, {"status", "pending"}});
+  }
+  RunRecord existing;
+  bool found = false;
+  if (!context->storage->GetRun(runId, &existing, &found, &error) || !found) {
+    return StorageFailure("reading a run", error);
+  }
+  return JsonResponse(200, RunJson(existing));
+}
+
+ApiResponse ShowRun(ServerContext* context, const ApiRequest&, const Captures& captures) {
+  std::int64_t id = 0;
+  if (!ParseId(captures[0], &id)) {
+    return Error(400, "a run id is a positive whole number");
+  }
+  RunRecord run;
+  bool found = false;
+  std::string error;
+  if (!context->storage->GetRun(id, &run, &found, &error)) {
+    return StorageFailure("reading a run", error);
+  }
+  if (!found) {
+    return Error(404, "there is no run " + std::to_string(id));
+  }
+  return JsonResponse(200, RunJson(run));
+}
+
+ApiResponse DownloadReplay(ServerContext* context, const ApiRequest&, const Captures& captures) {
+  std::int64_t id = 0;
+  if (!ParseId(captures[0], &id)) {
+    return Error(400, "a run id is a positive whole number");
+  }
+  ApiResponse r;
+  bool found = false;
+  std::string error;
+  if (!context->storage->GetReplay(id, &r.body, &found, &error)) {
+    return StorageFailure("reading a replay", error);
+  }
+  if (!found) {
+    return Error(404, "there is no run " + std::to_string(id));
+  }
+  r.contentType = "application/octet-stream";
+  r.headers.emplace_back("Content-Disposition",
+                         "attachment; filename=\"run-" + std::to_string(id) + ".kvr\"");
+  return r;
+}
+
+bool KnownKind(const std::string& kind) {
+  for (const char* k : kKinds) {
+    if (kind == k) {
+      return true;
+    }
+  }
+  return false;
+}
+
+const std::string* QueryValue(const ApiRequest& request, const char* name) {
+  const auto found = request.query.find(name);
+  return found == request.query.end() ? nullptr : &found->second;
+}
+
+ApiResponse ShowBoard(ServerContext* context, const ApiRequest& request, const Captures& captures) {
+  BoardQuery query;
+  query.kind = captures[0];
+  if (!KnownKind(query.kind)) {
+    return Error(404, "boards are game, stage1, stage2 and stage3");
+  }
+  std::string period = "all";
+  if (const std::string* p = QueryValue(request, "period")) {
+    period = *p;
+  }
+  if (period != "all" && period != "week") {
+    return Error(400, "period is all or week");
+  }
+  query.weekOnly = period == "week";
+  query.sinceMs = WeekStartMs(NowMs(*context));
+  if (const std::string* l = QueryValue(request, "limit")) {
+    std::int64_t limit = 0;
+    if (!ParseId(*l, &limit) || limit > 100) {
+      return Error(400, "limit is a whole number from 1 to 100");
+    }
+    query.limit = static_cast<int>(limit);
+  }
+  if (const std::string* a = QueryValue(request, "around")) {
+    if (!ParseId(*a, &query.aroundPlayer)) {
+      return Error(400, "around is a player id");
+    }
+  }
+  std::vector<BoardEntry> entries;
+  std::string error;
+  if (!context->storage->ReadBoard(query, &entries, &error)) {
+    return StorageFailure("reading a board", error);
+  }
+  Json list = Json::array();
+  for (const BoardEntry& e : entries) {
+    list.push_back({{"rank", e.rank},
+                    {"playerId", e.playerId},
+                    {"name", e.name},
+                    {"score", e.score},
+                    {"runId", e.runId},
+                    {"submittedAt", IsoTime(e.submittedAtMs)}});
+  }
+  return JsonResponse(200, Json{{"kind", query.kind}, {"period", period}, {"entries", list}});
+}
+
+ApiResponse Health(ServerContext* context, const ApiRequest&, const Captures&) {
+  std::int64_t pending = 0;
+  std::string error;
+  if (!context->storage->CountPending(&pending, &error)) {
+    std::fprintf(stderr, "korvane-server: storage: health check: %s\n", error.c_str());
+    return Error(503, "the database does not answer");
+  }
+  return JsonResponse(200, Json{{"status", "ok"}, {"pending", pending}});
+}
+
+ApiResponse ShowMetrics(ServerContext* context, const ApiRequest&, const Captures&) {
+  std::int64_t pending = 0;
+  std::int64_t counts[3] = {};
+  std::string error;
+  if (!context->storage->CountPending(&pending, &error) ||
+      !context->storage->CountRunsByStatus(counts, &error)) {
+    return StorageFailure("reading metrics", error);
+  }
+  ApiResponse r;
+  r.contentType = "text/plain; version=0.0.4";
+  r.body = context->metrics.Render(pending, counts);
+  return r;
+}
+
+ApiResponse BoardsPage(ServerContext* context, const ApiRequest&, const Captures&) {
+  std::vector<PageBoard> boards;
+  for (const char* kind : kKinds) {
+    PageBoard board;
+    board.kind = kind;
+    BoardQuery query;
+    query.kind = kind;
+    query.limit = 20;
+    std::string error;
+    if (!context->storage->ReadBoard(query, &board.entries, &error)) {
+      return StorageFailure("reading a board", error);
+    }
+    boards.push_back(std::move(board));
+  }
+  ApiResponse r;
+  r.contentType = "text/html; charset=utf-8";
+  r.body = RenderBoardsPage(boards);
+  return r;
+}
+
+}  // namespace
+
+std::int64_t NowMs(const ServerContext& context) {
+  const auto now = std::chrono::system_clock::now().time_since_epoch();
+  return std::chrono::duration_cast<std::chrono::milliseconds>(now).count() + context.clockOffsetMs;
+}
+
+std::string IsoTime(std::int64_t ms) {
+  const std::time_t seconds = static_cast<std::time_t>(ms / 1000);
+  std::tm utc{};
+  gmtime_r(&seconds, &utc);
+  char text[96];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", utc.tm_year + 1900,
+                utc.tm_mon + 1, utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec,
+                static_cast<int>(ms % 1000));
+  return text;
+}
+
+bool RateLimiter::Allow(const std::string& key, std::int64_t nowMs, int* retryAfterSeconds) {
+  if (perSecond_ <= 0.0) {
+    return true;
+  }
+  std::lock_guard<std::mutex> lock(mutex_);
+  // Many addresses come and go: full buckets say nothing and are dropped.
+  if (buckets_.size() > 100000) {
+    for (auto it = buckets_.begin(); it != buckets_.end();) {
+      const double refilled = it->second.tokens + (nowMs - it->second.lastMs) / 1000.0 * perSecond_;
+      it = refilled >= burst_ ? buckets_.erase(it) : std::next(it);
+    }
+  }
+  auto [it, fresh] = buckets_.try_emplace(key, Bucket{burst_, nowMs});
+  Bucket& b = it->second;
+  if (!fresh && nowMs > b.lastMs) {
+    b.tokens = std::min(burst_, b.tokens + (nowMs - b.lastMs) / 1000.0 * perSecond_);
+    b.lastMs = nowMs;
+  }
+  if (b.tokens >= 1.0) {
+    b.tokens -= 1.0;
+    return true;
+  }
+  *retryAfterSeconds = static_cast<int>(std::ceil((1.0 - b.tokens) / perSecond_));
+  if (*retryAfterSeconds < 1) {
+    *retryAfterSeconds = 1;
+  }
+  return false;
+}
+
+void Metrics::CountRequest(const std::string& route, int status) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  requests_[{route, status}] += 1;
+}
+
+namespace {
+const double kVerifyBounds[] = {0.05, 0.1, 0.25, 0.5, 1.0, 2.5, 5.0, 10.0};
+}
+
+void Metrics::ObserveVerification(double seconds) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  for (int i = 0; i < kBuckets; ++i) {
+    if (seconds <= kVerifyBounds[i]) {
+      verifyBuckets_[i] += 1;
+    }
+  }
+  verifyCount_ += 1;
+  verifySum_ += seconds;
+}
+
+std::string Metrics::Render(std::int64_t queueDepth, const std::int64_t runsByStatus[3]) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  std::string out;
+  char line[256];
+  out += "# HELP korvane_http_requests_total Requests answered, by route and status.\n";
+  out += "# TYPE korvane_http_requests_total counter\n";
+  for (const auto& [key, count] : requests_) {
+    std::snprintf(line, sizeof line,
+                  "korvane_http_requests_total{route=\"%s\",status=\"%d\"} %lld\n",
+                  key.first.c_str(), key.second, static_cast<long long>(count));
+    out += line;
+  }
+  out += "# HELP korvane_verify_queue_depth Runs waiting to be verified.\n";
+  out += "# TYPE korvane_verify_queue_depth gauge\n";
+  out += "korvane_verify_queue_depth " + std::to_string(queueDepth) + "\n";
+  out += "# HELP korvane_verification_seconds Time to re-play one run, child process included.\n";
+  out += "# TYPE korvane_verification_seconds histogram\n";
+  for (int i = 0; i < kBuckets; ++i) {
+    std::snprintf(line, sizeof line, "korvane_verification_seconds_bucket{le=\"%g\"} %lld\n",
+                  kVerifyBounds[i], static_cast<long long>(verifyBuckets_[i]));
+    out += line;
+  }
+  std::snprintf(line, sizeof line,
+                "korvane_verification_seconds_bucket{le=\"+Inf\"} %lld\n"
+                "korvane_verification_seconds_sum %.6f\n"
+                "korvane_verification_seconds_count %lld\n",
+                static_cast<long long>(verifyCount_), verifySum_,
+                static_cast<long long>(verifyCount_));
+  out += line;
+  out += "# HELP korvane_runs Runs stored, by status.\n";
+  out += "# TYPE korvane_runs gauge\n";
+  for (RunStatus s : {RunStatus::Pending, RunStatus::Accepted, RunStatus::Rejected}) {
+    out += std::string("korvane_runs{status=\"") + RunStatusName(s) + "\"} " +
+           std::to_string(runsByStatus[static_cast<int>(s)]) + "\n";
+  }
+  return out;
+}
+
+ApiResponse HandleRequest(ServerContext* context, const ApiRequest& request) {
+  const Route* matched = nullptr;
+  bool pathKnown = false;
+  std::string allowed;
+  Captures captures;
+  for (const Route& route : kRoutes) {
+    Captures c;
+    if (!Matches(route.pattern, request.path, &c)) {
+      continue;
+    }
+    pathKnown = true;
+    allowed += allowed.empty() ? route.method : std::string(", ") + route.method;
+    if (request.method == route.method ||
+        (request.method == "HEAD" && std::string(route.method) == "GET")) {
+      matched = &route;
+      captures = std::move(c);
+      break;
+    }
+  }
+  ApiResponse response;
+  const char* label = matched != nullptr ? matched->name : "unmatched";
+  int retry = 0;
+  if (matched == nullptr) {
+    response = pathKnown ? Error(405, "this path does not take " + request.method.substr(0, 16))
+                         : Error(404, "no such path");
+    if (pathKnown) {
+      response.headers.emplace_back("Allow", allowed);
+    }
+  } else if (matched->limitedByAddress && context->addressLimiter != nullptr &&
+             !context->addressLimiter->Allow(request.remoteAddress, NowMs(*context), &retry)) {
+    response = RetryLater(429, retry, "too many requests from this address; wait and try again");
+  } else {
+    response = matched->handler(context, request, captures);
+  }
+  context->metrics.CountRequest(label, response.status);
+  return response;
+}
+
+}  // namespace korvane_server

@@ -1,0 +1,99 @@
+// The score server's HTTP side, without the network: a request in, a
+// response out. The HTTP library only carries bytes to HandleRequest and
+// back, so the fuzzer and the tests can call every handler directly.
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "storage.h"
+
+namespace korvane_server {
+
+struct ApiRequest {
+  std::string method;
+  std::string path;  // without the query
+  std::multimap<std::string, std::string> query;
+  std::map<std::string, std::string> headers;  // names in lower case
+  std::string body;
+  std::string remoteAddress;
+};
+
+struct ApiResponse {
+  int status = 200;
+  std::string contentType = "application/json";
+  std::string body;
+  std::vector<std::pair<std::string, std::string>> headers;
+};
+
+// A token bucket per key (an address, a token's hash): `perSecond` refills,
+// `burst` at most. A rate of 0 turns the limit off.
+class RateLimiter {
+ public:
+  RateLimiter(double perSecond, double burst) : perSecond_(perSecond), burst_(burst) {}
+  // True when `key` may go on at `nowMs`; false with the whole seconds
+  // until it may.
+  bool Allow(const std::string& key, std::int64_t nowMs, int* retryAfterSeconds);
+
+ private:
+  struct Bucket {
+    double tokens;
+    std::int64_t lastMs;
+  };
+  double perSecond_;
+  double burst_;
+  std::mutex mutex_;
+  std::map<std::string, Bucket> buckets_;
+};
+
+// Counters for /metrics.
+class Metrics {
+ public:
+  void CountRequest(const std::string& route, int status);
+  void ObserveVerification(double seconds);
+  std::string Render(std::int64_t queueDepth, const std::int64_t runsByStatus[3]);
+
+ private:
+  std::mutex mutex_;
+  std::map<std::pair<std::string, int>, std::int64_t> requests_;
+  static constexpr int kBuckets = 8;
+  std::int64_t verifyBuckets_[kBuckets] = {};
+  std::int64_t verifyCount_ = 0;
+  double verifySum_ = 0.0;
+};
+
+struct ServerLimits {
+  std::size_t bodyCap = 256 * 1024;
+  std::int64_t queueCap = 1000;    // pending runs at most
+  double addressPerSecond = 50.0;  // API requests per address
+  double tokenPerMinute = 30.0;    // submissions per token
+};
+
+// What every handler shares. The storage and the clock are the server's.
+struct ServerContext {
+  Storage* storage = nullptr;
+  ServerLimits limits;
+  std::int64_t clockOffsetMs = 0;  // tests shift the server's clock
+  Metrics metrics;
+  RateLimiter* addressLimiter = nullptr;
+  RateLimiter* tokenLimiter = nullptr;
+  // Signalled when a run was stored, so an idle worker takes it at once.
+  std::mutex workMutex;
+  std::condition_variable workArrived;
+  bool stopping = false;
+};
+
+std::int64_t NowMs(const ServerContext& context);
+
+// Routes and answers one request. Never throws; any bytes give a response.
+ApiResponse HandleRequest(ServerContext* context, const ApiRequest& request);
+
+// "2026-12-14T01:57:33.120Z"
+std::string IsoTime(std::int64_t ms);
+
+}  // namespace korvane_server

@@ -1,0 +1,60 @@
+#include "storage.h"
+
+namespace korvane_server {
+
+const char* RunStatusName(RunStatus status) {
+  switch (status) {
+    case RunStatus::Pending:
+      return "pending";
+    case RunStatus::Accepted:
+      return "accepted";
+    case RunStatus::Rejected:
+      return "rejected";
+  }
+  return "pending";
+}
+
+bool ParseRunStatus(const std::string& text, RunStatus* status) {
+  for (RunStatus s : {RunStatus::Pending, RunStatus::Accepted, RunStatus::Rejected}) {
+    if (text == RunStatusName(s)) {
+      *status = s;
+      return true;
+    }
+  }
+  return false;
+}
+
+std::int64_t WeekStartMs(std::int64_t ms) {
+  constexpr std::int64_t kDay = 86400000;
+  // 1970-01-01 was a Thursday: Monday 1969-12-29 is day -3.
+  std::int64_t day = ms >= 0 ? ms / kDay : -((-ms + kDay - 1) / kDay);
+  std::int64_t sinceMonday = (day + 3) % 7;
+  if (sinceMonday < 0) {
+    sinceMonday += 7;
+  }
+  return (day - sinceMonday) * kDay;
+}
+
+std::unique_ptr<Storage> OpenStorage(const std::string& url, std::string* error) {
+  if (url.rfind("sqlite:", 0) == 0) {
+    const std::string path = url.substr(7);
+    if (path.empty()) {
+      *error = "--db sqlite:PATH needs a file name after \"sqlite:\"";
+      return nullptr;
+    }
+    return OpenSqliteStorage(path, error);
+  }
+  if (url.rfind("postgresql://", 0) == 0 || url.rfind("postgres://", 0) == 0) {
+#ifdef KORVANE_SERVER_POSTGRES
+    return OpenPostgresStorage(url, error);
+#else
+    *error = "this korvane-server was built without PostgreSQL (libpqxx); use --db sqlite:PATH";
+    return nullptr;
+#endif
+  }
+  // The text itself is not repeated: a mistyped URL may hold a password.
+  *error = "--db takes sqlite:PATH or postgresql://... and was given neither";
+  return nullptr;
+}
+
+}  // namespace korvane_server

@@ -1,0 +1,621 @@
+// The embedded back end: one SQLite file in WAL mode, owned by one server
+// process. Writes go through one connection and reads through another, so a
+// board read never waits for a verdict being written; claims are a set of
+// run ids kept in this process.
+#include <sqlite3.h>
+
+#include <map>
+#include <mutex>
+#include <set>
+
+#include "storage.h"
+
+namespace korvane_server {
+namespace {
+
+// Numbered migrations, applied in order, each in its own transaction.
+// Never edit one that has shipped: add the next.
+const char* const kMigrations[] = {
+    // 1: players, runs, and the boards' best run per player and period
+    // (period 0 is "all"; a week is keyed by its Monday).
+    R"(CREATE TABLE players (
+         id INTEGER PRIMARY KEY,
+         name TEXT NOT NULL,
+         token_hash TEXT NOT NULL UNIQUE,
+         created_at INTEGER NOT NULL);
+       CREATE TABLE runs (
+         id INTEGER PRIMARY KEY,
+         player_id INTEGER NOT NULL REFERENCES players(id),
+         kind TEXT NOT NULL,
+         digest TEXT NOT NULL UNIQUE,
+         replay BLOB NOT NULL,
+         claimed_score INTEGER NOT NULL,
+         frames INTEGER NOT NULL,
+         submitted_at INTEGER NOT NULL,
+         status INTEGER NOT NULL DEFAULT 0,
+         reason TEXT NOT NULL DEFAULT '',
+         score INTEGER NOT NULL DEFAULT 0,
+         ending TEXT NOT NULL DEFAULT '',
+         verified_at INTEGER NOT NULL DEFAULT 0);
+       CREATE INDEX runs_pending ON runs(submitted_at, id) WHERE status = 0;
+       CREATE TABLE board_best (
+         kind TEXT NOT NULL,
+         period_start INTEGER NOT NULL,
+         player_id INTEGER NOT NULL,
+         run_id INTEGER NOT NULL,
+         score INTEGER NOT NULL,
+         submitted_at INTEGER NOT NULL,
+         PRIMARY KEY (kind, period_start, player_id));
+       CREATE INDEX board_rank ON board_best(kind, period_start, score DESC, submitted_at, run_id);)",
+};
+constexpr int kMigrationCount = sizeof kMigrations / sizeof kMigrations[0];
+
+// One connection and its prepared statements, used under its own mutex.
+class Connection {
+ public:
+  ~Connection() {
+    for (auto& [sql, stmt] : statements_) {
+      sqlite3_finalize(stmt);
+    }
+    if (db_ != nullptr) {
+      sqlite3_close(db_);
+    }
+  }
+
+  bool Open(const std::string& path, std::string* error) {
+    if (sqlite3_open_v2(path.c_str(), &db_,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                        nullptr) != SQLITE_OK) {
+      *error = "cannot open the database " + path + ": " +
+               (db_ != nullptr ? sqlite3_errmsg(db_) : "out of memory");
+      return false;
+    }
+    sqlite3_busy_timeout(db_, 5000);
+    return Exec("PRAGMA journal_mode=WAL", error) && Exec("PRAGMA synchronous=NORMAL", error) &&
+           Exec("PRAGMA foreign_keys=ON", error);
+  }
+
+  // Fixed statements only (pragmas, migrations, transaction control).
+  bool Exec(const char* sql, std::string* error) {
+    char* message = nullptr;
+    if (sqlite3_exec(db_, sql, nullptr, nullptr, &message) != SQLITE_OK) {
+      *error = std::string("database: ") + (message != nullptr ? message : sqlite3_errmsg(db_));
+      sqlite3_free(message);
+      return false;
+    }
+    return true;
+  }
+
+  // The statement for `sql`, prepared once per connection and reset for
+  // reuse. Null, with `error`, when it cannot be prepared.
+  sqlite3_stmt* Prepare(const char* sql, std::string* error) {
+    auto found = statements_.find(sql);
+    if (found != statements_.end()) {
+      sqlite3_reset(found->second);
+      sqlite3_clear_bindings(found->second);
+      return found->second;
+    }
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(db_, sql, -1, &stmt, nullptr) != SQLITE_OK) {
+      *error = std::string("database: ") + sqlite3_errmsg(db_);
+      return nullptr;
+    }
+    statements_[sql] = stmt;
+    return stmt;
+  }
+
+  std::string Message() const { return std::string("database: ") + sqlite3_errmsg(db_); }
+  sqlite3* Handle() const { return db_; }
+  std::mutex mutex;
+
+ private:
+  sqlite3* db_ = nullptr;
+  std::map<const char*, sqlite3_stmt*> statements_;
+};
+
+void BindText(sqlite3_stmt* stmt, int index, const std::string& text) {
+  sqlite3_bind_text(stmt, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+}
+
+std::string ColumnText(sqlite3_stmt* stmt, int column) {
+  const unsigned char* text = sqlite3_column_text(stmt, column);
+  return text != nullptr ? std::string(reinterpret_cast<const char*>(text),
+                                       static_cast<std::size_t>(sqlite3_column_bytes(stmt, column)))
+                         : std::string();
+}
+
+std::string ColumnBlob(sqlite3_stmt* stmt, int column) {
+  const void* data = sqlite3_column_blob(stmt, column);
+  return data != nullptr ? std::string(static_cast<const char*>(data),
+                                       static_cast<std::size_t>(sqlite3_column_bytes(stmt, column)))
+                         : std::string();
+}
+
+// Rolls back on every way out that did not commit.
+class Transaction {
+ public:
+  explicit Transaction(Connection* c) : c_(c) {}
+  ~Transaction() {
+    if (open_) {
+      std::string ignored;
+      c_->Exec("ROLLBACK", &ignored);
+    }
+  }
+  bool Begin(std::string* error) {
+    open_ = c_->Exec("BEGIN IMMEDIATE", error);
+    return open_;
+  }
+  bool Commit(std::string* error) {
+    if (!c_->Exec("COMMIT", error)) {
+      return false;
+    }
+    open_ = false;
+    return true;
+  }
+
+ private:
+  Connection* c_;
+  bool open_ = false;
+};
+
+class SqliteStorage;
+
+class SqliteClaim : public RunClaim {
+ public:
+  SqliteClaim(SqliteStorage* owner, PendingRun run) : owner_(owner), run_(std::move(run)) {}
+  ~SqliteClaim() override;
+  const PendingRun& Run() const override { return run_; }
+  bool Finish(const Verdict& verdict, std::string* error) override;
+
+ private:
+  SqliteStorage* owner_;
+  PendingRun run_;
+};
+
+class SqliteStorage : public Storage {
+ public:
+  bool Open(const std::string& path, std::string* error) {
+    if (!writer_.Open(path, error) || !Migrate(error) || !reader_.Open(path, error)) {
+      return false;
+    }
+    return true;
+  }
+
+  bool AddPlayer(const std::string& name, const std::string& tokenHash, std::int64_t createdAtMs,
+                 std::int64_t* playerId, std::string* error) override {
+    std::lock_guard<std::mutex> lock(writer_.mutex);
+    sqlite3_stmt* st = writer_.Prepare(
+        "INSERT INTO players(name, token_hash, created_at) VALUES (?1, ?2, ?3)", error);
+    if (st == nullptr) {
+      return false;
+    }
+    BindText(st, 1, name);
+    BindText(st, 2, tokenHash);
+    sqlite3_bind_int64(st, 3, createdAtMs);
+    if (sqlite3_step(st) != SQLITE_DONE) {
+      *error = writer_.Message();
+      return false;
+    }
+    *playerId = sqlite3_last_insert_rowid(writer_.Handle());
+    return true;
+  }
+
+  bool FindPlayerByTokenHash(const std::string& tokenHash, PlayerRecord* player, bool* found,
+                             std::string* error) override {
+    std::lock_guard<std::mutex> lock(reader_.mutex);
+    sqlite3_stmt* st =
+        reader_.Prepare("SELECT id, name, created_at FROM players WHERE token_hash = ?1", error);
+    if (st == nullptr) {
+      return false;
+    }
+    BindText(st, 1, tokenHash);
+    const int rc = sqlite3_step(st);
+    *found = rc == SQLITE_ROW;
+    if (rc == SQLITE_ROW) {
+      player->id = sqlite3_column_int64(st, 0);
+      player->name = ColumnText(st, 1);
+      player->createdAtMs = sqlite3_column_int64(st, 2);
+    } else if (rc != SQLITE_DONE) {
+      *error = reader_.Message();
+      return false;
+    }
+    sqlite3_reset(st);
+    return true;
+  }
+
+  bool AddRun(const NewRun& run, std::int64_t* runId, bool* created, std::string* error) override {
+    std::lock_guard<std::mutex> lock(writer_.mutex);
+    Transaction tx(&writer_);
+    if (!tx.Begin(error)) {
+      return false;
+    }
+    sqlite3_stmt* find = writer_.Prepare("SELECT id FROM runs WHERE digest = ?1", error);
+    if (find == nullptr) {
+      return false;
+    }
+    BindText(find, 1, run.digest);
+    int rc = sqlite3_step(find);
+    if (rc == SQLITE_ROW) {
+      *runId = sqlite3_column_int64(find, 0);
+      *created = false;
+      sqlite3_reset(find);
+      return tx.Commit(error);
+    }
+    sqlite3_reset(find);
+    if (rc != SQLITE_DONE) {
+      *error = writer_.Message();
+      return false;
+    }
+    sqlite3_stmt* st = writer_.Prepare(
+        "INSERT INTO runs(player_id, kind, digest, replay, claimed_score, frames, submitted_at) "
+        "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)",
+        error);
+    if (st == nullptr) {
+      return false;
+    }
+    sqlite3_bind_int64(st, 1, run.playerId);
+    BindText(st, 2, run.kind);
+    BindText(st, 3, run.digest);
+    sqlite3_bind_blob(st, 4, run.replay.data(), static_cast<int>(run.replay.size()),
+                      SQLITE_TRANSIENT);
+    sqlite3_bind_int64(st, 5, run.claimedScore);
+    sqlite3_bind_int64(st, 6, run.frames);
+    sqlite3_bind_int64(st, 7, run.submittedAtMs);
+    if (sqlite3_step(st) != SQLITE_DONE) {
+      *error = writer_.Message();
+      return false;
+    }
+    *runId = sqlite3_last_insert_rowid(writer_.Handle());
+    *created = true;
+    return tx.Commit(error);
+  }
+
+  bool GetRun(std::int64_t runId, RunRecord* run, bool* found, std::string* error) override {
+    std::lock_guard<std::mutex> lock(reader_.mutex);
+    sqlite3_stmt* st = reader_.Prepare(
+        "SELECT r.id, r.player_id, p.name, r.kind, r.status, r.reason, r.score, r.claimed_score, "
+        "r.frames, r.ending, r.submitted_at, r.verified_at "
+        "FROM runs r JOIN players p ON p.id = r.player_id WHERE r.id = ?1",
+        error);
+    if (st == nullptr) {
+      return false;
+    }
+    sqlite3_bind_int64(st, 1, runId);
+    const int rc = sqlite3_step(st);
+    *found = rc == SQLITE_ROW;
+    if (rc == SQLITE_ROW) {
+      run->id = sqlite3_column_int64(st, 0);
+      run->playerId = sqlite3_column_int64(st, 1);
+      run->playerName = ColumnText(st, 2);
+      run->kind = ColumnText(st, 3);
+      run->status = static_cast<RunStatus>(sqlite3_column_int(st, 4));
+      run->reason = ColumnText(st, 5);
+      run->score = sqlite3_column_int64(st, 6);
+      run->claimedScore = sqlite3_column_int64(st, 7);
+      run->frames = sqlite3_column_int64(st, 8);
+      run->ending = ColumnText(st, 9);
+      run->submittedAtMs = sqlite3_column_int64(st, 10);
+      run->verifiedAtMs = sqlite3_column_int64(st, 11);
+    } else if (rc != SQLITE_DONE) {
+      *error = reader_.Message();
+      return false;
+    }
+    sqlite3_reset(st);
+    return true;
+  }
+
+  bool GetReplay(std::int64_t runId, std::string* bytes, bool* found, std::string* error) override {
+    std::lock_guard<std::mutex> lock(reader_.mutex);
+    sqlite3_stmt* st = reader_.Prepare("SELECT replay FROM runs WHERE id = ?1", error);
+    if (st == nullptr) {
+      return false;
+    }
+    sqlite3_bind_int64(st, 1, runId);
+    const int rc = sqlite3_step(st);
+    *found = rc == SQLITE_ROW;
+    if (rc == SQLITE_ROW) {
+      *bytes = ColumnBlob(st, 0);
+    } else if (rc != SQLITE_DONE) {
+      *error = reader_.Message();
+      return false;
+    }
+    sqlite3_reset(st);
+    return true;
+  }
+
+  std::unique_ptr<RunClaim> ClaimPendingRun(std::string* error) override {
+    error->clear();
+    std::lock_guard<std::mutex> claimLock(claimsMutex_);
+    std::lock_guard<std::mutex> lock(reader_.mutex);
+    // Skips the runs other workers hold; there are never more of those
+    // than workers, so a page this size always reaches a free one.
+    sqlite3_stmt* st = reader_.Prepare(
+        "SELECT id, kind, replay, claimed_score, frames, submitted_at FROM runs "
+        "WHERE status = 0 ORDER BY submitted_at, id LIMIT ?1",
+        error);
+    if (st == nullptr) {
+      return nullptr;
+    }
+    sqlite3_bind_int64(st, 1, static_cast<std::int64_t>(claimed_.size()) + 1);
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+      const std::int64_t id = sqlite3_column_int64(st, 0);
+      if (claimed_.count(id) != 0) {
+        continue;
+      }
+      PendingRun run;
+      run.id = id;
+      run.kind = ColumnText(st, 1);
+      run.replay = ColumnBlob(st, 2);
+      run.claimedScore = sqlite3_column_int64(st, 3);
+      run.frames = sqlite3_column_int64(st, 4);
+      run.submittedAtMs = sqlite3_column_int64(st, 5);
+      sqlite3_reset(st);
+      claimed_.insert(id);
+      return std::make_unique<SqliteClaim>(this, std::move(run));
+    }
+    if (rc != SQLITE_DONE) {
+      *error = reader_.Message();
+    }
+    sqlite3_reset(st);
+    return nullptr;
+  }
+
+  bool CountPending(std::int64_t* count, std::string* error) override {
+    std::lock_guard<std::mutex> lock(reader_.mutex);
+    sqlite3_stmt* st = reader_.Prepare("SELECT COUNT(*) FROM runs WHERE status = 0", error);
+    if (st == nullptr) {
+      return false;
+    }
+    if (sqlite3_step(st) != SQLITE_ROW) {
+      *error = reader_.Message();
+      sqlite3_reset(st);
+      return false;
+    }
+    *count = sqlite3_column_int64(st, 0);
+    sqlite3_reset(st);
+    return true;
+  }
+
+  bool CountRunsByStatus(std::int64_t counts[3], std::string* error) override {
+    std::lock_guard<std::mutex> lock(reader_.mutex);
+    sqlite3_stmt* st = reader_.Prepare("SELECT status, COUNT(*) FROM runs GROUP BY status", error);
+    if (st == nullptr) {
+      return false;
+    }
+    counts[0] = counts[1] = counts[2] = 0;
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+      const int status = sqlite3_column_int(st, 0);
+      if (status >= 0 && status < 3) {
+        counts[status] = sqlite3_column_int64(st, 1);
+      }
+    }
+    sqlite3_reset(st);
+    if (rc != SQLITE_DONE) {
+      *error = reader_.Message();
+      return false;
+    }
+    return true;
+  }
+
+  bool ReadBoard(const BoardQuery& query, std::vector<BoardEntry>* entries,
+                 std::string* error) override {
+    entries->clear();
+    const std::int64_t period = query.weekOnly ? query.sinceMs : 0;
+    std::lock_guard<std::mutex> lock(reader_.mutex);
+    std::int64_t offset = 0;
+    if (query.aroundPlayer != 0) {
+      sqlite3_stmt* mine = reader_.Prepare(
+          "SELECT COUNT(*) FROM board_best o, board_best m "
+          "WHERE m.kind = ?1 AND m.period_start = ?2 AND m.player_id = ?3 "
+          "AND o.kind = ?1 AND o.period_start = ?2 AND (o.score > m.score OR (o.score = m.score "
+          "AND (o.submitted_at < m.submitted_at OR (o.submitted_at = m.submitted_at "
+          "AND o.run_id < m.run_id)))) GROUP BY m.player_id",
+          error);
+      if (mine == nullptr) {
+        return false;
+      }
+      BindText(mine, 1, query.kind);
+      sqlite3_bind_int64(mine, 2, period);
+      sqlite3_bind_int64(mine, 3, query.aroundPlayer);
+      const int rc = sqlite3_step(mine);
+      if (rc != SQLITE_ROW) {
+        // A player off this board, or with every other player behind: the
+        // count of those ahead is still wanted for the second case.
+        sqlite3_reset(mine);
+        sqlite3_stmt* present = reader_.Prepare(
+            "SELECT 1 FROM board_best WHERE kind = ?1 AND period_start = ?2 AND player_id = ?3",
+            error);
+        if (present == nullptr) {
+          return false;
+        }
+        BindText(present, 1, query.kind);
+        sqlite3_bind_int64(present, 2, period);
+        sqlite3_bind_int64(present, 3, query.aroundPlayer);
+        const bool there = sqlite3_step(present) == SQLITE_ROW;
+        sqlite3_reset(present);
+        if (!there) {
+          return true;
+        }
+        offset = 0;
+      } else {
+        const std::int64_t ahead = sqlite3_column_int64(mine, 0);
+        sqlite3_reset(mine);
+        offset = ahead - query.limit / 2;
+        if (offset < 0) {
+          offset = 0;
+        }
+      }
+    }
+    sqlite3_stmt* st = reader_.Prepare(
+        "SELECT b.player_id, p.name, b.score, b.run_id, b.submitted_at "
+        "FROM board_best b JOIN players p ON p.id = b.player_id "
+        "WHERE b.kind = ?1 AND b.period_start = ?2 "
+        "ORDER BY b.score DESC, b.submitted_at, b.run_id LIMIT ?3 OFFSET ?4",
+        error);
+    if (st == nullptr) {
+      return false;
+    }
+    BindText(st, 1, query.kind);
+    sqlite3_bind_int64(st, 2, period);
+    sqlite3_bind_int64(st, 3, query.limit);
+    sqlite3_bind_int64(st, 4, offset);
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+      BoardEntry e;
+      e.rank = offset + static_cast<std::int64_t>(entries->size()) + 1;
+      e.playerId = sqlite3_column_int64(st, 0);
+      e.name = ColumnText(st, 1);
+      e.score = sqlite3_column_int64(st, 2);
+      e.runId = sqlite3_column_int64(st, 3);
+      e.submittedAtMs = sqlite3_column_int64(st, 4);
+      entries->push_back(std::move(e));
+    }
+    sqlite3_reset(st);
+    if (rc != SQLITE_DONE) {
+      *error = reader_.Message();
+      return false;
+    }
+    return true;
+  }
+
+  bool FinishClaim(const PendingRun& run, const Verdict& verdict, std::string* error) {
+    std::lock_guard<std::mutex> lock(writer_.mutex);
+    Transaction tx(&writer_);
+    if (!tx.Begin(error)) {
+      return false;
+    }
+    sqlite3_stmt* st = writer_.Prepare(
+        "UPDATE runs SET status = ?2, reason = ?3, score = ?4, frames = ?5, ending = ?6, "
+        "verified_at = ?7 WHERE id = ?1 AND status = 0 RETURNING player_id",
+        error);
+    if (st == nullptr) {
+      return false;
+    }
+    sqlite3_bind_int64(st, 1, run.id);
+    sqlite3_bind_int(st, 2, static_cast<int>(verdict.status));
+    BindText(st, 3, verdict.reason);
+    sqlite3_bind_int64(st, 4, verdict.score);
+    sqlite3_bind_int64(st, 5, verdict.frames);
+    BindText(st, 6, verdict.ending);
+    sqlite3_bind_int64(st, 7, verdict.verifiedAtMs);
+    int rc = sqlite3_step(st);
+    if (rc != SQLITE_ROW) {
+      sqlite3_reset(st);
+      if (rc == SQLITE_DONE) {
+        *error = "run " + std::to_string(run.id) + " was no longer pending";
+      } else {
+        *error = writer_.Message();
+      }
+      return false;
+    }
+    const std::int64_t playerId = sqlite3_column_int64(st, 0);
+    sqlite3_reset(st);
+    if (verdict.status == RunStatus::Accepted) {
+      for (const std::int64_t period : {std::int64_t{0}, WeekStartMs(run.submittedAtMs)}) {
+        sqlite3_stmt* best = writer_.Prepare(
+            "INSERT INTO board_best(kind, period_start, player_id, run_id, score, submitted_at) "
+            "VALUES (?1, ?2, ?3, ?4, ?5, ?6) ON CONFLICT(kind, period_start, player_id) DO UPDATE "
+            "SET run_id = excluded.run_id, score = excluded.score, "
+            "submitted_at = excluded.submitted_at "
+            "WHERE excluded.score > board_best.score OR (excluded.score = board_best.score AND "
+            "(excluded.submitted_at < board_best.submitted_at OR (excluded.submitted_at = "
+            "board_best.submitted_at AND excluded.run_id < board_best.run_id)))",
+            error);
+        if (best == nullptr) {
+          return false;
+        }
+        BindText(best, 1, run.kind);
+        sqlite3_bind_int64(best, 2, period);
+        sqlite3_bind_int64(best, 3, playerId);
+        sqlite3_bind_int64(best, 4, run.id);
+        sqlite3_bind_int64(best, 5, verdict.score);
+        sqlite3_bind_int64(best, 6, run.submittedAtMs);
+        if (sqlite3_step(best) != SQLITE_DONE) {
+          *error = writer_.Message();
+          sqlite3_reset(best);
+          return false;
+        }
+        sqlite3_reset(best);
+      }
+    }
+    return tx.Commit(error);
+  }
+
+  void Release(std::int64_t runId) {
+    std::lock_guard<std::mutex> lock(claimsMutex_);
+    claimed_.erase(runId);
+  }
+
+ private:
+  bool Migrate(std::string* error) {
+    std::lock_guard<std::mutex> lock(writer_.mutex);
+    if (!writer_.Exec("CREATE TABLE IF NOT EXISTS schema_version (version INTEGER NOT NULL)",
+                      error)) {
+      return false;
+    }
+    sqlite3_stmt* st =
+        writer_.Prepare("SELECT COALESCE(MAX(version), 0) FROM schema_version", error);
+    if (st == nullptr || sqlite3_step(st) != SQLITE_ROW) {
+      if (st != nullptr) {
+        *error = writer_.Message();
+      }
+      return false;
+    }
+    const int current = sqlite3_column_int(st, 0);
+    sqlite3_reset(st);
+    if (current > kMigrationCount) {
+      *error = "the database is at schema version " + std::to_string(current) +
+               ", newer than this server knows (" + std::to_string(kMigrationCount) + ")";
+      return false;
+    }
+    for (int version = current + 1; version <= kMigrationCount; ++version) {
+      Transaction tx(&writer_);
+      if (!tx.Begin(error) || !writer_.Exec(kMigrations[version - 1], error)) {
+        return false;
+      }
+      sqlite3_stmt* note =
+          writer_.Prepare("INSERT INTO schema_version(version) VALUES (?1)", error);
+      if (note == nullptr) {
+        return false;
+      }
+      sqlite3_bind_int(note, 1, version);
+      if (sqlite3_step(note) != SQLITE_DONE) {
+        *error = writer_.Message();
+        sqlite3_reset(note);
+        return false;
+      }
+      sqlite3_reset(note);
+      if (!tx.Commit(error)) {
+        return false;
+      }
+    }
+    return true;
+  }
+
+  Connection writer_;
+  Connection reader_;
+  std::mutex claimsMutex_;
+  std::set<std::int64_t> claimed_;
+};
+
+SqliteClaim::~SqliteClaim() {
+  owner_->Release(run_.id);
+}
+
+bool SqliteClaim::Finish(const Verdict& verdict, std::string* error) {
+  return owner_->FinishClaim(run_, verdict, error);
+}
+
+}  // namespace
+
+std::unique_ptr<Storage> OpenSqliteStorage(const std::string& path, std::string* error) {
+  auto storage = std::make_unique<SqliteStorage>();
+  if (!storage->Open(path, error)) {
+    return nullptr;
+  }
+  return storage;
+}
+
+}  // namespace korvane_server

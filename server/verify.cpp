@@ -1,0 +1,318 @@
+#include "verify.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <nlohmann/json.hpp>
+
+#include "core/globals.h"
+#include "data/replay_file.h"
+#include "enemies/enemy_holder.h"
+#include "platform/datafile.h"
+#include "platform/headless.h"
+#include "platform/window.h"
+#include "play/playback.h"
+#include "world/data_fingerprint.h"
+#include "world/world.h"
+
+extern char** environ;
+
+namespace korvane_server {
+
+const char* const kDoesNotPlayBack = "does not play back as recorded";
+
+namespace {
+
+// A replay is at most the server's body cap; more on a child's stdin is not
+// a replay.
+constexpr std::size_t kMostReplayBytes = 256 * 1024;
+
+Judgement Rejected(const std::string& reason) {
+  Judgement j;
+  j.reason = reason;
+  return j;
+}
+
+bool WriteAll(int fd, const char* data, std::size_t size) {
+  while (size > 0) {
+    const ssize_t n = write(fd, data, size);
+    if (n < 0 && errno == EINTR) {
+      continue;
+    }
+    if (n <= 0) {
+      return false;
+    }
+    data += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+}  // namespace
+
+Judgement JudgeReplayBytes(const std::string& bytes, std::uint64_t mostFrames) {
+  Replay replay;
+  std::string error;
+  if (!ParseReplay(bytes, &replay, &error)) {
+    return Rejected("The replay cannot be read: " + error + ".");
+  }
+  if (ReplayFrameCount(replay) > mostFrames) {
+    return Rejected("The replay is longer than this verifier plays.");
+  }
+  // One World and one enemy holder for the process: a child judges one run,
+  // a fuzzer many, each from a fresh start of the run.
+  static World* world = CreateWorld();
+  if (EnemyHolder == nullptr) {
+    EnemyHolder = CreateEnemyHolder();
+  }
+  if (world == nullptr || EnemyHolder == nullptr) {
+    return Rejected("The server ran out of memory while verifying the run.");
+  }
+  BossActive = 0;
+  PlayReplayResult result;
+  PlayReplay(world, replay, ReplayFrameCount(replay), &result);
+  if (!result.fits) {
+    return Rejected("The replay cannot be verified: " + result.error + ".");
+  }
+  Judgement j;
+  j.score = result.score;
+  j.frames = static_cast<std::int64_t>(result.frames);
+  j.ending = EndingName(result.ending);
+  j.accepted = result.matches;
+  if (!result.matches) {
+    j.reason = kDoesNotPlayBack;
+  }
+  return j;
+}
+
+std::string JudgementLine(const Judgement& j) {
+  nlohmann::json line = {{"accepted", j.accepted},
+                         {"reason", j.reason},
+                         {"score", j.score},
+                         {"frames", j.frames},
+                         {"ending", j.ending}};
+  return line.dump();
+}
+
+bool ParseJudgementLine(const std::string& text, Judgement* j) {
+  const nlohmann::json line = nlohmann::json::parse(text, nullptr, false);
+  if (!line.is_object() || !line.contains("accepted") || !line["accepted"].is_boolean() ||
+      !line.contains("reason") || !line["reason"].is_string() || !line.contains("score") ||
+      !line["score"].is_number_integer() || !line.contains("frames") ||
+      !line["frames"].is_number_integer() || !line.contains("ending") ||
+      !line["ending"].is_string()) {
+    return false;
+  }
+  j->accepted = line["accepted"].get<bool>();
+  j->reason = line["reason"].get<std::string>();
+  j->score = line["score"].get<std::int64_t>();
+  j->frames = line["frames"].get<std::int64_t>();
+  j->ending = line["ending"].get<std::string>();
+  return true;
+}
+
+namespace {
+
+// The engine as a headless tool starts it: no window, no sound, the
+// archives' key, the data folder as the working folder.
+bool StartHeadlessEngine(const std::string& dataDir, std::string* error) {
+  if (chdir(dataDir.c_str()) != 0) {
+    *error = "cannot enter the data folder " + dataDir + ": " + std::strerror(errno);
+    return false;
+  }
+  PlatformOptions options;
+  options.headless = true;
+  SetPlatformOptions(options);
+  if (PlatformInit() != 0) {
+    *error = std::string("cannot start the engine headless: ") + PlatformInitError();
+    return false;
+  }
+  SetArchiveKey(GameArchiveKey());
+  HeadlessSetPads(0, 0);
+  return true;
+}
+
+}  // namespace
+
+int RunVerifyChild(const std::string& dataDir, const std::string& cpuSeconds) {
+  const long cpu = std::strtol(cpuSeconds.c_str(), nullptr, 10);
+  if (cpu > 0) {
+    rlimit limit{static_cast<rlim_t>(cpu), static_cast<rlim_t>(cpu + 1)};
+    setrlimit(RLIMIT_CPU, &limit);
+  }
+  std::string bytes;
+  char buffer[65536];
+  for (;;) {
+    const ssize_t n = read(0, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) {
+      continue;
+    }
+    if (n <= 0) {
+      break;
+    }
+    bytes.append(buffer, static_cast<std::size_t>(n));
+    if (bytes.size() > kMostReplayBytes) {
+      break;
+    }
+  }
+  std::string error;
+  Judgement j;
+  if (bytes.size() > kMostReplayBytes) {
+    j = Rejected("The replay is larger than 256 KiB.");
+  } else if (!StartHeadlessEngine(dataDir, &error)) {
+    std::fprintf(stderr, "korvane-server: verifier: %s\n", error.c_str());
+    return 3;
+  } else {
+    j = JudgeReplayBytes(bytes);
+  }
+  const std::string line = JudgementLine(j) + "\n";
+  return WriteAll(1, line.data(), line.size()) ? 0 : 3;
+}
+
+Judgement JudgeInChild(const std::string& bytes, const std::vector<DataSet>& dataSets,
+                       int cpuSeconds) {
+  // The header is read here first: what cannot be a replay, or names a
+  // version or data the server does not serve, needs no child.
+  Replay replay;
+  std::string error;
+  if (!ParseReplay(bytes, &replay, &error)) {
+    return Rejected("The replay cannot be read: " + error + ".");
+  }
+  if (!ReplayVersionMatches(replay, &error)) {
+    return Rejected("The replay cannot be verified: " + error + ".");
+  }
+  const DataSet* data = nullptr;
+  for (const DataSet& set : dataSets) {
+    if (set.fingerprint == replay.dataFingerprint) {
+      data = &set;
+      break;
+    }
+  }
+  if (data == nullptr) {
+    return Rejected(
+        "The replay was recorded with stage data this server does not serve (the edit files "
+        "differ).");
+  }
+
+  int toChild[2];
+  int fromChild[2];
+  if (pipe2(toChild, O_CLOEXEC) != 0) {
+    return Rejected("The server could not start a verifier (no pipe).");
+  }
+  if (pipe2(fromChild, O_CLOEXEC) != 0) {
+    close(toChild[0]);
+    close(toChild[1]);
+    return Rejected("The server could not start a verifier (no pipe).");
+  }
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, toChild[0], 0);
+  posix_spawn_file_actions_adddup2(&actions, fromChild[1], 1);
+  const std::string cpu = std::to_string(cpuSeconds);
+  char exe[] = "/proc/self/exe";
+  char option[] = "--verify-child";
+  std::vector<char> dir(data->dir.begin(), data->dir.end());
+  dir.push_back('\0');
+  std::vector<char> cpuArg(cpu.begin(), cpu.end());
+  cpuArg.push_back('\0');
+  char* argv[] = {exe, option, dir.data(), cpuArg.data(), nullptr};
+  pid_t pid = 0;
+  const int spawned = posix_spawn(&pid, exe, &actions, nullptr, argv, environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(toChild[0]);
+  close(fromChild[1]);
+  if (spawned != 0) {
+    close(toChild[1]);
+    close(fromChild[0]);
+    return Rejected("The server could not start a verifier.");
+  }
+  // The child reads all of its input before it writes, so writing first
+  // cannot deadlock; a child that died early only makes this fail.
+  WriteAll(toChild[1], bytes.data(), bytes.size());
+  close(toChild[1]);
+
+  std::string out;
+  bool timedOut = false;
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::seconds(cpuSeconds * 3 + 10);
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                          deadline - std::chrono::steady_clock::now())
+                          .count();
+    if (left <= 0) {
+      timedOut = true;
+      break;
+    }
+    pollfd p{fromChild[0], POLLIN, 0};
+    const int ready = poll(&p, 1, static_cast<int>(left));
+    if (ready < 0 && errno == EINTR) {
+      continue;
+    }
+    if (ready <= 0) {
+      continue;
+    }
+    char buffer[4096];
+    const ssize_t n = read(fromChild[0], buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) {
+      continue;
+    }
+    if (n <= 0) {
+      break;
+    }
+    out.append(buffer, static_cast<std::size_t>(n));
+    if (out.size() > 65536) {
+      break;
+    }
+  }
+  close(fromChild[0]);
+  if (timedOut) {
+    kill(pid, SIGKILL);
+  }
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (timedOut || (WIFSIGNALED(status) && (WTERMSIG(status) == SIGXCPU))) {
+    return Rejected("The replay took longer to verify than the server allows.");
+  }
+  if (WIFSIGNALED(status)) {
+    return Rejected("The verifier stopped on signal " + std::to_string(WTERMSIG(status)) +
+                    " while re-playing the run.");
+  }
+  Judgement j;
+  const std::size_t end = out.find('\n');
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || end == std::string::npos ||
+      !ParseJudgementLine(out.substr(0, end), &j)) {
+    return Rejected("The verifier failed without a verdict.");
+  }
+  return j;
+}
+
+bool FingerprintOf(const std::string& dir, std::uint64_t* fingerprint, std::string* error) {
+  char cwd[4096];
+  if (getcwd(cwd, sizeof cwd) == nullptr) {
+    *error = "cannot tell the working folder";
+    return false;
+  }
+  if (chdir(dir.c_str()) != 0) {
+    *error = "cannot enter the data folder " + dir + ": " + std::strerror(errno);
+    return false;
+  }
+  SetArchiveKey(GameArchiveKey());
+  *fingerprint = EditDataFingerprint();
+  if (chdir(cwd) != 0) {
+    *error = std::string("cannot go back to ") + cwd;
+    return false;
+  }
+  return true;
+}
+
+}  // namespace korvane_server
