@@ -21,8 +21,6 @@
 
 namespace korvane_server {
 
-std::int64_t WeekStartMs(std::int64_t ms);  // TEMP until storage.h declares it
-
 namespace {
 
 // Numbered migrations, applied in order, each in its own transaction.
