@@ -157,8 +157,8 @@ export KORVANE_PG_URL="postgresql://korvane@127.0.0.1:$port/korvane"
 echo "pg-scratch.sh: PostgreSQL $("$bindir/postgres" --version | awk '{print $3}') on 127.0.0.1:$port (scratch $scratch)" >&2
 
 # The command runs in the background so that a signal reaches the trap at once
-# instead of after the command ends.
-"$@" &
+# instead of after the command ends; it keeps this script's standard input.
+"$@" <&0 &
 child=$!
 # Should this script be killed outright, the watchdog still stops the command
 # and the cluster, so no test run leaves a PostgreSQL behind.

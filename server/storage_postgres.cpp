@@ -101,11 +101,14 @@ const Statement kStatements[] = {
     {"count_pending", "SELECT COUNT(*) FROM runs WHERE status = 0"},
     {"count_by_status", "SELECT status, COUNT(*) FROM runs GROUP BY status"},
     // How many entries rank ahead of the player's; no row when the player is
-    // not on this board.
+    // not on this board. Two ranges of the ranking index rather than one OR,
+    // so that each is counted from the index alone.
     {"board_ahead",
      "SELECT (SELECT COUNT(*) FROM board_best o WHERE o.kind = m.kind "
-     "AND o.period_start = m.period_start AND (o.score > m.score OR (o.score = m.score "
-     "AND (o.submitted_at, o.run_id) < (m.submitted_at, m.run_id)))) "
+     "AND o.period_start = m.period_start AND o.score > m.score) + "
+     "(SELECT COUNT(*) FROM board_best o WHERE o.kind = m.kind "
+     "AND o.period_start = m.period_start AND o.score = m.score "
+     "AND (o.submitted_at, o.run_id) < (m.submitted_at, m.run_id)) "
      "FROM board_best m WHERE m.kind = $1 AND m.period_start = $2 AND m.player_id = $3"},
     {"board",
      "SELECT b.player_id, p.name, b.score, b.run_id, b.submitted_at "
