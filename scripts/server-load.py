@@ -174,7 +174,7 @@ def seed_boards(db, runs, players):
                    check=True, timeout=600)
 
 
-def paced_reads(port, rate, seconds, players, threads=16):
+def paced_reads(port, rate, seconds, players, around_share, threads=16):
     """Board reads at `rate` a second, each sent at its planned time by one of
     `threads` keep-alive clients; latency from sending to the whole answer."""
     total = int(rate * seconds)
@@ -189,12 +189,12 @@ def paced_reads(port, rate, seconds, players, threads=16):
     for i in range(total):
         kind = KINDS[i % 4]
         r = rng.random()
-        if r < 0.5:
-            queries.append("/api/v1/boards/%s?limit=10" % kind)
-        elif r < 0.75:
-            queries.append("/api/v1/boards/%s?period=week&limit=10" % kind)
-        else:
+        if r < around_share:
             queries.append("/api/v1/boards/%s?limit=10&around=%d" % (kind, rng.randrange(1, players + 1)))
+        elif r < (1 + around_share) / 2:
+            queries.append("/api/v1/boards/%s?limit=10" % kind)
+        else:
+            queries.append("/api/v1/boards/%s?period=week&limit=10" % kind)
 
     def worker():
         client = Client(port)
@@ -230,6 +230,43 @@ def paced_reads(port, rate, seconds, players, threads=16):
     return latencies, late, failures, elapsed
 
 
+def cpu_seconds(pids):
+    """User and system CPU seconds the processes `pids` have used so far."""
+    tick = os.sysconf("SC_CLK_TCK")
+    total = 0
+    for pid in pids:
+        try:
+            with open("/proc/%d/stat" % pid) as f:
+                fields = f.read().rsplit(")", 1)[1].split()
+            total += int(fields[11]) + int(fields[12])
+        except OSError:
+            pass  # ended meanwhile
+    return total / tick
+
+
+def database_pids(db):
+    """The PostgreSQL server's processes (the postmaster's children), found
+    from the parent of one backend; none for SQLite, which runs inside the
+    server."""
+    if db.startswith("sqlite:"):
+        return []
+    backend = int(subprocess.run(["psql", db, "-Atc", "SELECT pg_backend_pid()"], check=True,
+                                 capture_output=True, text=True, timeout=30).stdout)
+    with open("/proc/%d/status" % backend) as f:
+        parent = int(next(line for line in f if line.startswith("PPid:")).split()[1])
+    pids = []
+    for entry in os.listdir("/proc"):
+        if entry.isdigit():
+            try:
+                with open("/proc/%s/status" % entry) as f:
+                    if any(line.startswith("PPid:") and int(line.split()[1]) == parent
+                           for line in f):
+                        pids.append(int(entry))
+            except OSError:
+                pass
+    return pids
+
+
 def cmd_boards(a):
     scratch = tempfile.mkdtemp(prefix="korvane-load-")
     try:
@@ -243,13 +280,24 @@ def cmd_boards(a):
         print("# %s: seeded %d accepted runs of %d players in %.1f s"
               % (a.db, a.runs, a.players, time.monotonic() - t))
         with ServerProcess(a.server, db, log, game=a.game, args=["--workers", "0"] + OPEN) as s:
-            paced_reads(s.port, a.rate, 2, a.players)  # warm-up, not counted
-            lat, late, failures, elapsed = paced_reads(s.port, a.rate, a.seconds, a.players)
-        print("%s: %d board reads in %.1f s (%.0f/s), %d failed; latency ms p50 %.2f p90 %.2f "
+            paced_reads(s.port, a.rate, 2, a.players, a.around)  # warm-up, not counted
+            pids = database_pids(db)
+            server_cpu, db_cpu = cpu_seconds([s.proc.pid]), cpu_seconds(pids)
+            load = os.getloadavg()[0]
+            lat, late, failures, elapsed = paced_reads(s.port, a.rate, a.seconds, a.players,
+                                                        a.around)
+            server_cpu = cpu_seconds([s.proc.pid]) - server_cpu
+            db_cpu = cpu_seconds(pids) - db_cpu
+        print("%s: %d board reads (%.0f%% around a player, the rest top 10 of all time or "
+              "the week) in %.1f s (%.0f/s), %d failed; latency ms p50 %.2f p90 %.2f "
               "p99 %.2f max %.2f; sent late by p99 %.2f ms"
-              % (a.db, len(lat), elapsed, len(lat) / elapsed, len(failures),
+              % (a.db, len(lat), a.around * 100, elapsed, len(lat) / elapsed, len(failures),
                  percentile(lat, 50), percentile(lat, 90), percentile(lat, 99), max(lat),
                  percentile(late, 99)))
+        print("%s: CPU per read: server %.3f ms, database %.3f ms; machine load average %.1f "
+              "before, %.1f after, on %d cores"
+              % (a.db, server_cpu * 1000 / len(lat), db_cpu * 1000 / len(lat), load,
+                 os.getloadavg()[0], os.cpu_count()))
     finally:
         shutil.rmtree(scratch, ignore_errors=True)
 
@@ -412,6 +460,8 @@ def main():
     b.add_argument("--players", type=int, default=24999)
     b.add_argument("--rate", type=float, default=200)
     b.add_argument("--seconds", type=float, default=30)
+    b.add_argument("--around", type=float, default=0.0,
+                   help="share of reads centred on a random player (0..1)")
     st = sub.add_parser("stream")
     st.add_argument("--db", choices=("sqlite", "postgresql"), default="sqlite")
     st.add_argument("--clients", type=int, default=8)
