@@ -100,21 +100,38 @@ const Statement kStatements[] = {
      "(excluded.submitted_at, excluded.run_id) < (b.submitted_at, b.run_id))"},
     {"count_pending", "SELECT COUNT(*) FROM runs WHERE status = 0"},
     {"count_by_status", "SELECT status, COUNT(*) FROM runs GROUP BY status"},
-    // How many entries rank ahead of the player's; no row when the player is
-    // not on this board. Two ranges of the ranking index rather than one OR,
-    // so that each is counted from the index alone.
-    {"board_ahead",
-     "SELECT (SELECT COUNT(*) FROM board_best o WHERE o.kind = m.kind "
-     "AND o.period_start = m.period_start AND o.score > m.score) + "
-     "(SELECT COUNT(*) FROM board_best o WHERE o.kind = m.kind "
-     "AND o.period_start = m.period_start AND o.score = m.score "
-     "AND (o.submitted_at, o.run_id) < (m.submitted_at, m.run_id)) "
-     "FROM board_best m WHERE m.kind = $1 AND m.period_start = $2 AND m.player_id = $3"},
+    // One statement each, so that one snapshot serves the rank and the page
+    // without a transaction's extra round trips.
     {"board",
-     "SELECT b.player_id, p.name, b.score, b.run_id, b.submitted_at "
+     "SELECT 0, b.player_id, p.name, b.score, b.run_id, b.submitted_at "
      "FROM board_best b JOIN players p ON p.id = b.player_id "
      "WHERE b.kind = $1 AND b.period_start = $2 "
-     "ORDER BY b.score DESC, b.submitted_at, b.run_id LIMIT $3 OFFSET $4"},
+     "ORDER BY b.score DESC, b.submitted_at, b.run_id LIMIT $3"},
+    // Around a player (no row when the player is not on this board): `page`
+    // is where the page starts, from how many entries rank ahead of theirs;
+    // `f` is the entry there; the page is read from it onwards. Counting and
+    // skipping read the ranking index alone (two ranges rather than one OR,
+    // which the index cannot serve), and only the page's rows touch the
+    // table, so the cost stays small far down a large board.
+    {"board_around",
+     "WITH m AS MATERIALIZED (SELECT score, submitted_at, run_id FROM board_best "
+     "  WHERE kind = $1 AND period_start = $2 AND player_id = $3), "
+     "page AS MATERIALIZED (SELECT GREATEST(0, "
+     "  (SELECT COUNT(*) FROM board_best o WHERE o.kind = $1 AND o.period_start = $2 "
+     "   AND o.score > m.score) + "
+     "  (SELECT COUNT(*) FROM board_best o WHERE o.kind = $1 AND o.period_start = $2 "
+     "   AND o.score = m.score AND (o.submitted_at, o.run_id) < (m.submitted_at, m.run_id)) "
+     "  - $4 / 2) AS start FROM m), "
+     "f AS MATERIALIZED (SELECT o.score, o.submitted_at, o.run_id FROM board_best o "
+     "  WHERE o.kind = $1 AND o.period_start = $2 "
+     "  ORDER BY o.score DESC, o.submitted_at, o.run_id OFFSET (SELECT start FROM page) LIMIT 1) "
+     "SELECT page.start, b.player_id, p.name, b.score, b.run_id, b.submitted_at "
+     "FROM page CROSS JOIN f CROSS JOIN LATERAL (SELECT * FROM board_best o "
+     "  WHERE o.kind = $1 AND o.period_start = $2 AND o.score <= f.score "
+     "  AND (o.score < f.score OR (o.submitted_at, o.run_id) >= (f.submitted_at, f.run_id)) "
+     "  ORDER BY o.score DESC, o.submitted_at, o.run_id LIMIT $4) b "
+     "JOIN players p ON p.id = b.player_id "
+     "ORDER BY b.score DESC, b.submitted_at, b.run_id"},
 };
 
 std::string Sentence(const std::exception& e) {
@@ -279,7 +296,7 @@ class PostgresStorage : public Storage {
   bool FindPlayerByTokenHash(const std::string& tokenHash, PlayerRecord* player, bool* found,
                              std::string* error) override {
     return WithConnection(&pool_, error, [&](pqxx::connection& c) {
-      pqxx::read_transaction tx(c);
+      pqxx::nontransaction tx(c);
       const pqxx::result r = tx.exec_prepared("find_player", tokenHash);
       *found = !r.empty();
       if (*found) {
@@ -314,7 +331,7 @@ class PostgresStorage : public Storage {
 
   bool GetRun(std::int64_t runId, RunRecord* run, bool* found, std::string* error) override {
     return WithConnection(&pool_, error, [&](pqxx::connection& c) {
-      pqxx::read_transaction tx(c);
+      pqxx::nontransaction tx(c);
       const pqxx::result r = tx.exec_prepared("get_run", runId);
       *found = !r.empty();
       if (*found) {
@@ -338,7 +355,7 @@ class PostgresStorage : public Storage {
 
   bool GetReplay(std::int64_t runId, std::string* bytes, bool* found, std::string* error) override {
     return WithConnection(&pool_, error, [&](pqxx::connection& c) {
-      pqxx::read_transaction tx(c);
+      pqxx::nontransaction tx(c);
       const pqxx::result r = tx.exec_prepared("get_replay", runId);
       *found = !r.empty();
       if (*found) {
@@ -384,7 +401,7 @@ class PostgresStorage : public Storage {
 
   bool CountPending(std::int64_t* count, std::string* error) override {
     return WithConnection(&pool_, error, [&](pqxx::connection& c) {
-      pqxx::read_transaction tx(c);
+      pqxx::nontransaction tx(c);
       *count = tx.exec_prepared1("count_pending")[0].as<std::int64_t>();
       return true;
     });
@@ -393,7 +410,7 @@ class PostgresStorage : public Storage {
   bool CountRunsByStatus(std::int64_t counts[3], std::string* error) override {
     counts[0] = counts[1] = counts[2] = 0;
     return WithConnection(&pool_, error, [&](pqxx::connection& c) {
-      pqxx::read_transaction tx(c);
+      pqxx::nontransaction tx(c);
       for (const pqxx::row& row : tx.exec_prepared("count_by_status")) {
         const int status = row[0].as<int>();
         if (status >= 0 && status < 3) {
@@ -409,26 +426,19 @@ class PostgresStorage : public Storage {
     entries->clear();
     const std::int64_t period = query.weekOnly ? query.sinceMs : 0;
     return WithConnection(&pool_, error, [&](pqxx::connection& c) {
-      // One snapshot for the rank and the page, so they agree.
-      pqxx::transaction<pqxx::repeatable_read, pqxx::read_only> tx(c);
-      std::int64_t offset = 0;
-      if (query.aroundPlayer != 0) {
-        const pqxx::result ahead =
-            tx.exec_prepared("board_ahead", query.kind, period, query.aroundPlayer);
-        if (ahead.empty()) {
-          return true;  // the player is not on this board
-        }
-        offset = std::max<std::int64_t>(0, ahead[0][0].as<std::int64_t>() - query.limit / 2);
-      }
-      const pqxx::result r = tx.exec_prepared("board", query.kind, period, query.limit, offset);
+      pqxx::nontransaction tx(c);
+      const pqxx::result r = query.aroundPlayer != 0
+                                 ? tx.exec_prepared("board_around", query.kind, period,
+                                                    query.aroundPlayer, query.limit)
+                                 : tx.exec_prepared("board", query.kind, period, query.limit);
       for (const pqxx::row& row : r) {
         BoardEntry e;
-        e.rank = offset + static_cast<std::int64_t>(entries->size()) + 1;
-        e.playerId = row[0].as<std::int64_t>();
-        e.name = row[1].as<std::string>();
-        e.score = row[2].as<std::int64_t>();
-        e.runId = row[3].as<std::int64_t>();
-        e.submittedAtMs = row[4].as<std::int64_t>();
+        e.rank = row[0].as<std::int64_t>() + static_cast<std::int64_t>(entries->size()) + 1;
+        e.playerId = row[1].as<std::int64_t>();
+        e.name = row[2].as<std::string>();
+        e.score = row[3].as<std::int64_t>();
+        e.runId = row[4].as<std::int64_t>();
+        e.submittedAtMs = row[5].as<std::int64_t>();
         entries->push_back(std::move(e));
       }
       return true;
