@@ -61,7 +61,9 @@ if [ "$(id -u)" -eq 0 ]; then
   as_owner=(runuser -u postgres --)
 fi
 
-scratch="$(mktemp -d "${TMPDIR:-/tmp}/korvane-pg.XXXXXX")"
+# The cluster's folder is under /tmp (or KORVANE_PG_SCRATCH), not TMPDIR: the
+# postgres user must be able to reach it, and a TMPDIR may be root's own.
+scratch="$(mktemp -d "${KORVANE_PG_SCRATCH:-/tmp}/korvane-pg.XXXXXX")"
 client="$(mktemp -d "${TMPDIR:-/tmp}/korvane-pg-client.XXXXXX")"
 chmod 700 "$scratch" "$client"
 [ "$owner" != "$(id -un)" ] && chown "$owner": "$scratch"
