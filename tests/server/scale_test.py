@@ -234,7 +234,8 @@ class TwoNodes(unittest.TestCase):
             per_node.append(len(found))
             for run_id, _ in found:
                 verdicts[int(run_id)] = verdicts.get(int(run_id), 0) + 1
-            self.assertNotIn("stays pending", n.log_text())
+            # A verdict that found its run already judged elsewhere.
+            self.assertEqual(n.log_text().count("stays pending"), 0, "a run was verified twice")
         self.assertEqual(verdicts, {run_id: 1 for run_id in ids})
         # Re-plays, committed or not, are counted by each node's metrics.
         replays = [metric(n, "korvane_verification_seconds_count") for n in nodes]
