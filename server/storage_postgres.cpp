@@ -13,7 +13,6 @@
 // message ever repeats the connection URL, which may hold a password.
 #include <pqxx/pqxx>
 
-#include <algorithm>
 #include <mutex>
 #include <vector>
 
