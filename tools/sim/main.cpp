@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "app/game_folder.h"
+#include "play/game_folder.h"
 #include "app/main_loop.h"
 #include "app/replay.h"
 #include "assets/image_bank.h"

@@ -1,0 +1,499 @@
+// The scaling back end: PostgreSQL through libpqxx, shared by any number of
+// server processes on any number of machines.
+//
+// Short operations borrow a connection from a small pool for one statement or
+// one transaction. A claim takes a connection of its own and keeps a
+// transaction open on it for as long as its run is re-played: the run's row
+// is locked with SELECT ... FOR UPDATE SKIP LOCKED, so other workers, here or
+// in other processes, pass over it, and should this process die the database
+// drops the lock and the run, still pending, goes to the next worker.
+//
+// libpqxx reports failures by throwing; every operation catches at its edge
+// and turns them into `false` and a sentence, as the interface promises. No
+// message ever repeats the connection URL, which may hold a password.
+#include <pqxx/pqxx>
+
+#include <mutex>
+#include <vector>
+
+#include "storage.h"
+
+namespace korvane_server {
+
+namespace {
+
+// Numbered migrations, applied in order, each in its own transaction.
+// Never edit one that has shipped: add the next. The tables mirror the
+// SQLite back end's, so both answer the API alike.
+const char* const kMigrations[] = {
+    // 1: players, runs, and the boards' best run per player and period
+    // (period 0 is "all"; a week is keyed by its Monday).
+    R"(CREATE TABLE players (
+         id BIGINT GENERATED ALWAYS AS IDENTITY PRIMARY KEY,
+         name TEXT NOT NULL,
+         token_hash TEXT NOT NULL UNIQUE,
+         created_at BIGINT NOT NULL);
+       CREATE TABLE runs (
+         id BIGINT GENERATED ALWAYS AS IDENTITY PRIMARY KEY,
+         player_id BIGINT NOT NULL REFERENCES players(id),
+         kind TEXT NOT NULL,
+         digest TEXT NOT NULL UNIQUE,
+         replay BYTEA NOT NULL,
+         claimed_score BIGINT NOT NULL,
+         frames BIGINT NOT NULL,
+         submitted_at BIGINT NOT NULL,
+         status SMALLINT NOT NULL DEFAULT 0,
+         reason TEXT NOT NULL DEFAULT '',
+         score BIGINT NOT NULL DEFAULT 0,
+         ending TEXT NOT NULL DEFAULT '',
+         verified_at BIGINT NOT NULL DEFAULT 0);
+       CREATE INDEX runs_pending ON runs(submitted_at, id) WHERE status = 0;
+       CREATE TABLE board_best (
+         kind TEXT NOT NULL,
+         period_start BIGINT NOT NULL,
+         player_id BIGINT NOT NULL REFERENCES players(id),
+         run_id BIGINT NOT NULL REFERENCES runs(id),
+         score BIGINT NOT NULL,
+         submitted_at BIGINT NOT NULL,
+         PRIMARY KEY (kind, period_start, player_id));
+       CREATE INDEX board_rank ON board_best(kind, period_start, score DESC, submitted_at, run_id);)",
+};
+constexpr int kMigrationCount = sizeof kMigrations / sizeof kMigrations[0];
+
+// Every process's migrations take this advisory lock, so two servers
+// started at once on an empty database do not both create the tables.
+constexpr long long kMigrationLock = 0x4b6f7276616e65;  // "Korvane"
+
+// Every statement the back end runs after the migrations, prepared on each
+// connection as it opens. Request text reaches them only as parameters.
+struct Statement {
+  const char* name;
+  const char* sql;
+};
+const Statement kStatements[] = {
+    {"add_player",
+     "INSERT INTO players(name, token_hash, created_at) VALUES ($1, $2, $3) RETURNING id"},
+    {"find_player", "SELECT id, name, created_at FROM players WHERE token_hash = $1"},
+    {"add_run",
+     "INSERT INTO runs(player_id, kind, digest, replay, claimed_score, frames, submitted_at) "
+     "VALUES ($1, $2, $3, $4, $5, $6, $7) ON CONFLICT (digest) DO NOTHING RETURNING id"},
+    {"run_by_digest", "SELECT id FROM runs WHERE digest = $1"},
+    {"get_run",
+     "SELECT r.id, r.player_id, p.name, r.kind, r.status, r.reason, r.score, r.claimed_score, "
+     "r.frames, r.ending, r.submitted_at, r.verified_at "
+     "FROM runs r JOIN players p ON p.id = r.player_id WHERE r.id = $1"},
+    {"get_replay", "SELECT replay FROM runs WHERE id = $1"},
+    // The oldest pending run no other transaction holds; the lock lasts until
+    // the claim's transaction ends.
+    {"claim",
+     "SELECT id, kind, replay, claimed_score, frames, submitted_at FROM runs "
+     "WHERE status = 0 ORDER BY submitted_at, id LIMIT 1 FOR UPDATE SKIP LOCKED"},
+    {"finish",
+     "UPDATE runs SET status = $2, reason = $3, score = $4, frames = $5, ending = $6, "
+     "verified_at = $7 WHERE id = $1 AND status = 0 RETURNING player_id"},
+    {"best",
+     "INSERT INTO board_best AS b (kind, period_start, player_id, run_id, score, submitted_at) "
+     "VALUES ($1, $2, $3, $4, $5, $6) ON CONFLICT (kind, period_start, player_id) DO UPDATE "
+     "SET run_id = excluded.run_id, score = excluded.score, submitted_at = excluded.submitted_at "
+     "WHERE excluded.score > b.score OR (excluded.score = b.score AND "
+     "(excluded.submitted_at, excluded.run_id) < (b.submitted_at, b.run_id))"},
+    {"count_pending", "SELECT COUNT(*) FROM runs WHERE status = 0"},
+    {"count_by_status", "SELECT status, COUNT(*) FROM runs GROUP BY status"},
+    // One statement each, so that one snapshot serves the rank and the page
+    // without a transaction's extra round trips.
+    {"board",
+     "SELECT 0, b.player_id, p.name, b.score, b.run_id, b.submitted_at "
+     "FROM board_best b JOIN players p ON p.id = b.player_id "
+     "WHERE b.kind = $1 AND b.period_start = $2 "
+     "ORDER BY b.score DESC, b.submitted_at, b.run_id LIMIT $3"},
+    // Around a player (no row when the player is not on this board): `page`
+    // is where the page starts, from how many entries rank ahead of theirs;
+    // `f` is the entry there; the page is read from it onwards. Counting and
+    // skipping read the ranking index alone (two ranges rather than one OR,
+    // which the index cannot serve), and only the page's rows touch the
+    // table, so the cost stays small far down a large board.
+    {"board_around",
+     "WITH m AS MATERIALIZED (SELECT score, submitted_at, run_id FROM board_best "
+     "  WHERE kind = $1 AND period_start = $2 AND player_id = $3), "
+     "page AS MATERIALIZED (SELECT GREATEST(0, "
+     "  (SELECT COUNT(*) FROM board_best o WHERE o.kind = $1 AND o.period_start = $2 "
+     "   AND o.score > m.score) + "
+     "  (SELECT COUNT(*) FROM board_best o WHERE o.kind = $1 AND o.period_start = $2 "
+     "   AND o.score = m.score AND (o.submitted_at, o.run_id) < (m.submitted_at, m.run_id)) "
+     "  - $4 / 2) AS start FROM m), "
+     "f AS MATERIALIZED (SELECT o.score, o.submitted_at, o.run_id FROM board_best o "
+     "  WHERE o.kind = $1 AND o.period_start = $2 "
+     "  ORDER BY o.score DESC, o.submitted_at, o.run_id OFFSET (SELECT start FROM page) LIMIT 1) "
+     "SELECT page.start, b.player_id, p.name, b.score, b.run_id, b.submitted_at "
+     "FROM page CROSS JOIN f CROSS JOIN LATERAL (SELECT * FROM board_best o "
+     "  WHERE o.kind = $1 AND o.period_start = $2 AND o.score <= f.score "
+     "  AND (o.score < f.score OR (o.submitted_at, o.run_id) >= (f.submitted_at, f.run_id)) "
+     "  ORDER BY o.score DESC, o.submitted_at, o.run_id LIMIT $4) b "
+     "JOIN players p ON p.id = b.player_id "
+     "ORDER BY b.score DESC, b.submitted_at, b.run_id"},
+};
+
+std::string Sentence(const std::exception& e) {
+  std::string text = e.what();
+  while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) {
+    text.pop_back();
+  }
+  return "database: " + text;
+}
+
+// Connections for short operations. One is made when none is idle, so the
+// pool grows to the number of threads that use the database at once.
+class Pool {
+ public:
+  explicit Pool(std::string url) : url_(std::move(url)) {}
+
+  // A connection with every statement prepared; null, with `error`, when
+  // the database cannot be reached.
+  std::unique_ptr<pqxx::connection> Acquire(std::string* error) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (!idle_.empty()) {
+        auto c = std::move(idle_.back());
+        idle_.pop_back();
+        return c;
+      }
+    }
+    try {
+      auto c = std::make_unique<pqxx::connection>(url_);
+      for (const Statement& s : kStatements) {
+        c->prepare(s.name, s.sql);
+      }
+      return c;
+    } catch (const std::exception& e) {
+      *error = Sentence(e);
+      return nullptr;
+    }
+  }
+
+  // Keeps an open connection for the next caller; a broken one is dropped
+  // and replaced on demand.
+  void Release(std::unique_ptr<pqxx::connection> c) {
+    if (c == nullptr || !c->is_open()) {
+      return;
+    }
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (idle_.size() < kMaxIdle) {
+      idle_.push_back(std::move(c));
+    }
+  }
+
+  const std::string& Url() const { return url_; }
+
+ private:
+  static constexpr std::size_t kMaxIdle = 32;
+  std::string url_;
+  std::mutex mutex_;
+  std::vector<std::unique_ptr<pqxx::connection>> idle_;
+};
+
+// Runs `body(connection)` on a pooled connection, catching what libpqxx
+// throws. A transaction `body` opened and did not commit rolls back as it
+// goes out of scope.
+template <typename Body>
+bool WithConnection(Pool* pool, std::string* error, Body body) {
+  std::unique_ptr<pqxx::connection> c = pool->Acquire(error);
+  if (c == nullptr) {
+    return false;
+  }
+  bool ok = false;
+  try {
+    ok = body(*c);
+  } catch (const pqxx::broken_connection& e) {
+    *error = Sentence(e);
+    c.reset();
+  } catch (const std::exception& e) {
+    *error = Sentence(e);
+  }
+  pool->Release(std::move(c));
+  return ok;
+}
+
+class PostgresStorage;
+
+class PostgresClaim : public RunClaim {
+ public:
+  PostgresClaim(Pool* pool, std::unique_ptr<pqxx::connection> c, std::unique_ptr<pqxx::work> tx,
+                PendingRun run)
+      : pool_(pool), connection_(std::move(c)), tx_(std::move(tx)), run_(std::move(run)) {}
+
+  ~PostgresClaim() override {
+    // Unfinished: rolling back frees the row for another worker.
+    try {
+      tx_.reset();
+    } catch (const std::exception&) {
+      connection_.reset();
+    }
+    pool_->Release(std::move(connection_));
+  }
+
+  const PendingRun& Run() const override { return run_; }
+
+  bool Finish(const Verdict& verdict, std::string* error) override {
+    if (tx_ == nullptr) {
+      *error = "run " + std::to_string(run_.id) + ": its claim was already finished";
+      return false;
+    }
+    try {
+      const pqxx::result updated =
+          tx_->exec_prepared("finish", run_.id, static_cast<int>(verdict.status), verdict.reason,
+                             verdict.score, verdict.frames, verdict.ending, verdict.verifiedAtMs);
+      if (updated.empty()) {
+        *error = "run " + std::to_string(run_.id) + " was no longer pending";
+        tx_.reset();
+        return false;
+      }
+      const auto playerId = updated[0][0].as<std::int64_t>();
+      if (verdict.status == RunStatus::Accepted) {
+        for (const std::int64_t period : {std::int64_t{0}, WeekStartMs(run_.submittedAtMs)}) {
+          tx_->exec_prepared("best", run_.kind, period, playerId, run_.id, verdict.score,
+                             run_.submittedAtMs);
+        }
+      }
+      tx_->commit();
+      tx_.reset();
+      return true;
+    } catch (const pqxx::broken_connection& e) {
+      *error = Sentence(e);
+      tx_.reset();
+      connection_.reset();
+    } catch (const std::exception& e) {
+      *error = Sentence(e);
+      tx_.reset();
+    }
+    return false;
+  }
+
+ private:
+  Pool* pool_;
+  std::unique_ptr<pqxx::connection> connection_;
+  std::unique_ptr<pqxx::work> tx_;
+  PendingRun run_;
+};
+
+class PostgresStorage : public Storage {
+ public:
+  explicit PostgresStorage(const std::string& url) : pool_(url) {}
+
+  bool Open(std::string* error) { return Migrate(error); }
+
+  bool AddPlayer(const std::string& name, const std::string& tokenHash, std::int64_t createdAtMs,
+                 std::int64_t* playerId, std::string* error) override {
+    return WithConnection(&pool_, error, [&](pqxx::connection& c) {
+      pqxx::work tx(c);
+      const pqxx::row r = tx.exec_prepared1("add_player", name, tokenHash, createdAtMs);
+      *playerId = r[0].as<std::int64_t>();
+      tx.commit();
+      return true;
+    });
+  }
+
+  bool FindPlayerByTokenHash(const std::string& tokenHash, PlayerRecord* player, bool* found,
+                             std::string* error) override {
+    return WithConnection(&pool_, error, [&](pqxx::connection& c) {
+      pqxx::nontransaction tx(c);
+      const pqxx::result r = tx.exec_prepared("find_player", tokenHash);
+      *found = !r.empty();
+      if (*found) {
+        player->id = r[0][0].as<std::int64_t>();
+        player->name = r[0][1].as<std::string>();
+        player->createdAtMs = r[0][2].as<std::int64_t>();
+      }
+      return true;
+    });
+  }
+
+  bool AddRun(const NewRun& run, std::int64_t* runId, bool* created, std::string* error) override {
+    return WithConnection(&pool_, error, [&](pqxx::connection& c) {
+      pqxx::work tx(c);
+      // Two sends of the same bytes at once: the second INSERT waits for the
+      // first to commit and then does nothing, and the SELECT finds its row.
+      const pqxx::result inserted = tx.exec_prepared(
+          "add_run", run.playerId, run.kind, run.digest, pqxx::binarystring(run.replay),
+          run.claimedScore, run.frames, run.submittedAtMs);
+      if (!inserted.empty()) {
+        *runId = inserted[0][0].as<std::int64_t>();
+        *created = true;
+      } else {
+        const pqxx::row r = tx.exec_prepared1("run_by_digest", run.digest);
+        *runId = r[0].as<std::int64_t>();
+        *created = false;
+      }
+      tx.commit();
+      return true;
+    });
+  }
+
+  bool GetRun(std::int64_t runId, RunRecord* run, bool* found, std::string* error) override {
+    return WithConnection(&pool_, error, [&](pqxx::connection& c) {
+      pqxx::nontransaction tx(c);
+      const pqxx::result r = tx.exec_prepared("get_run", runId);
+      *found = !r.empty();
+      if (*found) {
+        const pqxx::row row = r[0];
+        run->id = row[0].as<std::int64_t>();
+        run->playerId = row[1].as<std::int64_t>();
+        run->playerName = row[2].as<std::string>();
+        run->kind = row[3].as<std::string>();
+        run->status = static_cast<RunStatus>(row[4].as<int>());
+        run->reason = row[5].as<std::string>();
+        run->score = row[6].as<std::int64_t>();
+        run->claimedScore = row[7].as<std::int64_t>();
+        run->frames = row[8].as<std::int64_t>();
+        run->ending = row[9].as<std::string>();
+        run->submittedAtMs = row[10].as<std::int64_t>();
+        run->verifiedAtMs = row[11].as<std::int64_t>();
+      }
+      return true;
+    });
+  }
+
+  bool GetReplay(std::int64_t runId, std::string* bytes, bool* found, std::string* error) override {
+    return WithConnection(&pool_, error, [&](pqxx::connection& c) {
+      pqxx::nontransaction tx(c);
+      const pqxx::result r = tx.exec_prepared("get_replay", runId);
+      *found = !r.empty();
+      if (*found) {
+        *bytes = pqxx::binarystring(r[0][0]).str();
+      }
+      return true;
+    });
+  }
+
+  std::unique_ptr<RunClaim> ClaimPendingRun(std::string* error) override {
+    error->clear();
+    std::unique_ptr<pqxx::connection> c = pool_.Acquire(error);
+    if (c == nullptr) {
+      return nullptr;
+    }
+    try {
+      auto tx = std::make_unique<pqxx::work>(*c);
+      const pqxx::result r = tx->exec_prepared("claim");
+      if (r.empty()) {
+        tx->commit();
+        tx.reset();
+        pool_.Release(std::move(c));
+        return nullptr;
+      }
+      const pqxx::row row = r[0];
+      PendingRun run;
+      run.id = row[0].as<std::int64_t>();
+      run.kind = row[1].as<std::string>();
+      run.replay = pqxx::binarystring(row[2]).str();
+      run.claimedScore = row[3].as<std::int64_t>();
+      run.frames = row[4].as<std::int64_t>();
+      run.submittedAtMs = row[5].as<std::int64_t>();
+      return std::make_unique<PostgresClaim>(&pool_, std::move(c), std::move(tx), std::move(run));
+    } catch (const pqxx::broken_connection& e) {
+      *error = Sentence(e);
+      return nullptr;
+    } catch (const std::exception& e) {
+      *error = Sentence(e);
+      pool_.Release(std::move(c));
+      return nullptr;
+    }
+  }
+
+  bool CountPending(std::int64_t* count, std::string* error) override {
+    return WithConnection(&pool_, error, [&](pqxx::connection& c) {
+      pqxx::nontransaction tx(c);
+      *count = tx.exec_prepared1("count_pending")[0].as<std::int64_t>();
+      return true;
+    });
+  }
+
+  bool CountRunsByStatus(std::int64_t counts[3], std::string* error) override {
+    counts[0] = counts[1] = counts[2] = 0;
+    return WithConnection(&pool_, error, [&](pqxx::connection& c) {
+      pqxx::nontransaction tx(c);
+      for (const pqxx::row& row : tx.exec_prepared("count_by_status")) {
+        const int status = row[0].as<int>();
+        if (status >= 0 && status < 3) {
+          counts[status] = row[1].as<std::int64_t>();
+        }
+      }
+      return true;
+    });
+  }
+
+  bool ReadBoard(const BoardQuery& query, std::vector<BoardEntry>* entries,
+                 std::string* error) override {
+    entries->clear();
+    const std::int64_t period = query.weekOnly ? query.sinceMs : 0;
+    return WithConnection(&pool_, error, [&](pqxx::connection& c) {
+      pqxx::nontransaction tx(c);
+      const pqxx::result r = query.aroundPlayer != 0
+                                 ? tx.exec_prepared("board_around", query.kind, period,
+                                                    query.aroundPlayer, query.limit)
+                                 : tx.exec_prepared("board", query.kind, period, query.limit);
+      for (const pqxx::row& row : r) {
+        BoardEntry e;
+        e.rank = row[0].as<std::int64_t>() + static_cast<std::int64_t>(entries->size()) + 1;
+        e.playerId = row[1].as<std::int64_t>();
+        e.name = row[2].as<std::string>();
+        e.score = row[3].as<std::int64_t>();
+        e.runId = row[4].as<std::int64_t>();
+        e.submittedAtMs = row[5].as<std::int64_t>();
+        entries->push_back(std::move(e));
+      }
+      return true;
+    });
+  }
+
+ private:
+  // One migration per transaction, each under the advisory lock, reading the
+  // version again inside it: whichever process comes second finds the work
+  // done.
+  bool Migrate(std::string* error) {
+    std::unique_ptr<pqxx::connection> c;
+    try {
+      c = std::make_unique<pqxx::connection>(pool_.Url());
+    } catch (const std::exception& e) {
+      *error = "cannot open the PostgreSQL database: " + std::string(e.what());
+      return false;
+    }
+    try {
+      c->prepare("version", "SELECT COALESCE(MAX(version), 0) FROM schema_version");
+      c->prepare("note_version", "INSERT INTO schema_version(version) VALUES ($1)");
+      for (;;) {
+        pqxx::work tx(*c);
+        tx.exec("SELECT pg_advisory_xact_lock(" + std::to_string(kMigrationLock) + ")");
+        tx.exec("CREATE TABLE IF NOT EXISTS schema_version (version INTEGER NOT NULL)");
+        const int current = tx.exec_prepared1("version")[0].as<int>();
+        if (current > kMigrationCount) {
+          *error = "the database is at schema version " + std::to_string(current) +
+                   ", newer than this server knows (" + std::to_string(kMigrationCount) + ")";
+          return false;
+        }
+        if (current == kMigrationCount) {
+          tx.commit();
+          return true;
+        }
+        tx.exec(kMigrations[current]);
+        tx.exec_prepared("note_version", current + 1);
+        tx.commit();
+      }
+    } catch (const std::exception& e) {
+      *error = "cannot migrate the PostgreSQL database: " + std::string(e.what());
+      return false;
+    }
+  }
+
+  Pool pool_;
+};
+
+}  // namespace
+
+std::unique_ptr<Storage> OpenPostgresStorage(const std::string& url, std::string* error) {
+  auto storage = std::make_unique<PostgresStorage>(url);
+  if (!storage->Open(error)) {
+    return nullptr;
+  }
+  return storage;
+}
+
+}  // namespace korvane_server
