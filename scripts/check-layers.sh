@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Each folder of src/ may include only the folders below it in this order,
 # so the game's layers never loop and nothing under the scenes reaches up:
-#   platform -> core -> assets -> enemies -> data -> world -> play -> view -> app
+#   platform -> core -> assets -> enemies -> data -> world -> play -> online -> view -> app
 # The score server (server/) stands beside the tools on the engine: it may
-# use every folder up to play/, never the scenes (view/, app/).
+# use every folder up to play/ and the API header in online/, never the
+# scenes (view/, app/).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-order=(platform core assets enemies data world play view app)
+order=(platform core assets enemies data world play online view app)
 rank() {
   local i
   for i in "${!order[@]}"; do

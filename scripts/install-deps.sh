@@ -15,6 +15,7 @@ packages=(
   desktop-file-utils appstream
   python3 chromium
   libcpp-httplib-dev nlohmann-json3-dev libsqlite3-dev libsodium-dev
+  libcurl4-openssl-dev
 )
 
 missing=()

@@ -174,8 +174,10 @@ bool SetValue(Settings* settings, const std::string& name, std::string_view valu
     }
     return true;
   }
-  if (name == "fullscreen" || name == "vsync") {
-    bool* flag = name == "fullscreen" ? &settings->fullscreen : &settings->vsync;
+  if (name == "fullscreen" || name == "vsync" || name == "online") {
+    bool* flag = name == "fullscreen" ? &settings->fullscreen
+                 : name == "vsync"    ? &settings->vsync
+                                      : &settings->online;
     if (!ReadYesNo(value, flag)) {
       *reason = Join({"\"", value, "\" is neither yes nor no; ", name, " stays ", YesNo(*flag)});
       return false;
@@ -195,6 +197,23 @@ bool SetValue(Settings* settings, const std::string& name, std::string_view valu
                       "renderer stays ", RendererName(settings->renderer)});
       return false;
     }
+    return true;
+  }
+  if (name == "server") {
+    if (value.rfind("http://", 0) != 0 && value.rfind("https://", 0) != 0) {
+      *reason = Join({"\"", value, "\" is no server address (http://host:port); server stays ",
+                      settings->server});
+      return false;
+    }
+    settings->server = std::string(value);
+    return true;
+  }
+  if (name == "name") {
+    if (value.empty() || value.size() > 64) {
+      *reason = Join({"a name is 1 to 16 characters; name stays ", settings->name});
+      return false;
+    }
+    settings->name = std::string(value);
     return true;
   }
   *reason = Join({"unknown setting \"", name, "\"; the line is ignored"});
@@ -310,6 +329,12 @@ std::string FormatSettings(const Settings& settings) {
       "# How the window is drawn: auto (the graphics card when it can), software or\n"
       "# accelerated.\n";
   text += "renderer = " + std::string(RendererName(settings.renderer)) + "\n";
+  text +=
+      "\n# Online scoreboard: with online = yes every run saved as a replay is sent to\n"
+      "# the server and counts on its boards under your name (no \"#\" in it).\n";
+  text += "online = " + std::string(YesNo(settings.online)) + "\n";
+  text += "server = " + settings.server + "\n";
+  text += "name = " + settings.name + "\n";
   return text;
 }
 
