@@ -31,6 +31,8 @@ Plays Korvane. Every run is recorded as a replay in the save folder's
                  exit 0 accepted, 1 rejected, 2 a bad file or no server,
                  3 no verdict in time
   --wait SECONDS how long --submit waits for the check (default 120)
+  --download-run N FILE
+                 fetch run N's replay from the settings' server into FILE
   --version      print the version
   --help         this text
 
@@ -50,6 +52,8 @@ int main(int argc, char** argv) {
   std::string replayPath;
   std::string submitPath;
   double waitSeconds = 120.0;
+  long long downloadRun = 0;
+  std::string downloadPath;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
       std::fputs(kUsage, stdout);
@@ -63,6 +67,14 @@ int main(int argc, char** argv) {
       replayPath = argv[++i];
     } else if (std::strcmp(argv[i], "--submit") == 0 && i + 1 < argc && submitPath.empty()) {
       submitPath = argv[++i];
+    } else if (std::strcmp(argv[i], "--download-run") == 0 && i + 2 < argc &&
+               downloadPath.empty()) {
+      char* end = nullptr;
+      downloadRun = std::strtoll(argv[++i], &end, 10);
+      if (end == argv[i] || *end != '\0' || downloadRun <= 0) {
+        Refuse(std::string("--download-run takes a run number, not ") + argv[i]);
+      }
+      downloadPath = argv[++i];
     } else if (std::strcmp(argv[i], "--wait") == 0 && i + 1 < argc) {
       char* end = nullptr;
       waitSeconds = std::strtod(argv[++i], &end);
@@ -74,14 +86,15 @@ int main(int argc, char** argv) {
     }
   }
 
-  if (!submitPath.empty() && !replayPath.empty()) {
-    Refuse("--submit and --replay do not go together");
+  if ((!submitPath.empty()) + (!replayPath.empty()) + (!downloadPath.empty()) > 1) {
+    Refuse("--submit, --replay and --download-run do not go together");
   }
   std::error_code ignored;
-  if (!submitPath.empty()) {
+  if (!submitPath.empty() || !downloadPath.empty()) {
     // The file is named from where the player stands; the token lives in the
     // save folder.
-    const std::string file = std::filesystem::absolute(submitPath, ignored).string();
+    const std::string file =
+        std::filesystem::absolute(submitPath.empty() ? downloadPath : submitPath, ignored).string();
     std::string problem;
     if (!EnterGameFolder(argv[0], &problem)) {
       std::fprintf(stderr, "korvane: %s\n", problem.c_str());
@@ -90,7 +103,11 @@ int main(int argc, char** argv) {
     SetSaveFolder(SaveFolderFor(std::filesystem::current_path(ignored),
                                 std::getenv("XDG_DATA_HOME"), std::getenv("HOME")));
     const Settings settings = LoadUserSettings();
-    return SubmitReplayFile(OnlineConfigFor(settings.server, settings.name), file, waitSeconds);
+    const OnlineConfig config = OnlineConfigFor(settings.server, settings.name);
+    if (!downloadPath.empty()) {
+      return DownloadRunReplay(config, downloadRun, file, waitSeconds);
+    }
+    return SubmitReplayFile(config, file, waitSeconds);
   }
 
   // Read before the game folder becomes the working directory, so a path

@@ -1,6 +1,7 @@
 #include "app/online_play.h"
 
 #include <chrono>
+#include <filesystem>
 #include <thread>
 
 #include "app/main_loop.h"
@@ -25,8 +26,10 @@ OnlineConfig OnlineConfigFor(const std::string& server, const std::string& name)
   OnlineConfig config;
   config.server = server;
   config.name = name;
-  config.tokenPath = SavePath("online-token");
-  config.outboxPath = SavePath("outbox");
+  // Named in full in messages, wherever the game was started from.
+  std::error_code ignored;
+  config.tokenPath = std::filesystem::absolute(SavePath("online-token"), ignored).string();
+  config.outboxPath = std::filesystem::absolute(SavePath("outbox"), ignored).string();
   return config;
 }
 

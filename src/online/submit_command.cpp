@@ -2,11 +2,13 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <thread>
 
 #include "data/replay_file.h"
+#include "data/save_folder.h"
 #include "online/api.h"
 
 int SubmitReplayFile(OnlineConfig config, const std::string& file, double waitSeconds) {
@@ -76,4 +78,44 @@ int SubmitReplayFile(OnlineConfig config, const std::string& file, double waitSe
                   static_cast<long long>(report.runId), RunStandingName(report.standing));
       return 3;
   }
+}
+
+int DownloadRunReplay(OnlineConfig config, long long runId, const std::string& file,
+                      double waitSeconds) {
+  config.outboxPath.clear();
+  config.sendOutboxAtStart = false;
+  OnlineClient* client = StartOnline(config);
+  const int ticket = RequestReplay(client, runId);
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::duration<double>(waitSeconds);
+  std::string bytes;
+  std::string error;
+  FetchState state = FetchState::Waiting;
+  while (state == FetchState::Waiting && std::chrono::steady_clock::now() < deadline) {
+    state = ReplayResult(client, ticket, &bytes, &error);
+    if (state == FetchState::Waiting) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  }
+  StopOnline(client);
+  if (state != FetchState::Done) {
+    std::fprintf(stderr, "korvane: --download-run: run %lld: %s\n", runId,
+                 state == FetchState::Waiting ? "no answer in time" : error.c_str());
+    return 2;
+  }
+  Replay replay;
+  if (!ParseReplay(bytes, &replay, &error)) {
+    std::fprintf(stderr,
+                 "korvane: --download-run: the server's replay of run %lld is damaged: %s\n", runId,
+                 error.c_str());
+    return 2;
+  }
+  const int failure = WriteFileAtomically(file, bytes);
+  if (failure != 0) {
+    std::fprintf(stderr, "korvane: --download-run: cannot write %s: %s\n", file.c_str(),
+                 std::strerror(failure));
+    return 2;
+  }
+  std::printf("run %lld: %zu bytes written to %s\n", runId, bytes.size(), file.c_str());
+  return 0;
 }
