@@ -43,12 +43,13 @@ def record(name, seed, frames, practice=1, keys="shot"):
 def setUpModule():
     global SCRATCH
     SCRATCH = tempfile.mkdtemp(prefix="korvane-server-test-")
-    # Shooting runs of different lengths score differently; runs without
-    # input score nothing, so two of them tie.
-    record("shoot600", 1, 600)
-    record("shoot900", 2, 900)
-    record("shoot1200", 3, 1200)
-    record("shoot1500", 4, 1500)
+    # Shooting runs that last longer score more (the first points come
+    # after some 1,000 frames); runs without input score nothing, so two
+    # of them tie.
+    record("shoot1", 1, 1500)
+    record("shoot2", 3, 2100)
+    record("shoot3", 4, 2600)
+    record("shoot4", 1, 3000)
     record("idle_a", 5, 200, keys="")
     record("idle_b", 6, 200, keys="")
     for stage in (1, 2, 3):
@@ -128,7 +129,7 @@ class RegistrationAndRuns(unittest.TestCase):
 
     def test_a_run_is_verified_by_the_server_and_kept_byte_for_byte(self):
         player = register(self.server, "Verifier")
-        data = REPLAYS["shoot900"]
+        data = REPLAYS["shoot2"]
         header = replay_bytes.parse(data)
         r = submit(self.server, player["token"], data)
         self.assertEqual(r.status, 202, r)
@@ -164,7 +165,7 @@ class RegistrationAndRuns(unittest.TestCase):
 
     def test_forged_and_foreign_replays_are_rejected_with_a_reason(self):
         player = register(self.server, "Cheat")
-        data = REPLAYS["shoot600"]
+        data = REPLAYS["shoot1"]
         score = replay_bytes.parse(data)["score"]
         cases = [
             ("higher score", replay_bytes.with_score(data, score + 1000), "does not play back as recorded"),
@@ -183,7 +184,7 @@ class RegistrationAndRuns(unittest.TestCase):
 
     def test_malformed_requests_get_a_4xx(self):
         token = register(self.server)["token"]
-        good = REPLAYS["shoot600"]
+        good = REPLAYS["shoot1"]
         flipped = bytearray(good)
         flipped[len(flipped) // 2] ^= 0x55
         cases = [
@@ -221,7 +222,7 @@ class RegistrationAndRuns(unittest.TestCase):
 
     def test_no_token_reaches_the_log(self):
         tokens = [register(self.server, "Log%d" % i)["token"] for i in range(3)]
-        submit_verified(self.server, tokens[0], REPLAYS["shoot600"])
+        submit_verified(self.server, tokens[0], REPLAYS["shoot1"])
         submit(self.server, tokens[1], b"not a replay")
         self.server.request("GET", "/api/v1/runs/1", headers={"Authorization": "Bearer " + tokens[2]})
         log = self.server.log_text()
@@ -232,7 +233,7 @@ class RegistrationAndRuns(unittest.TestCase):
 
     def test_metrics_count_requests_runs_and_verification(self):
         token = register(self.server)["token"]
-        submit_verified(self.server, token, REPLAYS["shoot600"])
+        submit_verified(self.server, token, REPLAYS["shoot1"])
         self.server.request("GET", "/api/v1/runs/999")
         text = self.server.request("GET", "/metrics").body.decode()
         self.assertRegex(text, r'korvane_http_requests_total\{route="players",status="201"\} 1\n')
@@ -246,7 +247,7 @@ class Boards(unittest.TestCase):
     def test_boards_rank_one_best_run_per_player(self):
         s = start_server(self, "--workers", "1", "--clock-offset", str(-8 * 86400), name="lastweek")
         old = register(s, "Oldtimer")
-        old_run = submit_verified(s, old["token"], REPLAYS["shoot1500"])
+        old_run = submit_verified(s, old["token"], REPLAYS["shoot4"])
         s.stop()
         # The same database, a week later.
         s = ServerProcess(ARGS.server, s.db_url, s.log_path, game=ARGS.game,
@@ -254,9 +255,9 @@ class Boards(unittest.TestCase):
         self.addCleanup(s.stop)
         a, b, c, d = (register(s, n) for n in ("Ada", "Bea", "Cid", "Dee"))
         runs = {}
-        runs["a_low"] = submit_verified(s, a["token"], REPLAYS["shoot600"])
-        runs["a_high"] = submit_verified(s, a["token"], REPLAYS["shoot1200"])
-        runs["b"] = submit_verified(s, b["token"], REPLAYS["shoot900"])
+        runs["a_low"] = submit_verified(s, a["token"], REPLAYS["shoot1"])
+        runs["a_high"] = submit_verified(s, a["token"], REPLAYS["shoot3"])
+        runs["b"] = submit_verified(s, b["token"], REPLAYS["shoot2"])
         runs["c"] = submit_verified(s, c["token"], REPLAYS["idle_a"])
         runs["d"] = submit_verified(s, d["token"], REPLAYS["idle_b"])
         for name, run in runs.items():
@@ -300,7 +301,7 @@ class Boards(unittest.TestCase):
     def test_the_page_lists_the_boards_without_scripts(self):
         s = start_server(self, "--workers", "1")
         p = register(s, "Pag<e>")
-        run = submit_verified(s, p["token"], REPLAYS["shoot900"])
+        run = submit_verified(s, p["token"], REPLAYS["shoot2"])
         r = s.request("GET", "/")
         self.assertEqual(r.status, 200)
         self.assertTrue(r.headers["content-type"].startswith("text/html"))
@@ -317,11 +318,11 @@ class Limits(unittest.TestCase):
     def test_uploads_past_the_token_rate_get_429_with_retry_after(self):
         s = start_server(self, "--workers", "0", "--token-rate", "2")
         token = register(s)["token"]
-        statuses = [submit(s, token, REPLAYS[n]) for n in ("shoot600", "shoot900", "shoot1200")]
+        statuses = [submit(s, token, REPLAYS[n]) for n in ("shoot1", "shoot2", "shoot3")]
         self.assertEqual([r.status for r in statuses], [202, 202, 429])
         self.assertGreaterEqual(int(statuses[2].headers["retry-after"]), 1)
         # Another token is not held back by the first one's uploads.
-        self.assertEqual(submit(s, register(s, "Bo")["token"], REPLAYS["shoot1500"]).status, 202)
+        self.assertEqual(submit(s, register(s, "Bo")["token"], REPLAYS["shoot4"]).status, 202)
 
     def test_requests_past_the_address_rate_get_429_with_retry_after(self):
         s = start_server(self, "--address-rate", "1")
@@ -334,9 +335,9 @@ class Limits(unittest.TestCase):
     def test_a_full_queue_answers_503_with_retry_after(self):
         s = start_server(self, "--workers", "0", "--queue", "2")
         token = register(s)["token"]
-        self.assertEqual(submit(s, token, REPLAYS["shoot600"]).status, 202)
-        self.assertEqual(submit(s, token, REPLAYS["shoot900"]).status, 202)
-        full = submit(s, token, REPLAYS["shoot1200"])
+        self.assertEqual(submit(s, token, REPLAYS["shoot1"]).status, 202)
+        self.assertEqual(submit(s, token, REPLAYS["shoot2"]).status, 202)
+        full = submit(s, token, REPLAYS["shoot3"])
         self.assertEqual(full.status, 503, full)
         self.assertGreaterEqual(int(full.headers["retry-after"]), 1)
         self.assertIn("korvane_verify_queue_depth 2\n", s.request("GET", "/metrics").body.decode())
@@ -344,12 +345,12 @@ class Limits(unittest.TestCase):
     def test_runs_left_pending_by_a_kill_are_verified_after_a_restart(self):
         s = start_server(self, "--workers", "0")
         token = register(s)["token"]
-        ids = [submit(s, token, REPLAYS[n]).json()["runId"] for n in ("shoot600", "shoot900")]
+        ids = [submit(s, token, REPLAYS[n]).json()["runId"] for n in ("shoot1", "shoot2")]
         s.kill9()
         s = ServerProcess(ARGS.server, s.db_url, s.log_path, game=ARGS.game,
                           args=["--workers", "1"]).start()
         self.addCleanup(s.stop)
-        for run_id, name in zip(ids, ("shoot600", "shoot900")):
+        for run_id, name in zip(ids, ("shoot1", "shoot2")):
             run = wait_verified(s, run_id)
             self.assertEqual((run["status"], run["score"]),
                              ("accepted", replay_bytes.parse(REPLAYS[name])["score"]))
