@@ -45,6 +45,12 @@ if [ -d server ]; then
       status=1
     fi
   done < <(grep -rHoE '#include[[:space:]]*"[a-z_]+/' server | sed -E 's/:#include[[:space:]]*"([a-z_]+)\//:\1/')
+  # Of the game's client the server shares the API header, nothing more.
+  while IFS= read -r hit; do
+    [ -z "$hit" ] && continue
+    echo "layer break: $hit (the server takes only online/api.h from the client)"
+    status=1
+  done < <(grep -rHE '#include[[:space:]]*"online/' server | grep -v '"online/api\.h"' || true)
 fi
 if [ "$status" -eq 0 ]; then
   echo "layers intact: ${order[*]}"

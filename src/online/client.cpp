@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <deque>
+#include <filesystem>
 #include <map>
 #include <mutex>
 #include <nlohmann/json.hpp>
@@ -305,6 +306,10 @@ void FollowCheck(OnlineClient* c, Job job, const RunRecord& run) {
 void RunSubmit(OnlineClient* c, Job job) {
   std::string bytes = job.bytes;
   if (!job.path.empty()) {
+    std::error_code gone;
+    if (!std::filesystem::exists(job.path, gone)) {
+      return;  // the same run was sent by an earlier job
+    }
     std::string error;
     if (!TakeOutboxFile(c->config.outboxPath, job.path, &bytes, &error)) {
       Say(error);
