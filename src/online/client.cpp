@@ -72,6 +72,7 @@ struct OnlineClient {
   std::map<std::string, int> ticketOfPath;
   int nextTicket = 1;
   bool working = false;
+  std::string runningPath;  // the outbox file the worker is sending
 
   // The worker's own.
   StoredToken token;
@@ -515,6 +516,7 @@ void Work(OnlineClient* c) {
         Job job = std::move(*next);
         c->jobs.erase(next);
         c->working = true;
+        c->runningPath = job.kind == JobKind::Submit ? job.path : std::string();
         lock.unlock();
         switch (job.kind) {
           case JobKind::Submit:
@@ -532,6 +534,7 @@ void Work(OnlineClient* c) {
         }
         lock.lock();
         c->working = false;
+        c->runningPath.clear();
         continue;
       }
       wakeAt = std::min(wakeAt, start);
@@ -584,17 +587,26 @@ int SubmitRun(OnlineClient* c, const std::string& replayBytes) {
   }
   {
     std::lock_guard<std::mutex> lock(c->mutex);
-    job.ticket = c->nextTicket++;
-    c->runs[job.ticket].standing = RunStanding::Sending;
-    if (!job.path.empty()) {
-      c->ticketOfPath[job.path] = job.ticket;
-      // The same bytes already waiting: this job takes their place.
-      for (auto it = c->jobs.begin(); it != c->jobs.end();) {
-        it =
-            it->kind == JobKind::Submit && it->path == job.path ? c->jobs.erase(it) : std::next(it);
+    if (job.path.empty()) {
+      job.ticket = c->nextTicket++;
+    } else {
+      // One ticket per outbox file: the worker's look at the outbox may
+      // have found this run already, and its job then reports here.
+      auto [it, fresh] = c->ticketOfPath.try_emplace(job.path, 0);
+      if (fresh) {
+        it->second = c->nextTicket++;
       }
+      job.ticket = it->second;
     }
-    c->jobs.push_back(job);
+    c->runs[job.ticket].standing = RunStanding::Sending;
+    bool taken = !job.path.empty() && c->runningPath == job.path;
+    for (const Job& other : c->jobs) {
+      taken =
+          taken || (!job.path.empty() && other.kind == JobKind::Submit && other.path == job.path);
+    }
+    if (!taken) {
+      c->jobs.push_back(job);
+    }
   }
   c->wake.notify_all();
   return job.ticket;
