@@ -19,6 +19,13 @@ using namespace korvane_server;
 namespace {
 
 ServerContext* context = nullptr;
+std::string databasePath;
+
+void RemoveDatabase() {
+  for (const char* suffix : {"", "-wal", "-shm"}) {
+    unlink((databasePath + suffix).c_str());
+  }
+}
 
 std::string Take(const uint8_t** data, const uint8_t* end) {
   const uint8_t* start = *data;
@@ -38,12 +45,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   if (sodium_init() < 0) {
     std::abort();
   }
-  const std::string path = "/tmp/korvane-fuzz-server-" + std::to_string(getpid()) + ".db";
-  for (const char* suffix : {"", "-wal", "-shm"}) {
-    unlink((path + suffix).c_str());
-  }
+  databasePath = "/tmp/korvane-fuzz-server-" + std::to_string(getpid()) + ".db";
+  RemoveDatabase();
+  std::atexit(RemoveDatabase);
   std::string error;
-  static std::unique_ptr<Storage> storage = OpenStorage("sqlite:" + path, &error);
+  static std::unique_ptr<Storage> storage = OpenStorage("sqlite:" + databasePath, &error);
   if (storage == nullptr) {
     std::abort();
   }

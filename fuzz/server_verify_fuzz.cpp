@@ -1,13 +1,16 @@
 // The score server's verification entry: any bytes give a verdict, and an
 // accepted run is one whose re-play ended as recorded with the recorded
-// score. Runs on the game data the build lays out (KORVANE_GAME_DIR).
-#include <unistd.h>
-
+// score. Runs on the edit files the build lays out (KORVANE_GAME_DIR),
+// served from memory so that the fuzzer's own paths stay as it was given.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <vector>
 
+#include "data/edit_files.h"
 #include "data/replay_file.h"
 #include "platform/datafile.h"
 #include "platform/headless.h"
@@ -18,8 +21,14 @@
 using namespace korvane_server;
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  if (chdir(KORVANE_GAME_DIR) != 0) {
-    std::abort();
+  const char* paths[] = {kBulletEditPath,  kEnemyEditPath,   kPatternEditPath,
+                         StageEditPath(1), StageEditPath(2), StageEditPath(3)};
+  for (const char* path : paths) {
+    std::ifstream in(std::string(KORVANE_GAME_DIR) + "/" + path, std::ios::binary);
+    if (!in) {
+      std::abort();  // the game folder is laid out by the release build
+    }
+    SetMemoryDataFile(path, std::vector<unsigned char>(std::istreambuf_iterator<char>(in), {}));
   }
   PlatformOptions options;
   options.headless = true;

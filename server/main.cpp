@@ -220,6 +220,9 @@ void Worker(ServerContext* context, const std::vector<DataSet>* dataSets, int cp
     if (!claim->Finish(verdict, &error)) {
       std::fprintf(stderr, "korvane-server: storage: run %lld stays pending: %s\n",
                    static_cast<long long>(run.id), error.c_str());
+      // A database that refuses the verdict will refuse the next one too:
+      // give it a moment rather than re-play the run in a tight loop.
+      std::this_thread::sleep_for(std::chrono::seconds(1));
       continue;
     }
     std::fprintf(stderr, "korvane-server: run %lld %s: score %lld (claimed %lld), %s, %.3f s%s%s\n",
@@ -234,7 +237,11 @@ void Worker(ServerContext* context, const std::vector<DataSet>* dataSets, int cp
 
 int main(int argc, char** argv) {
   if (argc == 4 && std::strcmp(argv[1], "--verify-child") == 0) {
-    return RunVerifyChild(argv[2], argv[3]);
+    // The verdict is written whole; what the engine left allocated goes with
+    // the process, and no exit handler may change the status after it.
+    const int status = RunVerifyChild(argv[2], argv[3]);
+    std::fflush(nullptr);
+    _exit(status);
   }
   const Options options = ParseOptions(argc, argv);
   if (sodium_init() < 0) {

@@ -61,7 +61,7 @@ std::string RenderBoardsPage(const std::vector<PageBoard>& boards) {
       "h2{font-size:1.2rem;margin:0 0 .5rem;color:#ffffff}\n"
       "table{width:100%;border-collapse:collapse}\n"
       "th,td{padding:.3rem .25rem;text-align:left;border-bottom:1px solid #24406e}\n"
-      "td.n{text-align:right;font-variant-numeric:tabular-nums}\n"
+      ".n{text-align:right;font-variant-numeric:tabular-nums}\n"
       "a{color:#7fd0ff}\n.empty{color:#9fb3d1}\n"
       "</style>\n</head>\n<body>\n<main>\n<h1>Korvane scoreboards</h1>\n"
       "<p>Every score here was re-played by the server from its replay.</p>\n"

@@ -93,9 +93,12 @@ struct PendingRun {
 struct BoardQuery {
   std::string kind;
   bool weekOnly = false;
-  std::int64_t sinceMs = 0;       // used when weekOnly
-  int limit = 10;                 // 1..100, checked by the caller
-  std::int64_t aroundPlayer = 0;  // when not 0: `limit` entries centred on that player's entry
+  std::int64_t sinceMs = 0;  // used when weekOnly
+  int limit = 10;            // 1..100, checked by the caller
+  // When not 0: `limit` entries centred on that player's entry (starting at
+  // rank 1 when fewer stand ahead); no entries when the player is not on
+  // this board.
+  std::int64_t aroundPlayer = 0;
 };
 
 struct BoardEntry {

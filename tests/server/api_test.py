@@ -33,7 +33,8 @@ def record(name, seed, frames, practice=1, keys="shot"):
         if keys:
             f.write("1-%d %s\n" % (frames, keys))
     out = os.path.join(SCRATCH, name + ".kvr")
-    subprocess.run([ARGS.sim, "--game", ARGS.game, "--practice", str(practice), "--seed",
+    start = ["--practice", str(practice)] if practice else ["--start"]
+    subprocess.run([ARGS.sim, "--game", ARGS.game] + start + ["--seed",
                     str(seed), "--frames", str(frames), "--input", script, "--record", out],
                    check=True, capture_output=True, timeout=120)
     with open(out, "rb") as f:
@@ -52,6 +53,7 @@ def setUpModule():
     record("shoot4", 1, 3000)
     record("idle_a", 5, 200, keys="")
     record("idle_b", 6, 200, keys="")
+    record("game", 7, 1600, practice=0)
     for stage in (1, 2, 3):
         with open(os.path.join(ARGS.replays, "stage%d.kvr" % stage), "rb") as f:
             REPLAYS["stage%d" % stage] = f.read()
@@ -293,6 +295,10 @@ class Boards(unittest.TestCase):
         self.assertEqual(board("stage1?period=week&around=%d" % old["playerId"])["entries"], [])
         for kind in ("game", "stage2", "stage3"):
             self.assertEqual(board(kind)["entries"], [], kind)
+        game = submit_verified(s, c["token"], REPLAYS["game"])
+        self.assertEqual((game["status"], game["kind"], game["ending"]), ("accepted", "game", "quit"))
+        self.assertEqual([(x["name"], x["runId"]) for x in board("game")["entries"]],
+                         [("Cid", game["runId"])])
         st2 = submit_verified(s, b["token"], REPLAYS["stage2"])
         self.assertEqual([(x["name"], x["score"]) for x in board("stage2")["entries"]],
                          [("Bea", st2["score"])])
