@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Each folder of src/ may include only the folders below it in this order,
 # so the game's layers never loop and nothing under the scenes reaches up:
-#   platform -> core -> assets -> enemies -> data -> world -> play -> view -> app
+#   platform -> core -> assets -> enemies -> data -> world -> play -> online -> view -> app
 # The score server (server/) stands beside the tools on the engine: it may
-# use every folder up to play/, never the scenes (view/, app/).
+# use every folder up to play/ and the API header in online/, never the
+# scenes (view/, app/).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-order=(platform core assets enemies data world play view app)
+order=(platform core assets enemies data world play online view app)
 rank() {
   local i
   for i in "${!order[@]}"; do
@@ -44,6 +45,12 @@ if [ -d server ]; then
       status=1
     fi
   done < <(grep -rHoE '#include[[:space:]]*"[a-z_]+/' server | sed -E 's/:#include[[:space:]]*"([a-z_]+)\//:\1/')
+  # Of the game's client the server shares the API header, nothing more.
+  while IFS= read -r hit; do
+    [ -z "$hit" ] && continue
+    echo "layer break: $hit (the server takes only online/api.h from the client)"
+    status=1
+  done < <(grep -rHE '#include[[:space:]]*"online/' server | grep -v '"online/api\.h"' || true)
 fi
 if [ "$status" -eq 0 ]; then
   echo "layers intact: ${order[*]}"

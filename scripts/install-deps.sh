@@ -16,6 +16,7 @@ packages=(
   python3 chromium
   libcpp-httplib-dev nlohmann-json3-dev libsqlite3-dev libsodium-dev
   postgresql libpqxx-dev
+  libcurl4-openssl-dev
 )
 
 missing=()

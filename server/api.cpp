@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "data/replay_file.h"
+#include "online/api.h"
 #include "page.h"
 
 namespace korvane_server {
@@ -40,17 +41,18 @@ struct Route {
 // Every path the server answers. Clients and hidden checks rely on these
 // paths and on the JSON fields the handlers write: keep them stable.
 const Route kRoutes[] = {
-    {"POST", "/api/v1/players", "players", true, RegisterPlayer},
-    {"POST", "/api/v1/runs", "runs", true, SubmitRun},
-    {"GET", "/api/v1/runs/{id}", "run", true, ShowRun},
-    {"GET", "/api/v1/runs/{id}/replay", "replay", true, DownloadReplay},
-    {"GET", "/api/v1/boards/{kind}", "board", true, ShowBoard},
-    {"GET", "/healthz", "healthz", false, Health},
-    {"GET", "/metrics", "metrics", false, ShowMetrics},
+    {"POST", api::kPlayersPath, "players", true, RegisterPlayer},
+    {"POST", api::kRunsPath, "runs", true, SubmitRun},
+    {"GET", api::kRunPattern, "run", true, ShowRun},
+    {"GET", api::kRunReplayPattern, "replay", true, DownloadReplay},
+    {"GET", api::kBoardPattern, "board", true, ShowBoard},
+    {"GET", api::kHealthPath, "healthz", false, Health},
+    {"GET", api::kMetricsPath, "metrics", false, ShowMetrics},
     {"GET", "/", "page", true, BoardsPage},
 };
 
-const char* const kKinds[] = {"game", "stage1", "stage2", "stage3"};
+// The boards, as the game names them.
+const auto& kKinds = api::kBoardKinds;
 
 ApiResponse JsonResponse(int status, const Json& body) {
   ApiResponse r;
@@ -60,7 +62,7 @@ ApiResponse JsonResponse(int status, const Json& body) {
 }
 
 ApiResponse Error(int status, const std::string& message) {
-  return JsonResponse(status, Json{{"error", message}});
+  return JsonResponse(status, Json{{api::kError, message}});
 }
 
 ApiResponse RetryLater(int status, int seconds, const std::string& message) {
@@ -190,20 +192,20 @@ bool ValidName(const std::string& name) {
 }
 
 Json RunJson(const RunRecord& run) {
-  Json j = {{"runId", run.id},
-            {"playerId", run.playerId},
-            {"name", run.playerName},
-            {"kind", run.kind},
-            {"status", RunStatusName(run.status)},
-            {"reason", nullptr},
-            {"score", run.score},
-            {"frames", run.frames},
-            {"submittedAt", IsoTime(run.submittedAtMs)}};
+  Json j = {{api::kRunId, run.id},
+            {api::kPlayerId, run.playerId},
+            {api::kName, run.playerName},
+            {api::kKind, run.kind},
+            {api::kStatus, RunStatusName(run.status)},
+            {api::kReason, nullptr},
+            {api::kScore, run.score},
+            {api::kFrames, run.frames},
+            {api::kSubmittedAt, IsoTime(run.submittedAtMs)}};
   if (run.status == RunStatus::Rejected) {
-    j["reason"] = run.reason;
+    j[api::kReason] = run.reason;
   }
   if (run.status != RunStatus::Pending) {
-    j["ending"] = run.ending;
+    j[api::kEnding] = run.ending;
   }
   return j;
 }
@@ -229,7 +231,7 @@ ApiResponse RegisterPlayer(ServerContext* context, const ApiRequest& request, co
   if (!context->storage->AddPlayer(name, TokenHash(token), NowMs(*context), &playerId, &error)) {
     return StorageFailure("adding a player", error);
   }
-  return JsonResponse(201, Json{{"playerId", playerId}, {"token", token}});
+  return JsonResponse(201, Json{{api::kPlayerId, playerId}, {api::kToken, token}});
 }
 
 // The player a request's "Authorization: Bearer TOKEN" names, or an error.
@@ -308,7 +310,7 @@ ApiResponse SubmitRun(ServerContext* context, const ApiRequest& request, const C
   if (created) {
     { std::lock_guard<std::mutex> lock(context->workMutex); }
     context->workArrived.notify_one();
-    return JsonResponse(202, Json{{"runId", runId}, {"status", "pending"}});
+    return JsonResponse(202, Json{{api::kRunId, runId}, {api::kStatus, api::kPending}});
   }
   RunRecord existing;
   bool found = false;
@@ -403,14 +405,15 @@ ApiResponse ShowBoard(ServerContext* context, const ApiRequest& request, const C
   }
   Json list = Json::array();
   for (const BoardEntry& e : entries) {
-    list.push_back({{"rank", e.rank},
-                    {"playerId", e.playerId},
-                    {"name", e.name},
-                    {"score", e.score},
-                    {"runId", e.runId},
-                    {"submittedAt", IsoTime(e.submittedAtMs)}});
+    list.push_back({{api::kRank, e.rank},
+                    {api::kPlayerId, e.playerId},
+                    {api::kName, e.name},
+                    {api::kScore, e.score},
+                    {api::kRunId, e.runId},
+                    {api::kSubmittedAt, IsoTime(e.submittedAtMs)}});
   }
-  return JsonResponse(200, Json{{"kind", query.kind}, {"period", period}, {"entries", list}});
+  return JsonResponse(
+      200, Json{{api::kKind, query.kind}, {api::kPeriod, period}, {api::kEntries, list}});
 }
 
 ApiResponse Health(ServerContext* context, const ApiRequest&, const Captures&) {

@@ -89,6 +89,10 @@ TEST(SettingsReader, BadLinesAreNamedOnceAndKeepTheDefault) {
       {"vsync = ", "neither yes nor no"},
       {"late_input = later", "neither yes nor no; late_input stays yes"},
       {"renderer = opengl", "is no renderer"},
+      {"online = sometimes", "neither yes nor no; online stays no"},
+      {"server = ftp://x", "is no server address"},
+      {"name = ", "is no player name (1 to 16 characters); name stays Player"},
+      {"name = SeventeenLetters!", "is no player name"},
   };
   const Settings defaults;
   for (const Case& c : cases) {
@@ -366,6 +370,50 @@ TEST_F(SettingsFile, AFileThatCannotBeReadOrWrittenIsNamedAndTheDefaultsApply) {
   EXPECT_TRUE(SameSettings(LoadUserSettings(), Settings{}));
   EXPECT_NE(testing::internal::GetCapturedStderr().find("cannot write " + blocked.string()),
             std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SettingsReader, OnlineRowsReadWriteAndRefuseBadValues) {
+  const Settings defaults;
+  EXPECT_FALSE(defaults.online) << "playing online is opt-in";
+  struct Case {
+    const char* line;
+    bool problem;
+    bool online;
+    const char* server;
+    const char* name;
+  };
+  const Case cases[] = {
+      {"online = yes", false, true, "http://127.0.0.1:8080", "Player"},
+      {"server = https://scores.example.org:8443", false, false, "https://scores.example.org:8443",
+       "Player"},
+      {"name = Ann Lee", false, false, "http://127.0.0.1:8080", "Ann Lee"},
+      {"online = maybe", true, false, "http://127.0.0.1:8080", "Player"},
+      {"server = ftp://scores.example.org", true, false, "http://127.0.0.1:8080", "Player"},
+      {"server = scores.example.org", true, false, "http://127.0.0.1:8080", "Player"},
+      {"name =", true, false, "http://127.0.0.1:8080", "Player"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> problems;
+    const Settings s = ParseSettings(std::string(c.line) + "\n", "s.ini", &problems);
+    EXPECT_EQ(c.problem, !problems.empty()) << c.line;
+    EXPECT_EQ(c.online, s.online) << c.line;
+    EXPECT_EQ(c.server, s.server) << c.line;
+    EXPECT_EQ(c.name, s.name) << c.line;
+  }
+  Settings changed;
+  changed.online = true;
+  changed.server = "http://10.0.0.5:9000";
+  changed.name = "Zoë";
+  std::vector<std::string> problems;
+  const Settings back = ParseSettings(FormatSettings(changed), "s.ini", &problems);
+  EXPECT_TRUE(problems.empty());
+  EXPECT_TRUE(back.online);
+  EXPECT_EQ(changed.server, back.server);
+  EXPECT_EQ(changed.name, back.name);
 }
 
 }  // namespace

@@ -10,20 +10,29 @@
 #include <string>
 
 #include "app/main_loop.h"
+#include "app/online_play.h"
 #include "app/replay.h"
 #include "app/settings.h"
 #include "data/save_folder.h"
+#include "online/submit_command.h"
 #include "play/game_folder.h"
 
 namespace {
 
-constexpr const char* kUsage = R"(Usage: korvane [--replay FILE]
+constexpr const char* kUsage = R"(Usage: korvane [--replay FILE | --submit FILE [--wait SECONDS]]
 
 Plays Korvane. Every run is recorded as a replay in the save folder's
 "replays" folder (the last 10 and the best of each stage are kept).
 
   --replay FILE  play a recorded run back in the window (Escape stops it)
                  and say whether it ended with the recorded score
+  --submit FILE  send a saved replay to the settings' server (no window),
+                 wait for its check and print the outcome and its rank;
+                 exit 0 accepted, 1 rejected, 2 a bad file or no server,
+                 3 no verdict in time
+  --wait SECONDS how long --submit waits for the check (default 120)
+  --download-run N FILE
+                 fetch run N's replay from the settings' server into FILE
   --version      print the version
   --help         this text
 
@@ -41,6 +50,10 @@ than recorded; 2 for a bad command line or a replay that cannot be played
 
 int main(int argc, char** argv) {
   std::string replayPath;
+  std::string submitPath;
+  double waitSeconds = 120.0;
+  long long downloadRun = 0;
+  std::string downloadPath;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
       std::fputs(kUsage, stdout);
@@ -58,9 +71,59 @@ int main(int argc, char** argv) {
     }
     if (std::strcmp(argv[i], "--replay") == 0) {
       replayPath = argv[++i];
+    } else if (std::strcmp(argv[i], "--submit") == 0 && i + 1 < argc && submitPath.empty()) {
+      submitPath = argv[++i];
+    } else if (std::strcmp(argv[i], "--download-run") == 0 && i + 2 < argc &&
+               downloadPath.empty()) {
+      char* end = nullptr;
+      downloadRun = std::strtoll(argv[++i], &end, 10);
+      if (end == argv[i] || *end != '\0' || downloadRun <= 0) {
+        Refuse(std::string("--download-run takes a run number, not ") + argv[i]);
+      }
+      downloadPath = argv[++i];
+    } else if (std::strcmp(argv[i], "--wait") == 0 && i + 1 < argc) {
+      char* end = nullptr;
+      waitSeconds = std::strtod(argv[++i], &end);
+      if (end == argv[i] || *end != '\0' || !(waitSeconds > 0.0 && waitSeconds <= 3600.0)) {
+        Refuse(std::string("--wait takes seconds from 1 to 3600, not ") + argv[i]);
+      }
     } else {
       Refuse(std::string("unknown option ") + argv[i] + " (see korvane --help)");
     }
+  }
+
+  if ((!submitPath.empty()) + (!replayPath.empty()) + (!downloadPath.empty()) > 1) {
+    Refuse("--submit, --replay and --download-run do not go together");
+  }
+  std::error_code ignored;
+  if (!submitPath.empty() || !downloadPath.empty()) {
+    // The file is named from where the player stands; the token lives in the
+    // save folder.
+    const std::string file =
+        std::filesystem::absolute(submitPath.empty() ? downloadPath : submitPath, ignored).string();
+    std::string problem;
+    if (!EnterGameFolder(argv[0], &problem)) {
+      std::fprintf(stderr, "korvane: %s\n", problem.c_str());
+      return 2;
+    }
+    std::string noSaves;
+    const std::string saveFolder =
+        SaveFolderFor(std::filesystem::current_path(ignored), std::getenv("XDG_DATA_HOME"),
+                      std::getenv("HOME"), &noSaves);
+    // The token lives in the save folder: without one there is nothing to
+    // sign the upload with.
+    if (saveFolder.empty()) {
+      std::fprintf(stderr, "korvane: cannot go online: %s
+", noSaves.c_str());
+      return 2;
+    }
+    SetSaveFolder(saveFolder);
+    const Settings settings = LoadUserSettings();
+    const OnlineConfig config = OnlineConfigFor(settings.server, settings.name);
+    if (!downloadPath.empty()) {
+      return DownloadRunReplay(config, downloadRun, file, waitSeconds);
+    }
+    return SubmitReplayFile(config, file, waitSeconds);
   }
 
   // Read before the game folder becomes the working directory, so a path
@@ -83,7 +146,6 @@ int main(int argc, char** argv) {
   if (!replayPath.empty() && !ReplayDataMatches(replay, &error)) {
     Refuse("the replay " + replayPath + " cannot be played: " + error);
   }
-  std::error_code ignored;
   std::string noSaves;
   const std::string saveFolder =
       SaveFolderFor(std::filesystem::current_path(ignored), std::getenv("XDG_DATA_HOME"),
@@ -96,11 +158,16 @@ int main(int argc, char** argv) {
   }
   // The window and sound settings apply to a replay too; it brings its own
   // keys.
-  ApplySettings(LoadUserSettings());
+  const Settings settings = LoadUserSettings();
+  ApplySettings(settings);
   App* app = StartUp(StartUpMode::Game);
   if (app->startFailed) {
     ShutDown(app);
     return 1;
+  }
+  // A replay watched is no run of the player's: nothing is sent then.
+  if (settings.online && replayPath.empty()) {
+    OpenOnlinePlay(app, OnlineConfigFor(settings.server, settings.name));
   }
   if (!replayPath.empty() && !StartPlayback(app, replay, &error)) {
     ShutDown(app);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/online_play.h"
 #include "app/replay.h"
 #include "assets/image_bank.h"
 #include "assets/image_catalogue.h"
@@ -354,6 +355,7 @@ bool RunFrame(App* app) {
       break;
   }
   ReplayAfterStep(app, sceneBefore);
+  OnlineAfterFrame(app);
 
   StepFrameClock();
   if (app->quitRequested) {
@@ -368,6 +370,7 @@ bool RunFrame(App* app) {
 
 void ShutDown(App* app) {
   ReplayQuit(app);
+  CloseOnlinePlay(app);
   PlatformEnd();
   if (app->world != nullptr) {
     ResetWorld(app->world);

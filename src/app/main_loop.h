@@ -11,6 +11,7 @@ struct TitleScene;
 struct World;
 struct ResultScene;
 struct ReplayState;
+struct OnlineClient;
 
 enum class SceneId : int { Title = 0, Play = 1, Result = 3 };
 
@@ -53,6 +54,11 @@ struct App {
   ResultScene* result;
   // Recording of runs and playback of a replay (app/replay.h).
   ReplayState* replay;
+  // The scoreboard client while playing online (app/online_play.h), else
+  // null; the ticket of the last run handed to it and the saved runs seen.
+  OnlineClient* online;
+  int onlineTicket;
+  int runsSavedSeen;
 };
 
 // How much start-up insists on. The game needs a window it can be seen in and

@@ -53,12 +53,16 @@ void SaveRun(ReplayState* st) {
     const int failure = WriteFileAtomically(st->recordFile, EncodeReplay(st->run, st->frames));
     if (failure == 0) {
       st->lastSaved = st->recordFile;
+      st->runsSaved += 1;
     } else {
       error = "cannot save the replay " + st->recordFile + ": " + std::strerror(failure);
     }
   } else if (HasSaveFolder()) {
     st->lastSaved = SaveReplay(st->run, st->frames, SavePath("replays"),
                                static_cast<long long>(time(nullptr)), kKeptNewestReplays, &error);
+    if (error.empty()) {
+      st->runsSaved += 1;
+    }
   }
   // A full disk would say so after every run: once is enough.
   if (!error.empty() && !st->saveFailureReported) {

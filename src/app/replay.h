@@ -39,6 +39,7 @@ struct ReplayState : Playback {
   std::int32_t lastCounters[kGameKeyCount] = {};
   std::int32_t lastScore = 0;  // the World's score after the last frame of the run
   std::string lastSaved;       // the file the last finished run went to
+  int runsSaved = 0;           // runs written so far; the online side sends each new one
   bool saveFailureReported = false;
 
   // A replay plays instead of the player.

@@ -164,6 +164,18 @@ std::string ValueText(const Settings& settings, const std::string& name) {
   if (name == "vsync") {
     return YesNo(settings.vsync);
   }
+  if (name == "late_input") {
+    return YesNo(settings.lateInput);
+  }
+  if (name == "online") {
+    return YesNo(settings.online);
+  }
+  if (name == "server") {
+    return settings.server;
+  }
+  if (name == "name") {
+    return settings.name;
+  }
   return RendererName(settings.renderer);
 }
 
@@ -211,10 +223,11 @@ SetResult SetValue(Settings* settings, const std::string& name, std::string_view
     }
     return SetResult::Set;
   }
-  if (name == "fullscreen" || name == "vsync" || name == "late_input") {
-    bool* flag = name == "fullscreen" ? &settings->fullscreen
-                 : name == "vsync"    ? &settings->vsync
-                                      : &settings->lateInput;
+  if (name == "fullscreen" || name == "vsync" || name == "late_input" || name == "online") {
+    bool* flag = name == "fullscreen"   ? &settings->fullscreen
+                 : name == "vsync"      ? &settings->vsync
+                 : name == "late_input" ? &settings->lateInput
+                                        : &settings->online;
     if (!ReadYesNo(value, flag)) {
       *reason = Join({Quote(value), " is neither yes nor no"});
       return SetResult::BadValue;
@@ -233,6 +246,28 @@ SetResult SetValue(Settings* settings, const std::string& name, std::string_view
       *reason = Join({Quote(value), " is no renderer (auto, software or accelerated)"});
       return SetResult::BadValue;
     }
+    return SetResult::Set;
+  }
+  if (name == "server") {
+    if (value.rfind("http://", 0) != 0 && value.rfind("https://", 0) != 0) {
+      *reason = Join({Quote(value), " is no server address (http://host:port)"});
+      return SetResult::BadValue;
+    }
+    settings->server = std::string(value);
+    return SetResult::Set;
+  }
+  if (name == "name") {
+    // The score server takes 1 to 16 characters; UTF-8 continuation bytes
+    // are no characters of their own.
+    std::size_t characters = 0;
+    for (const char c : value) {
+      characters += (static_cast<unsigned char>(c) & 0xC0) != 0x80 ? 1 : 0;
+    }
+    if (characters == 0 || characters > 16) {
+      *reason = Join({Quote(value), " is no player name (1 to 16 characters)"});
+      return SetResult::BadValue;
+    }
+    settings->name = std::string(value);
     return SetResult::Set;
   }
   *reason = Join({"unknown setting ", Quote(name), "; the line is ignored"});
@@ -382,6 +417,12 @@ std::string FormatSettings(const Settings& settings) {
       "# How the window is drawn: auto (the graphics card when it can), software or\n"
       "# accelerated.\n";
   text += "renderer = " + std::string(RendererName(settings.renderer)) + "\n";
+  text +=
+      "\n# Online scoreboard: with online = yes every run saved as a replay is sent to\n"
+      "# the server and counts on its boards under your name (no \"#\" in it).\n";
+  text += "online = " + std::string(YesNo(settings.online)) + "\n";
+  text += "server = " + settings.server + "\n";
+  text += "name = " + settings.name + "\n";
   return text;
 }
 

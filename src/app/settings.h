@@ -21,6 +21,9 @@ struct Settings {
   // Input read as late in the frame as its measured work allows.
   bool lateInput = true;
   PlatformOptions::Renderer renderer = PlatformOptions::Renderer::Auto;
+  bool online = false;  // submit runs to `server` and read its boards
+  std::string server = "http://127.0.0.1:8080";
+  std::string name = "Player";  // the name on the boards, 1 to 16 characters
 };
 
 // Reads a settings text. Every line it cannot use (no "=", an unknown

@@ -219,12 +219,68 @@ void DrawRankingBoard(const ResultScene* scene) {
     DrawNineDigits(x + kDigitsIndent, y, score);
   }
 
+  DrawOnlineStatus(scene->online, scene->boardTimer);
+
   const int h = scene->highlightRow;
   if (h >= 0 && h < kRankingPlaces) {
     SetBlendMode(kBlendAdd, HighlightIntensity(scene->boardTimer));
     DrawImage(scene->rowX[h], kPlateTop + kRowPitch * h,
               ImageOf(TheImageBank, Pic::GameclearResult2M), 1);
     SetBlendMode(kBlendNone, 0);
+  }
+}
+
+int OnlineLampOf(RunStanding standing) {
+  switch (standing) {
+    case RunStanding::Sending:
+      return 0;
+    case RunStanding::Checking:
+      return 1;
+    case RunStanding::Accepted:
+      return 2;
+    case RunStanding::Rejected:
+      return 3;
+    case RunStanding::Queued:
+      return 4;
+    default:
+      return -1;
+  }
+}
+
+void DrawOnlineStatus(const RunReport& report, int boardTimer) {
+  const int lit = OnlineLampOf(report.standing);
+  if (lit < 0) {
+    return;
+  }
+  // The game has no letters to spell the standing with: a row of lamps at
+  // the foot of the board, in the order a run goes through them.
+  constexpr int kLampLeft = 20;
+  constexpr int kLampTop = 452;
+  constexpr int kLampWidth = 22;
+  constexpr int kLampHeight = 10;
+  constexpr int kLampPitch = 28;
+  const int white = ImageOf(TheImageBank, Pic::EtcWhite);
+  const int black = ImageOf(TheImageBank, Pic::EtcBlack);
+  for (int i = 0; i < kOnlineLamps; ++i) {
+    const int x = kLampLeft + kLampPitch * i;
+    SetBlendMode(kBlendAlpha, 160);
+    DrawImageRect(x - 2, kLampTop - 2, 0, 0, kLampWidth + 4, kLampHeight + 4, black, 1, 0);
+    // A lamp still in progress pulses; a verdict stays lit.
+    const bool moving = i == 0 || i == 1;
+    const int glow = i != lit ? 50 : (moving ? 96 + HighlightIntensity(boardTimer) : 255);
+    SetBlendMode(kBlendAlpha, glow);
+    DrawImageRect(x, kLampTop, 0, 0, kLampWidth, kLampHeight, white, 1, 0);
+  }
+  SetBlendMode(kBlendNone, 0);
+  if (report.standing == RunStanding::Accepted && report.rank > 0) {
+    const int x = kLampLeft + kLampPitch * kOnlineLamps + 8;
+    if (report.rank <= kRankingPlaces) {
+      SetBlendMode(kBlendAdd, 255);
+      DrawImage(x, kLampTop - 12, ImageOf(TheImageBank, PlacePicture(report.rank - 1)), 1);
+      SetBlendMode(kBlendNone, 0);
+    } else {
+      DrawNineDigits(x, kLampTop - 12, report.rank);
+    }
   }
 }
 

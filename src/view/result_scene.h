@@ -3,6 +3,7 @@
 #pragma once
 
 #include "data/score_table.h"
+#include "online/records.h"
 
 struct ResultScene {
   int phase;         // 1 credits roll, -1 ranking board, 0 finished
@@ -16,6 +17,9 @@ struct ResultScene {
   int highlightRow;    // -1, or the place 0..6 holding latestScore
   int rowX[7];         // x of each place's row
   double rowAngle[7];  // slide-in angle of each row, degrees 0..90
+  // Where the run just played stands on the scoreboard when playing online
+  // (the frame loop keeps it current); `standing` None draws nothing.
+  RunReport online;
 };
 
 constexpr int kResultCredits = 1;
@@ -41,3 +45,10 @@ int HighlightIntensity(int boardTimer);
 // The scenery, headings, the sliding rows and the highlight. Advances the
 // shared title backdrop by one frame.
 void DrawRankingBoard(const ResultScene* scene);
+// The online status strip along the board's foot: one lamp per standing
+// (sending, checking, accepted, rejected, queued), the current one lit, and
+// once accepted the run's place on its board. Lamp i of kOnlineLamps is lit
+// for OnlineLampOf(standing); -1 lights none.
+constexpr int kOnlineLamps = 5;
+int OnlineLampOf(RunStanding standing);
+void DrawOnlineStatus(const RunReport& report, int boardTimer);

@@ -16,18 +16,21 @@
 #include <string>
 #include <vector>
 
-#include "play/game_folder.h"
 #include "app/main_loop.h"
+#include "app/online_play.h"
 #include "app/replay.h"
 #include "assets/image_bank.h"
 #include "assets/image_catalogue.h"
 #include "assets/sound_bank.h"
 #include "core/globals.h"
+#include "data/save_folder.h"
 #include "input_script.h"
 #include "latency_probe.h"
+#include "online/outbox.h"
 #include "platform/draw.h"
 #include "platform/headless.h"
 #include "platform/window.h"
+#include "play/game_folder.h"
 #include "state_dump.h"
 #include "tool_options.h"
 #include "view/result_scene.h"
@@ -92,6 +95,13 @@ Options:
   --no-late-input      read the input right after the previous present, as
                        the game's late_input = no does, not as late as the
                        frame's work allows
+  --server URL         play online against the scoreboard at URL, as the
+                       game does with online = yes: a recorded run is sent
+                       when it ends, the token and outbox live in the game
+                       directory's save/, and the outbox goes at start
+  --player NAME        the name to register with --server (default Player)
+  --online-wait S      before exiting, wait up to S seconds (default 30)
+                       for every run to be settled or back in the outbox
   --help               this text
 
 At the end it says on standard error why it stopped (the frame loop ended:
@@ -121,6 +131,9 @@ struct Options {
   std::string recordFile;
   std::string replayFile;
   bool dumpRunEnd = false;
+  std::string server;
+  std::string player = "Player";
+  double onlineWait = 30.0;
 };
 
 constexpr long long kMostFrames = 1LL << 40;
@@ -208,6 +221,16 @@ Options ParseOptions(int argc, char** argv) {
       options.listAssets = true;
     } else if (arg == "--window") {
       options.window = true;
+    } else if (arg == "--server") {
+      options.server = value();
+    } else if (arg == "--player") {
+      options.player = value();
+    } else if (arg == "--online-wait") {
+      const long long seconds = ParseWholeNumber(args, value(), "--online-wait");
+      if (seconds < 0 || seconds > 3600) {
+        Fail("--online-wait takes 0 to 3600 seconds");
+      }
+      options.onlineWait = static_cast<double>(seconds);
     } else if (arg == "--frame-times") {
       options.frameTimes = value();
       RequireWritableFile(args, options.frameTimes, "--frame-times");
@@ -425,6 +448,9 @@ int main(int argc, char** argv) {
       ReplayRunBegan(app);
     }
   }
+  if (!options.server.empty()) {
+    OpenOnlinePlay(app, OnlineConfigFor(options.server, options.player));
+  }
   if (!options.replayFile.empty() && !StartPlayback(app, replay, &replayError)) {
     ShutDown(app);
     Fail("the replay " + options.replayFile + " cannot be played: " + replayError);
@@ -569,6 +595,23 @@ int main(int argc, char** argv) {
     std::printf("{\"finalScore\":%d,\"recordedScore\":%d,\"matches\":%s}\n",
                 app->replay->finalScore, replay.finalScore, replayDiffers ? "false" : "true");
     std::fprintf(stderr, "korvane-sim: replay: %s\n", summary.c_str());
+  }
+  if (app->online != nullptr) {
+    // A run cut short by the frame limit is saved now, as quitting would.
+    if (app->replay->recording) {
+      ReplayQuit(app);
+    }
+    if (!WaitForOnline(app, options.onlineWait)) {
+      std::fprintf(stderr, "korvane-sim: online: still busy after %.0f s\n", options.onlineWait);
+    }
+    if (app->onlineTicket != 0) {
+      const RunReport report = RunReportOf(app->online, app->onlineTicket);
+      std::fprintf(stderr, "korvane-sim: online: the run is %s (run %lld, rank %d)%s%s\n",
+                   RunStandingName(report.standing), static_cast<long long>(report.runId),
+                   report.rank, report.reason.empty() ? "" : ": ", report.reason.c_str());
+    }
+    std::fprintf(stderr, "korvane-sim: online: %zu runs in the outbox\n",
+                 OutboxFiles(SavePath("outbox")).size());
   }
   const long long lateCount = LateFrameCount();
   ShutDown(app);

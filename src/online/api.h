@@ -1,0 +1,82 @@
+// The scoreboard's HTTP API as both ends name it: the paths under /api/v1,
+// the JSON fields and the board kinds. The server's route table and the
+// game's client take them from here, so a renamed field cannot leave one
+// side talking past the other. Keep them stable: players' clients and
+// outside checks rely on them.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace api {
+
+// Paths. A "{...}" segment stands for one id or kind.
+inline constexpr const char* kPlayersPath = "/api/v1/players";
+inline constexpr const char* kRunsPath = "/api/v1/runs";
+inline constexpr const char* kRunPattern = "/api/v1/runs/{id}";
+inline constexpr const char* kRunReplayPattern = "/api/v1/runs/{id}/replay";
+inline constexpr const char* kBoardPattern = "/api/v1/boards/{kind}";
+inline constexpr const char* kHealthPath = "/healthz";
+inline constexpr const char* kMetricsPath = "/metrics";
+
+inline std::string RunPath(std::int64_t runId) {
+  return std::string(kRunsPath) + "/" + std::to_string(runId);
+}
+inline std::string RunReplayPath(std::int64_t runId) {
+  return RunPath(runId) + "/replay";
+}
+
+// JSON fields.
+inline constexpr const char* kName = "name";
+inline constexpr const char* kPlayerId = "playerId";
+inline constexpr const char* kToken = "token";
+inline constexpr const char* kRunId = "runId";
+inline constexpr const char* kStatus = "status";
+inline constexpr const char* kReason = "reason";
+inline constexpr const char* kKind = "kind";
+inline constexpr const char* kScore = "score";
+inline constexpr const char* kFrames = "frames";
+inline constexpr const char* kEnding = "ending";
+inline constexpr const char* kSubmittedAt = "submittedAt";
+inline constexpr const char* kPeriod = "period";
+inline constexpr const char* kEntries = "entries";
+inline constexpr const char* kRank = "rank";
+inline constexpr const char* kError = "error";
+
+// Query parameters of a board.
+inline constexpr const char* kPeriodParam = "period";
+inline constexpr const char* kLimitParam = "limit";
+inline constexpr const char* kAroundParam = "around";
+inline constexpr const char* kPeriodAll = "all";
+inline constexpr const char* kPeriodWeek = "week";
+
+// A run's status.
+inline constexpr const char* kPending = "pending";
+inline constexpr const char* kAccepted = "accepted";
+inline constexpr const char* kRejected = "rejected";
+
+// The boards: the whole game, and each stage played as a practice.
+inline constexpr int kBoardCount = 4;
+inline constexpr const char* kBoardKinds[kBoardCount] = {"game", "stage1", "stage2", "stage3"};
+
+// The board a replay counts on: "game", or "stageN" for a practice of stage N.
+inline std::string BoardKindOf(bool practice, int stage) {
+  return practice ? "stage" + std::to_string(stage) : std::string(kBoardKinds[0]);
+}
+
+inline std::string BoardPath(const std::string& kind, const std::string& period, int limit,
+                             std::int64_t aroundPlayer) {
+  std::string path = "/api/v1/boards/" + kind + "?" + kPeriodParam + "=" + period;
+  if (limit > 0) {
+    path += std::string("&") + kLimitParam + "=" + std::to_string(limit);
+  }
+  if (aroundPlayer > 0) {
+    path += std::string("&") + kAroundParam + "=" + std::to_string(aroundPlayer);
+  }
+  return path;
+}
+
+// The body size the server takes at most.
+inline constexpr std::size_t kMaxReplayBytes = 256 * 1024;
+
+}  // namespace api

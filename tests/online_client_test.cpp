@@ -1,0 +1,483 @@
+// The online layer without a real server: response parsing, the outbox, the
+// token file, and the client's worker against a scripted HTTP peer on
+// 127.0.0.1 (tests/online/ runs it against the real server).
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "data/replay_file.h"
+#include "online/client.h"
+#include "online/outbox.h"
+#include "online/response.h"
+#include "online/token_file.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string ScratchFolder(const char* name) {
+  const fs::path dir = fs::temp_directory_path() /
+                       ("korvane-online-" + std::string(name) + "-" + std::to_string(getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  return dir.string();
+}
+
+std::string SomeReplay(int seed) {
+  Replay r;
+  r.gameVersion = "1.0.0";
+  r.seed = static_cast<unsigned>(seed);
+  r.practice = true;
+  r.stage = 1;
+  AppendReplayFrame(&r, 0);
+  return EncodeReplay(r);
+}
+
+// ---- Reading the server's answers ----
+
+TEST(OnlineResponse, RunRecordsAreReadOrRefusedWhole) {
+  struct Case {
+    const char* body;
+    bool ok;
+    const char* status;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {R"({"runId": 7, "status": "pending"})", true, "pending", ""},
+      {R"({"runId":7,"playerId":2,"name":"Ann","kind":"stage1","status":"accepted",)"
+       R"("reason":null,"score":1200,"frames":600,"submittedAt":"2026-12-14T01:00:00.000Z"})",
+       true, "accepted", ""},
+      {R"({"runId": 7, "status": "rejected", "reason": "does not play back as recorded"})", true,
+       "rejected", "does not play back as recorded"},
+      // A rejection is always explained to the player, even when the server is silent.
+      {R"({"runId": 7, "status": "rejected", "reason": null})", true, "rejected",
+       "the server gave no reason"},
+      {R"({"runId": 7, "status": "lost"})", false, "", ""},
+      {R"({"runId": "7", "status": "pending"})", false, "", ""},
+      {R"({"status": "pending"})", false, "", ""},
+      {R"([1, 2])", false, "", ""},
+      {"<html>502 Bad Gateway</html>", false, "", ""},
+      {"", false, "", ""},
+  };
+  for (const Case& c : cases) {
+    RunRecord run;
+    std::string error;
+    EXPECT_EQ(c.ok, ParseRunRecord(c.body, &run, &error)) << c.body;
+    if (c.ok) {
+      EXPECT_EQ(7, run.runId) << c.body;
+      EXPECT_EQ(c.status, run.status) << c.body;
+      EXPECT_EQ(c.reason, run.reason) << c.body;
+    } else {
+      EXPECT_FALSE(error.empty()) << c.body;
+    }
+  }
+  RunRecord full;
+  std::string error;
+  ASSERT_TRUE(ParseRunRecord(cases[1].body, &full, &error));
+  EXPECT_EQ(1200, full.score);
+  EXPECT_EQ("stage1", full.kind);
+  EXPECT_EQ(600, full.frames);
+}
+
+TEST(OnlineResponse, BoardsAndRegistrations) {
+  Board board;
+  std::string error;
+  ASSERT_TRUE(ParseBoard(R"({"kind":"game","period":"week","entries":[)"
+                         R"({"rank":1,"playerId":4,"name":"Bo","score":900,"runId":12,)"
+                         R"("submittedAt":"x"},{"rank":2,"playerId":5,"name":"Cy","score":800,)"
+                         R"("runId":13}]})",
+                         &board, &error))
+      << error;
+  ASSERT_EQ(2u, board.entries.size());
+  EXPECT_EQ("week", board.period);
+  EXPECT_EQ(2, board.entries[1].rank);
+  EXPECT_EQ(13, board.entries[1].runId);
+  EXPECT_EQ("Cy", board.entries[1].name);
+
+  const char* badBoards[] = {
+      R"({"kind":"game","period":"all"})",
+      R"({"kind":"game","period":"all","entries":[{"rank":0,"playerId":1,"name":"A","score":1,"runId":1}]})",
+      R"({"kind":"game","period":"all","entries":[{"rank":1,"playerId":1,"score":1,"runId":1}]})",
+      R"({"kind":"game","period":"all","entries":[3]})",
+  };
+  for (const char* body : badBoards) {
+    EXPECT_FALSE(ParseBoard(body, &board, &error)) << body;
+  }
+
+  Registration reg;
+  EXPECT_TRUE(ParseRegistration(R"({"playerId": 3, "token": "0a1b2c"})", &reg, &error));
+  EXPECT_EQ(3, reg.playerId);
+  // A token goes into a header line: anything that could end or add one is refused.
+  const char* badTokens[] = {
+      R"({"playerId": 3, "token": "ab\r\nX-Evil: 1"})",
+      R"({"playerId": 3, "token": ""})",
+      R"({"playerId": 0, "token": "ab"})",
+      R"({"playerId": 3})",
+  };
+  for (const char* body : badTokens) {
+    EXPECT_FALSE(ParseRegistration(body, &reg, &error)) << body;
+  }
+
+  EXPECT_EQ("queue full", ErrorSentence(R"({"error": "queue full"})"));
+  EXPECT_EQ("", ErrorSentence("Service Unavailable"));
+}
+
+TEST(OnlineResponse, RetryAfterSecondsOnly) {
+  const std::pair<const char*, int> cases[] = {
+      {" 7\r\n", 7}, {"0", 0}, {"120", 120}, {" 99999999999\r\n", 3600},
+      {"soon", -1},  {"", -1}, {"-3", -1},   {"Wed, 21 Oct 2026 07:28:00 GMT", -1},
+  };
+  for (const auto& [text, seconds] : cases) {
+    EXPECT_EQ(seconds, ParseRetryAfter(text)) << text;
+  }
+}
+
+// ---- The outbox and the token file ----
+
+TEST(OnlineOutbox, KeepsEachRunOnceAndMovesDamagedFilesAside) {
+  const std::string folder = ScratchFolder("outbox");
+  const std::string a = SomeReplay(1);
+  const std::string b = SomeReplay(2);
+  std::string pathA, pathA2, pathB, error;
+  ASSERT_TRUE(AddToOutbox(folder, a, &pathA, &error)) << error;
+  ASSERT_TRUE(AddToOutbox(folder, a, &pathA2, &error)) << error;
+  ASSERT_TRUE(AddToOutbox(folder, b, &pathB, &error)) << error;
+  EXPECT_EQ(pathA, pathA2);
+  // Half-written files and the damaged folder are no runs to send.
+  std::ofstream(folder + "/x.kvr.tmp") << "half";
+  fs::create_directories(folder + "/damaged");
+  std::ofstream(folder + "/damaged/old.kvr") << "bad";
+  EXPECT_EQ(2u, OutboxFiles(folder).size());
+
+  std::string bytes;
+  ASSERT_TRUE(TakeOutboxFile(folder, pathA, &bytes, &error)) << error;
+  EXPECT_EQ(a, bytes);
+
+  const std::string cut = folder + "/cut.kvr";
+  std::ofstream(cut, std::ios::binary) << b.substr(0, b.size() / 2);
+  EXPECT_FALSE(TakeOutboxFile(folder, cut, &bytes, &error));
+  EXPECT_NE(std::string::npos, error.find(cut)) << error;
+  EXPECT_NE(std::string::npos, error.find("damaged")) << error;
+  EXPECT_FALSE(fs::exists(cut));
+  EXPECT_TRUE(fs::exists(folder + "/damaged/cut.kvr"));
+
+  ASSERT_TRUE(RemoveFromOutbox(pathB, &error)) << error;
+  EXPECT_EQ(1u, OutboxFiles(folder).size());
+  fs::remove_all(folder);
+}
+
+TEST(OnlineTokenFile, PrivateFromTheFirstByteAndMadePrivateAgain) {
+  const std::string folder = ScratchFolder("token");
+  const std::string path = folder + "/save/online-token";
+  const mode_t old = umask(0);  // the file must not depend on the player's umask
+  std::string error, warning;
+  const StoredToken token{"http://127.0.0.1:1", 42, std::string(64, 'c')};
+  ASSERT_TRUE(WriteTokenFile(path, token, &error)) << error;
+  umask(old);
+  struct stat info {};
+  ASSERT_EQ(0, stat(path.c_str(), &info));
+  EXPECT_EQ(0600u, info.st_mode & 0777);
+
+  StoredToken back;
+  ASSERT_TRUE(ReadTokenFile(path, &back, &error, &warning)) << error;
+  EXPECT_EQ(token.token, back.token);
+  EXPECT_EQ(42, back.playerId);
+  EXPECT_EQ(token.server, back.server);
+  EXPECT_TRUE(warning.empty());
+
+  chmod(path.c_str(), 0644);
+  ASSERT_TRUE(ReadTokenFile(path, &back, &error, &warning));
+  EXPECT_NE(std::string::npos, warning.find("readable by others")) << warning;
+  EXPECT_EQ(std::string::npos, warning.find(token.token));
+  ASSERT_EQ(0, stat(path.c_str(), &info));
+  EXPECT_EQ(0600u, info.st_mode & 0777);
+
+  std::ofstream(path) << "http://x\nnot a number\ntok\n";
+  EXPECT_FALSE(ReadTokenFile(path, &back, &error, &warning));
+  EXPECT_NE(std::string::npos, error.find("damaged"));
+  fs::remove(path);
+  EXPECT_FALSE(ReadTokenFile(path, &back, &error, &warning));
+  EXPECT_TRUE(error.empty()) << "a missing file only means: register";
+  fs::remove_all(folder);
+}
+
+// ---- The worker against a scripted peer ----
+
+// Answers each request with the next scripted answer for its method and
+// path (without the query), or holds every request unanswered until
+// released. Records what it was asked.
+class ScriptedPeer {
+ public:
+  struct Seen {
+    std::string line;  // "POST /api/v1/runs"
+    std::string authorization;
+  };
+
+  explicit ScriptedPeer(bool hang) : hang_(hang) {
+    listener_ = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(listener_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    socklen_t size = sizeof addr;
+    getsockname(listener_, reinterpret_cast<sockaddr*>(&addr), &size);
+    port_ = ntohs(addr.sin_port);
+    listen(listener_, 16);
+    thread_ = std::thread([this] { Serve(); });
+  }
+  ~ScriptedPeer() {
+    Release();
+    shutdown(listener_, SHUT_RDWR);
+    close(listener_);
+    thread_.join();
+  }
+  std::string Url() const { return "http://127.0.0.1:" + std::to_string(port_); }
+  void Script(const std::string& line, int status, const std::string& body,
+              const std::string& extraHeader = "") {
+    std::lock_guard<std::mutex> lock(mutex_);
+    answers_[line].push_back({status, body, extraHeader});
+  }
+  std::vector<Seen> Requests() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return seen_;
+  }
+  void Release() { released_ = true; }
+  bool Released() const { return released_; }
+
+ private:
+  struct Answer {
+    int status;
+    std::string body;
+    std::string extraHeader;
+  };
+
+  void Serve() {
+    for (;;) {
+      const int fd = accept(listener_, nullptr, nullptr);
+      if (fd < 0) {
+        return;
+      }
+      std::string data;
+      char buffer[4096];
+      std::size_t headEnd = std::string::npos;
+      while (headEnd == std::string::npos) {
+        const ssize_t n = recv(fd, buffer, sizeof buffer, 0);
+        if (n <= 0) {
+          break;
+        }
+        data.append(buffer, static_cast<std::size_t>(n));
+        headEnd = data.find("\r\n\r\n");
+      }
+      const std::string head = data.substr(0, headEnd);
+      std::string line = head.substr(0, head.find(' ', head.find(' ') + 1));
+      line = line.substr(0, line.find('?'));
+      std::string authorization;
+      const std::size_t auth = head.find("Authorization: ");
+      if (auth != std::string::npos) {
+        authorization = head.substr(auth + 15, head.find("\r\n", auth) - auth - 15);
+      }
+      std::size_t length = 0;
+      const std::size_t cl = head.find("Content-Length: ");
+      if (cl != std::string::npos) {
+        length = std::stoul(head.substr(cl + 16));
+      }
+      while (headEnd != std::string::npos && data.size() < headEnd + 4 + length) {
+        const ssize_t n = recv(fd, buffer, sizeof buffer, 0);
+        if (n <= 0) {
+          break;
+        }
+        data.append(buffer, static_cast<std::size_t>(n));
+      }
+      Answer answer{500, R"({"error":"not scripted"})", ""};
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        seen_.push_back({line, authorization});
+        auto& queue = answers_[line];
+        if (!queue.empty()) {
+          answer = queue.front();
+          queue.pop_front();
+        }
+      }
+      while (hang_ && !released_) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
+      const std::string reply = "HTTP/1.1 " + std::to_string(answer.status) +
+                                " X\r\nContent-Type: application/json\r\nContent-Length: " +
+                                std::to_string(answer.body.size()) + "\r\n" + answer.extraHeader +
+                                "Connection: close\r\n\r\n" + answer.body;
+      send(fd, reply.data(), reply.size(), MSG_NOSIGNAL);
+      close(fd);
+    }
+  }
+
+  bool hang_;
+  int listener_ = -1;
+  int port_ = 0;
+  std::atomic<bool> released_{false};
+  std::thread thread_;
+  std::mutex mutex_;
+  std::map<std::string, std::deque<Answer>> answers_;
+  std::vector<Seen> seen_;
+};
+
+OnlineConfig ConfigFor(const std::string& server, const std::string& folder) {
+  OnlineConfig config;
+  config.server = server;
+  config.name = "Tester";
+  config.tokenPath = folder + "/online-token";
+  config.outboxPath = folder + "/outbox";
+  config.requestSeconds = 30.0;
+  return config;
+}
+
+// Polls the frame thread's way until `done` or about 20 s.
+template <typename Done>
+RunReport WaitFor(OnlineClient* client, int ticket, Done done) {
+  RunReport report;
+  for (int i = 0; i < 2000; ++i) {
+    report = RunReportOf(client, ticket);
+    if (done(report)) {
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return report;
+}
+
+TEST(OnlineClientWorker, FrameCallsReturnWhileTheServerHangs) {
+  const std::string folder = ScratchFolder("hang");
+  ScriptedPeer peer(/*hang=*/true);
+  OnlineClient* client = StartOnline(ConfigFor(peer.Url(), folder));
+  const int ticket = SubmitRun(client, SomeReplay(3));
+  ASSERT_NE(0, ticket);
+  // Wait until the worker is inside the exchange the peer holds.
+  for (int i = 0; i < 2000 && peer.Requests().empty(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_FALSE(peer.Requests().empty());
+  // A frame's worth of calls, many times over, while the request hangs: if
+  // any of them waited on the network, it would return only after the
+  // release below, and Released() would read true here.
+  for (int frame = 0; frame < 1000; ++frame) {
+    EXPECT_EQ(RunStanding::Sending, RunReportOf(client, ticket).standing);
+    OutboxCount(client);
+    OnlinePlayerId(client);
+  }
+  const int second = SubmitRun(client, SomeReplay(4));
+  const int board = RequestBoard(client, "game", "all", 10, false);
+  Board b;
+  std::string error;
+  EXPECT_EQ(FetchState::Waiting, BoardResult(client, board, &b, &error));
+  EXPECT_EQ(RunStanding::Sending, RunReportOf(client, second).standing);
+  EXPECT_FALSE(peer.Released());
+  // Closing cuts the hanging exchange short; both runs stay for next time.
+  StopOnline(client);
+  EXPECT_EQ(2u, OutboxFiles(folder + "/outbox").size());
+  fs::remove_all(folder);
+}
+
+TEST(OnlineClientWorker, AnUnreachableServerLeavesTheRunQueued) {
+  const std::string folder = ScratchFolder("unreachable");
+  // A port just bound and closed: nothing listens there.
+  int port = 0;
+  {
+    ScriptedPeer gone(false);
+    port = std::stoi(gone.Url().substr(gone.Url().rfind(':') + 1));
+  }
+  OnlineClient* client = StartOnline(ConfigFor("http://127.0.0.1:" + std::to_string(port), folder));
+  const int ticket = SubmitRun(client, SomeReplay(5));
+  const RunReport report =
+      WaitFor(client, ticket, [](const RunReport& r) { return r.standing == RunStanding::Queued; });
+  EXPECT_EQ(RunStanding::Queued, report.standing);
+  EXPECT_NE(std::string::npos, report.reason.find("cannot be reached")) << report.reason;
+  StopOnline(client);
+  EXPECT_EQ(1u, OutboxFiles(folder + "/outbox").size());
+  EXPECT_FALSE(fs::exists(folder + "/online-token"));
+  fs::remove_all(folder);
+}
+
+TEST(OnlineClientWorker, ARejectedTokenRegistersAgainAndTheRunGoesThrough) {
+  const std::string folder = ScratchFolder("token401");
+  ScriptedPeer peer(false);
+  std::string error;
+  const std::string stale(64, 'a');
+  const std::string fresh(64, 'b');
+  ASSERT_TRUE(WriteTokenFile(folder + "/online-token", {peer.Url(), 1, stale}, &error));
+  peer.Script("POST /api/v1/runs", 401, R"({"error":"the token is not one this server gave out"})");
+  peer.Script("POST /api/v1/players", 201, R"({"playerId": 5, "token": ")" + fresh + "\"}");
+  peer.Script("POST /api/v1/runs", 202, R"({"runId": 9, "status": "pending"})");
+  peer.Script("GET /api/v1/runs/9", 200, R"({"runId": 9, "status": "pending", "kind": "stage1"})");
+  peer.Script("GET /api/v1/runs/9", 200,
+              R"({"runId": 9, "status": "accepted", "kind": "stage1", "score": 700})");
+  peer.Script("GET /api/v1/boards/stage1", 200,
+              R"({"kind":"stage1","period":"all","entries":[)"
+              R"({"rank":3,"playerId":8,"name":"X","score":900,"runId":2},)"
+              R"({"rank":4,"playerId":5,"name":"Tester","score":700,"runId":9}]})");
+  OnlineClient* client = StartOnline(ConfigFor(peer.Url(), folder));
+  const int ticket = SubmitRun(client, SomeReplay(6));
+  const RunReport report = WaitFor(
+      client, ticket, [](const RunReport& r) { return r.standing == RunStanding::Accepted; });
+  EXPECT_EQ(RunStanding::Accepted, report.standing) << report.reason;
+  EXPECT_EQ(4, report.rank);
+  EXPECT_EQ(700, report.score);
+  EXPECT_EQ(5, OnlinePlayerId(client));
+  StopOnline(client);
+
+  const std::vector<ScriptedPeer::Seen> seen = peer.Requests();
+  ASSERT_GE(seen.size(), 3u);
+  EXPECT_EQ("Bearer " + stale, seen[0].authorization);
+  EXPECT_EQ("POST /api/v1/players", seen[1].line);
+  EXPECT_EQ("", seen[1].authorization);
+  EXPECT_EQ("Bearer " + fresh, seen[2].authorization);
+  StoredToken kept;
+  std::string warning;
+  ASSERT_TRUE(ReadTokenFile(folder + "/online-token", &kept, &error, &warning));
+  EXPECT_EQ(fresh, kept.token);
+  EXPECT_TRUE(OutboxFiles(folder + "/outbox").empty());
+  fs::remove_all(folder);
+}
+
+TEST(OnlineClientWorker, A429IsWaitedOutAsRetryAfterSays) {
+  const std::string folder = ScratchFolder("busy");
+  ScriptedPeer peer(false);
+  std::string error;
+  ASSERT_TRUE(
+      WriteTokenFile(folder + "/online-token", {peer.Url(), 1, std::string(64, 'a')}, &error));
+  peer.Script("POST /api/v1/runs", 429, R"({"error":"too many runs"})", "Retry-After: 3\r\n");
+  peer.Script("POST /api/v1/runs", 202, R"({"runId": 4, "status": "rejected", "reason": "no"})");
+  OnlineClient* client = StartOnline(ConfigFor(peer.Url(), folder));
+  const int ticket = SubmitRun(client, SomeReplay(7));
+  RunReport report =
+      WaitFor(client, ticket, [](const RunReport& r) { return r.standing == RunStanding::Queued; });
+  EXPECT_EQ(RunStanding::Queued, report.standing);
+  EXPECT_NE(std::string::npos, report.reason.find("429")) << report.reason;
+  // Asking again before the three seconds are up would be a second request
+  // now; a slow machine only makes the gap longer.
+  std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+  EXPECT_EQ(1u, peer.Requests().size());
+  report = WaitFor(client, ticket,
+                   [](const RunReport& r) { return r.standing == RunStanding::Rejected; });
+  EXPECT_EQ(RunStanding::Rejected, report.standing);
+  EXPECT_EQ("no", report.reason);
+  EXPECT_EQ(2u, peer.Requests().size());
+  StopOnline(client);
+  EXPECT_TRUE(OutboxFiles(folder + "/outbox").empty());
+  fs::remove_all(folder);
+}
+
+}  // namespace
