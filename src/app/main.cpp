@@ -113,8 +113,7 @@ int main(int argc, char** argv) {
     // The token lives in the save folder: without one there is nothing to
     // sign the upload with.
     if (saveFolder.empty()) {
-      std::fprintf(stderr, "korvane: cannot go online: %s
-", noSaves.c_str());
+      std::fprintf(stderr, "korvane: cannot go online: %s\n", noSaves.c_str());
       return 2;
     }
     SetSaveFolder(saveFolder);
