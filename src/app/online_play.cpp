@@ -17,7 +17,7 @@ void SubmitNewRun(App* app) {
     return;
   }
   app->runsSavedSeen = st->runsSaved;
-  app->onlineTicket = SubmitRun(app->online, EncodeReplay(st->run));
+  app->onlineTicket = SubmitRun(app->online, EncodeReplay(st->run, st->frames));
 }
 
 }  // namespace
