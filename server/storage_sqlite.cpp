@@ -253,7 +253,8 @@ class SqliteClaim : public RunClaim {
 class SqliteStorage : public Storage {
  public:
   bool Open(const std::string& path, std::string* error) {
-    if (!writer_.Open(path, error) || !Migrate(error) || !readers_.Open(path, kReaderCount, error)) {
+    if (!writer_.Open(path, error) || !Migrate(error) ||
+        !readers_.Open(path, kReaderCount, error)) {
       return false;
     }
     return true;
