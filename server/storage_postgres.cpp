@@ -107,35 +107,29 @@ const Statement kStatements[] = {
      "FROM board_best b JOIN players p ON p.id = b.player_id "
      "WHERE b.kind = $1 AND b.period_start = $2 "
      "ORDER BY b.score DESC, b.submitted_at, b.run_id LIMIT $3"},
-    // Around a player (no row when the player is not on this board): `ahead`
-    // counts the entries ranked before theirs, reading the ranking index
-    // alone (two ranges rather than one OR, which the index cannot serve);
-    // the page is the half-page just before the player, walked backwards
-    // from their entry, and the rest from their entry on. Only the count
-    // grows with the rank; the page costs its own rows wherever it is.
+    // Around a player (no row when the player is not on this board): `page`
+    // is where the page starts, from how many entries rank ahead of theirs;
+    // `f` is the entry there; the page is read from it onwards. Counting and
+    // skipping read the ranking index alone (two ranges rather than one OR,
+    // which the index cannot serve), and only the page's rows touch the
+    // table, so the cost stays small far down a large board.
     {"board_around",
      "WITH m AS MATERIALIZED (SELECT score, submitted_at, run_id FROM board_best "
      "  WHERE kind = $1 AND period_start = $2 AND player_id = $3), "
-     "ahead AS MATERIALIZED (SELECT "
+     "page AS MATERIALIZED (SELECT GREATEST(0, "
      "  (SELECT COUNT(*) FROM board_best o WHERE o.kind = $1 AND o.period_start = $2 "
      "   AND o.score > m.score) + "
      "  (SELECT COUNT(*) FROM board_best o WHERE o.kind = $1 AND o.period_start = $2 "
      "   AND o.score = m.score AND (o.submitted_at, o.run_id) < (m.submitted_at, m.run_id)) "
-     "  AS n FROM m), "
-     "before AS MATERIALIZED (SELECT o.player_id, o.score, o.run_id, o.submitted_at "
-     "  FROM m CROSS JOIN LATERAL (SELECT * FROM board_best o "
-     "  WHERE o.kind = $1 AND o.period_start = $2 AND o.score >= m.score "
-     "  AND (o.score > m.score OR (o.submitted_at, o.run_id) < (m.submitted_at, m.run_id)) "
-     "  ORDER BY o.score, o.submitted_at DESC, o.run_id DESC LIMIT $4 / 2) o), "
-     "after AS MATERIALIZED (SELECT o.player_id, o.score, o.run_id, o.submitted_at "
-     "  FROM m CROSS JOIN LATERAL (SELECT * FROM board_best o "
-     "  WHERE o.kind = $1 AND o.period_start = $2 AND o.score <= m.score "
-     "  AND (o.score < m.score OR (o.submitted_at, o.run_id) >= (m.submitted_at, m.run_id)) "
-     "  ORDER BY o.score DESC, o.submitted_at, o.run_id "
-     "  LIMIT $4 - (SELECT COUNT(*) FROM before)) o) "
-     "SELECT ahead.n - (SELECT COUNT(*) FROM before), b.player_id, p.name, b.score, b.run_id, "
-     "  b.submitted_at "
-     "FROM ahead CROSS JOIN (SELECT * FROM before UNION ALL SELECT * FROM after) b "
+     "  - $4 / 2) AS start FROM m), "
+     "f AS MATERIALIZED (SELECT o.score, o.submitted_at, o.run_id FROM board_best o "
+     "  WHERE o.kind = $1 AND o.period_start = $2 "
+     "  ORDER BY o.score DESC, o.submitted_at, o.run_id OFFSET (SELECT start FROM page) LIMIT 1) "
+     "SELECT page.start, b.player_id, p.name, b.score, b.run_id, b.submitted_at "
+     "FROM page CROSS JOIN f CROSS JOIN LATERAL (SELECT * FROM board_best o "
+     "  WHERE o.kind = $1 AND o.period_start = $2 AND o.score <= f.score "
+     "  AND (o.score < f.score OR (o.submitted_at, o.run_id) >= (f.submitted_at, f.run_id)) "
+     "  ORDER BY o.score DESC, o.submitted_at, o.run_id LIMIT $4) b "
      "JOIN players p ON p.id = b.player_id "
      "ORDER BY b.score DESC, b.submitted_at, b.run_id"},
 };
