@@ -261,6 +261,17 @@ bool Authenticate(ServerContext* context, const ApiRequest& request, PlayerRecor
   return true;
 }
 
+// The answer to bytes already stored: the run they made, as it stands.
+ApiResponse ExistingRun(ServerContext* context, std::int64_t runId) {
+  RunRecord existing;
+  bool found = false;
+  std::string error;
+  if (!context->storage->GetRun(runId, &existing, &found, &error) || !found) {
+    return StorageFailure("reading a run", error);
+  }
+  return JsonResponse(200, RunJson(existing));
+}
+
 ApiResponse SubmitRun(ServerContext* context, const ApiRequest& request, const Captures&) {
   PlayerRecord player;
   std::string tokenHash;
@@ -284,6 +295,20 @@ ApiResponse SubmitRun(ServerContext* context, const ApiRequest& request, const C
   if (!ParseReplay(request.body, &replay, &error)) {
     return Error(400, "the body is no replay Korvane can read: " + error);
   }
+  unsigned char digest[crypto_hash_sha256_BYTES];
+  crypto_hash_sha256(digest, reinterpret_cast<const unsigned char*>(request.body.data()),
+                     request.body.size());
+  const std::string digestHex = Hex(digest, sizeof digest);
+  // A run already stored takes no place in the queue, so a full queue must
+  // not turn away the same bytes sent again.
+  std::int64_t existingId = 0;
+  bool stored = false;
+  if (!context->storage->FindRunByDigest(digestHex, &existingId, &stored, &error)) {
+    return StorageFailure("finding a run", error);
+  }
+  if (stored) {
+    return ExistingRun(context, existingId);
+  }
   std::int64_t pending = 0;
   if (!context->storage->CountPending(&pending, &error)) {
     return StorageFailure("counting pending runs", error);
@@ -294,10 +319,7 @@ ApiResponse SubmitRun(ServerContext* context, const ApiRequest& request, const C
   NewRun run;
   run.playerId = player.id;
   run.kind = replay.practice ? "stage" + std::to_string(replay.stage) : "game";
-  unsigned char digest[crypto_hash_sha256_BYTES];
-  crypto_hash_sha256(digest, reinterpret_cast<const unsigned char*>(request.body.data()),
-                     request.body.size());
-  run.digest = Hex(digest, sizeof digest);
+  run.digest = digestHex;
   run.replay = request.body;
   run.claimedScore = replay.finalScore;
   run.frames = static_cast<std::int64_t>(ReplayFrameCount(replay));
@@ -312,12 +334,8 @@ ApiResponse SubmitRun(ServerContext* context, const ApiRequest& request, const C
     context->workArrived.notify_one();
     return JsonResponse(202, Json{{api::kRunId, runId}, {api::kStatus, api::kPending}});
   }
-  RunRecord existing;
-  bool found = false;
-  if (!context->storage->GetRun(runId, &existing, &found, &error) || !found) {
-    return StorageFailure("reading a run", error);
-  }
-  return JsonResponse(200, RunJson(existing));
+  // Sent again by someone else between the look-up and the insert.
+  return ExistingRun(context, runId);
 }
 
 ApiResponse ShowRun(ServerContext* context, const ApiRequest&, const Captures& captures) {

@@ -22,6 +22,7 @@
 #include "api.h"
 #include "play/game_folder.h"
 #include "storage.h"
+#include "tool_options.h"
 #include "verify.h"
 #include "world/data_fingerprint.h"
 
@@ -54,23 +55,6 @@ every run is re-played here before its score counts.
   --help             this text
 )";
 
-[[noreturn]] void Usage(const std::string& message) {
-  std::fprintf(stderr, "korvane-server: %s (--help lists the options)\n", message.c_str());
-  std::exit(2);
-}
-
-long long WholeNumber(const std::string& option, const std::string& text, long long least,
-                      long long most) {
-  char* end = nullptr;
-  errno = 0;
-  const long long value = std::strtoll(text.c_str(), &end, 10);
-  if (text.empty() || *end != '\0' || errno != 0 || value < least || value > most) {
-    Usage(option + " takes a whole number from " + std::to_string(least) + " to " +
-          std::to_string(most) + ", not \"" + text + "\"");
-  }
-  return value;
-}
-
 struct Options {
   int port = 8080;
   std::string bind = "127.0.0.1";
@@ -86,16 +70,17 @@ struct Options {
   long long clockOffsetSeconds = 0;
 };
 
+// Refusals keep the server's one-line form, "korvane-server: what is wrong
+// (--help lists the options)", and exit 2 before anything is opened.
 Options ParseOptions(int argc, char** argv) {
   Options o;
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    auto value = [&]() -> std::string {
-      if (i + 1 >= argc) {
-        Usage(arg + " needs a value");
-      }
-      return argv[++i];
-    };
+  OptionReader args{"korvane-server", argc, argv};
+  args.helpNote = "--help lists the options";
+  auto number = [&](const std::string& option, long long least, long long most) {
+    return ParseNumberInRange(args, OptionValue(&args), option.c_str(), least, most);
+  };
+  std::string arg;
+  while (NextOption(&args, &arg)) {
     if (arg == "--help") {
       std::fputs(kUsage, stdout);
       std::exit(0);
@@ -103,33 +88,33 @@ Options ParseOptions(int argc, char** argv) {
       std::printf("korvane-server %s\n", GameVersion());
       std::exit(0);
     } else if (arg == "--port") {
-      o.port = static_cast<int>(WholeNumber(arg, value(), 0, 65535));
+      o.port = static_cast<int>(number(arg, 0, 65535));
     } else if (arg == "--bind") {
-      o.bind = value();
+      o.bind = OptionValue(&args);
     } else if (arg == "--db") {
-      o.db = value();
+      o.db = OptionValue(&args);
     } else if (arg == "--game") {
-      o.game = value();
+      o.game = OptionValue(&args);
     } else if (arg == "--data") {
-      o.data.push_back(value());
+      o.data.push_back(OptionValue(&args));
     } else if (arg == "--workers") {
-      o.workers = static_cast<int>(WholeNumber(arg, value(), 0, 256));
+      o.workers = static_cast<int>(number(arg, 0, 256));
     } else if (arg == "--queue") {
-      o.queue = WholeNumber(arg, value(), 1, 100000000);
+      o.queue = number(arg, 1, 100000000);
     } else if (arg == "--cpu-seconds") {
-      o.cpuSeconds = static_cast<int>(WholeNumber(arg, value(), 1, 3600));
+      o.cpuSeconds = static_cast<int>(number(arg, 1, 3600));
     } else if (arg == "--address-rate") {
-      o.addressRate = static_cast<double>(WholeNumber(arg, value(), 0, 1000000));
+      o.addressRate = static_cast<double>(number(arg, 0, 1000000));
     } else if (arg == "--token-rate") {
-      o.tokenRate = static_cast<double>(WholeNumber(arg, value(), 0, 1000000));
+      o.tokenRate = static_cast<double>(number(arg, 0, 1000000));
     } else if (arg == "--http-threads") {
-      o.httpThreads = static_cast<int>(WholeNumber(arg, value(), 1, 1024));
+      o.httpThreads = static_cast<int>(number(arg, 1, 1024));
     } else if (arg == "--clock-offset") {
       // Tests only: the server's clock shifted by this many seconds, to
       // submit runs in weeks gone by.
-      o.clockOffsetSeconds = WholeNumber(arg, value(), -100000000, 100000000);
+      o.clockOffsetSeconds = number(arg, -100000000, 100000000);
     } else {
-      Usage("unknown option \"" + arg + "\"");
+      OptionFail(args, "unknown option \"" + arg + "\"");
     }
   }
   return o;

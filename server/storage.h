@@ -158,6 +158,9 @@ class Storage {
   // (whoever sent it): the same bytes are one run.
   virtual bool AddRun(const NewRun& run, std::int64_t* runId, bool* created,
                       std::string* error) = 0;
+  // The run stored with `digest`, if any; `found` false when none.
+  virtual bool FindRunByDigest(const std::string& digest, std::int64_t* runId, bool* found,
+                               std::string* error) = 0;
   virtual bool GetRun(std::int64_t runId, RunRecord* run, bool* found, std::string* error) = 0;
   virtual bool GetReplay(std::int64_t runId, std::string* bytes, bool* found,
                          std::string* error) = 0;

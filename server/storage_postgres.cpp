@@ -83,6 +83,7 @@ const Statement kStatements[] = {
      "r.frames, r.ending, r.submitted_at, r.verified_at "
      "FROM runs r JOIN players p ON p.id = r.player_id WHERE r.id = $1"},
     {"get_replay", "SELECT replay FROM runs WHERE id = $1"},
+    {"find_run_by_digest", "SELECT id FROM runs WHERE digest = $1"},
     // The oldest pending run no other transaction holds; the lock lasts until
     // the claim's transaction ends.
     {"claim",
@@ -324,6 +325,19 @@ class PostgresStorage : public Storage {
         *created = false;
       }
       tx.commit();
+      return true;
+    });
+  }
+
+  bool FindRunByDigest(const std::string& digest, std::int64_t* runId, bool* found,
+                       std::string* error) override {
+    return WithConnection(&pool_, error, [&](pqxx::connection& c) {
+      pqxx::nontransaction tx(c);
+      const pqxx::result r = tx.exec_prepared("find_run_by_digest", digest);
+      *found = !r.empty();
+      if (*found) {
+        *runId = r[0][0].as<std::int64_t>();
+      }
       return true;
     });
   }

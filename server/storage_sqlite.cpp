@@ -1,12 +1,15 @@
 // The embedded back end: one SQLite file in WAL mode, owned by one server
-// process. Writes go through one connection and reads through another, so a
-// board read never waits for a verdict being written; claims are a set of
-// run ids kept in this process.
+// process. Writes go through one connection and reads through a small pool
+// of others (WAL lets readers run beside each other and beside the writer),
+// so a board read waits neither for a verdict being written nor for another
+// read; claims are a set of run ids kept in this process.
 #include <sqlite3.h>
 
+#include <condition_variable>
 #include <map>
 #include <mutex>
 #include <set>
+#include <vector>
 
 #include "storage.h"
 
@@ -50,7 +53,7 @@ const char* const kMigrations[] = {
 };
 constexpr int kMigrationCount = sizeof kMigrations / sizeof kMigrations[0];
 
-// One connection and its prepared statements, used under its own mutex.
+// One connection and its prepared statements, used by one thread at a time.
 class Connection {
  public:
   ~Connection() {
@@ -113,6 +116,61 @@ class Connection {
   std::map<const char*, sqlite3_stmt*> statements_;
 };
 
+// Read connections lent out one per caller; a caller waits only when every
+// one of them is busy.
+class ReaderPool {
+ public:
+  bool Open(const std::string& path, int size, std::string* error) {
+    for (int i = 0; i < size; ++i) {
+      all_.push_back(std::make_unique<Connection>());
+      if (!all_.back()->Open(path, error)) {
+        return false;
+      }
+      free_.push_back(all_.back().get());
+    }
+    return true;
+  }
+
+  Connection* Take() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    returned_.wait(lock, [this] { return !free_.empty(); });
+    Connection* c = free_.back();
+    free_.pop_back();
+    return c;
+  }
+
+  void Give(Connection* c) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      free_.push_back(c);
+    }
+    returned_.notify_one();
+  }
+
+ private:
+  std::vector<std::unique_ptr<Connection>> all_;
+  std::vector<Connection*> free_;
+  std::mutex mutex_;
+  std::condition_variable returned_;
+};
+
+class ReaderLease {
+ public:
+  explicit ReaderLease(ReaderPool* pool) : pool_(pool), c_(pool->Take()) {}
+  ~ReaderLease() { pool_->Give(c_); }
+  ReaderLease(const ReaderLease&) = delete;
+  ReaderLease& operator=(const ReaderLease&) = delete;
+  Connection& operator*() const { return *c_; }
+
+ private:
+  ReaderPool* pool_;
+  Connection* c_;
+};
+
+// Enough for the HTTP threads that read boards at once on a small machine;
+// each one costs a file handle and a page cache.
+constexpr int kReaderCount = 4;
+
 void BindText(sqlite3_stmt* stmt, int index, const std::string& text) {
   sqlite3_bind_text(stmt, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
 }
@@ -158,6 +216,26 @@ class Transaction {
   bool open_ = false;
 };
 
+// One snapshot for a read of several statements; ends on every way out.
+class ReadSnapshot {
+ public:
+  explicit ReadSnapshot(Connection* c) : c_(c) {}
+  ~ReadSnapshot() {
+    if (open_) {
+      std::string ignored;
+      c_->Exec("COMMIT", &ignored);
+    }
+  }
+  bool Begin(std::string* error) {
+    open_ = c_->Exec("BEGIN DEFERRED", error);
+    return open_;
+  }
+
+ private:
+  Connection* c_;
+  bool open_ = false;
+};
+
 class SqliteStorage;
 
 class SqliteClaim : public RunClaim {
@@ -175,7 +253,8 @@ class SqliteClaim : public RunClaim {
 class SqliteStorage : public Storage {
  public:
   bool Open(const std::string& path, std::string* error) {
-    if (!writer_.Open(path, error) || !Migrate(error) || !reader_.Open(path, error)) {
+    if (!writer_.Open(path, error) || !Migrate(error) ||
+        !readers_.Open(path, kReaderCount, error)) {
       return false;
     }
     return true;
@@ -202,9 +281,10 @@ class SqliteStorage : public Storage {
 
   bool FindPlayerByTokenHash(const std::string& tokenHash, PlayerRecord* player, bool* found,
                              std::string* error) override {
-    std::lock_guard<std::mutex> lock(reader_.mutex);
+    ReaderLease lease(&readers_);
+    Connection& reader = *lease;
     sqlite3_stmt* st =
-        reader_.Prepare("SELECT id, name, created_at FROM players WHERE token_hash = ?1", error);
+        reader.Prepare("SELECT id, name, created_at FROM players WHERE token_hash = ?1", error);
     if (st == nullptr) {
       return false;
     }
@@ -216,7 +296,7 @@ class SqliteStorage : public Storage {
       player->name = ColumnText(st, 1);
       player->createdAtMs = sqlite3_column_int64(st, 2);
     } else if (rc != SQLITE_DONE) {
-      *error = reader_.Message();
+      *error = reader.Message();
       return false;
     }
     sqlite3_reset(st);
@@ -270,9 +350,32 @@ class SqliteStorage : public Storage {
     return tx.Commit(error);
   }
 
+  bool FindRunByDigest(const std::string& digest, std::int64_t* runId, bool* found,
+                       std::string* error) override {
+    ReaderLease lease(&readers_);
+    Connection& reader = *lease;
+    sqlite3_stmt* st = reader.Prepare("SELECT id FROM runs WHERE digest = ?1", error);
+    if (st == nullptr) {
+      return false;
+    }
+    BindText(st, 1, digest);
+    const int rc = sqlite3_step(st);
+    *found = rc == SQLITE_ROW;
+    if (rc == SQLITE_ROW) {
+      *runId = sqlite3_column_int64(st, 0);
+    } else if (rc != SQLITE_DONE) {
+      *error = reader.Message();
+      sqlite3_reset(st);
+      return false;
+    }
+    sqlite3_reset(st);
+    return true;
+  }
+
   bool GetRun(std::int64_t runId, RunRecord* run, bool* found, std::string* error) override {
-    std::lock_guard<std::mutex> lock(reader_.mutex);
-    sqlite3_stmt* st = reader_.Prepare(
+    ReaderLease lease(&readers_);
+    Connection& reader = *lease;
+    sqlite3_stmt* st = reader.Prepare(
         "SELECT r.id, r.player_id, p.name, r.kind, r.status, r.reason, r.score, r.claimed_score, "
         "r.frames, r.ending, r.submitted_at, r.verified_at "
         "FROM runs r JOIN players p ON p.id = r.player_id WHERE r.id = ?1",
@@ -297,7 +400,7 @@ class SqliteStorage : public Storage {
       run->submittedAtMs = sqlite3_column_int64(st, 10);
       run->verifiedAtMs = sqlite3_column_int64(st, 11);
     } else if (rc != SQLITE_DONE) {
-      *error = reader_.Message();
+      *error = reader.Message();
       return false;
     }
     sqlite3_reset(st);
@@ -305,8 +408,9 @@ class SqliteStorage : public Storage {
   }
 
   bool GetReplay(std::int64_t runId, std::string* bytes, bool* found, std::string* error) override {
-    std::lock_guard<std::mutex> lock(reader_.mutex);
-    sqlite3_stmt* st = reader_.Prepare("SELECT replay FROM runs WHERE id = ?1", error);
+    ReaderLease lease(&readers_);
+    Connection& reader = *lease;
+    sqlite3_stmt* st = reader.Prepare("SELECT replay FROM runs WHERE id = ?1", error);
     if (st == nullptr) {
       return false;
     }
@@ -316,7 +420,7 @@ class SqliteStorage : public Storage {
     if (rc == SQLITE_ROW) {
       *bytes = ColumnBlob(st, 0);
     } else if (rc != SQLITE_DONE) {
-      *error = reader_.Message();
+      *error = reader.Message();
       return false;
     }
     sqlite3_reset(st);
@@ -326,10 +430,11 @@ class SqliteStorage : public Storage {
   std::unique_ptr<RunClaim> ClaimPendingRun(std::string* error) override {
     error->clear();
     std::lock_guard<std::mutex> claimLock(claimsMutex_);
-    std::lock_guard<std::mutex> lock(reader_.mutex);
+    ReaderLease lease(&readers_);
+    Connection& reader = *lease;
     // Skips the runs other workers hold; there are never more of those
     // than workers, so a page this size always reaches a free one.
-    sqlite3_stmt* st = reader_.Prepare(
+    sqlite3_stmt* st = reader.Prepare(
         "SELECT id, kind, replay, claimed_score, frames, submitted_at FROM runs "
         "WHERE status = 0 ORDER BY submitted_at, id LIMIT ?1",
         error);
@@ -355,20 +460,21 @@ class SqliteStorage : public Storage {
       return std::make_unique<SqliteClaim>(this, std::move(run));
     }
     if (rc != SQLITE_DONE) {
-      *error = reader_.Message();
+      *error = reader.Message();
     }
     sqlite3_reset(st);
     return nullptr;
   }
 
   bool CountPending(std::int64_t* count, std::string* error) override {
-    std::lock_guard<std::mutex> lock(reader_.mutex);
-    sqlite3_stmt* st = reader_.Prepare("SELECT COUNT(*) FROM runs WHERE status = 0", error);
+    ReaderLease lease(&readers_);
+    Connection& reader = *lease;
+    sqlite3_stmt* st = reader.Prepare("SELECT COUNT(*) FROM runs WHERE status = 0", error);
     if (st == nullptr) {
       return false;
     }
     if (sqlite3_step(st) != SQLITE_ROW) {
-      *error = reader_.Message();
+      *error = reader.Message();
       sqlite3_reset(st);
       return false;
     }
@@ -378,8 +484,9 @@ class SqliteStorage : public Storage {
   }
 
   bool CountRunsByStatus(std::int64_t counts[3], std::string* error) override {
-    std::lock_guard<std::mutex> lock(reader_.mutex);
-    sqlite3_stmt* st = reader_.Prepare("SELECT status, COUNT(*) FROM runs GROUP BY status", error);
+    ReaderLease lease(&readers_);
+    Connection& reader = *lease;
+    sqlite3_stmt* st = reader.Prepare("SELECT status, COUNT(*) FROM runs GROUP BY status", error);
     if (st == nullptr) {
       return false;
     }
@@ -393,7 +500,7 @@ class SqliteStorage : public Storage {
     }
     sqlite3_reset(st);
     if (rc != SQLITE_DONE) {
-      *error = reader_.Message();
+      *error = reader.Message();
       return false;
     }
     return true;
@@ -403,15 +510,24 @@ class SqliteStorage : public Storage {
                  std::string* error) override {
     entries->clear();
     const std::int64_t period = query.weekOnly ? query.sinceMs : 0;
-    std::lock_guard<std::mutex> lock(reader_.mutex);
+    ReaderLease lease(&readers_);
+    Connection& reader = *lease;
     std::int64_t offset = 0;
+    // Where the page starts when it is centred on a player: the entry there,
+    // found by walking the ranking index alone, so the table rows read are
+    // only the page's own, however far down the board the player is.
+    bool fromEntry = false;
+    std::int64_t fromScore = 0;
+    std::int64_t fromSubmitted = 0;
+    std::int64_t fromRun = 0;
+    ReadSnapshot snapshot(&reader);
+    if (query.aroundPlayer != 0 && !snapshot.Begin(error)) {
+      return false;
+    }
     if (query.aroundPlayer != 0) {
-      sqlite3_stmt* mine = reader_.Prepare(
-          "SELECT COUNT(*) FROM board_best o, board_best m "
-          "WHERE m.kind = ?1 AND m.period_start = ?2 AND m.player_id = ?3 "
-          "AND o.kind = ?1 AND o.period_start = ?2 AND (o.score > m.score OR (o.score = m.score "
-          "AND (o.submitted_at < m.submitted_at OR (o.submitted_at = m.submitted_at "
-          "AND o.run_id < m.run_id)))) GROUP BY m.player_id",
+      sqlite3_stmt* mine = reader.Prepare(
+          "SELECT score, submitted_at, run_id FROM board_best "
+          "WHERE kind = ?1 AND period_start = ?2 AND player_id = ?3",
           error);
       if (mine == nullptr) {
         return false;
@@ -419,48 +535,102 @@ class SqliteStorage : public Storage {
       BindText(mine, 1, query.kind);
       sqlite3_bind_int64(mine, 2, period);
       sqlite3_bind_int64(mine, 3, query.aroundPlayer);
-      const int rc = sqlite3_step(mine);
+      int rc = sqlite3_step(mine);
       if (rc != SQLITE_ROW) {
-        // A player off this board, or with every other player behind: the
-        // count of those ahead is still wanted for the second case.
         sqlite3_reset(mine);
-        sqlite3_stmt* present = reader_.Prepare(
-            "SELECT 1 FROM board_best WHERE kind = ?1 AND period_start = ?2 AND player_id = ?3",
-            error);
-        if (present == nullptr) {
+        if (rc != SQLITE_DONE) {
+          *error = reader.Message();
           return false;
         }
-        BindText(present, 1, query.kind);
-        sqlite3_bind_int64(present, 2, period);
-        sqlite3_bind_int64(present, 3, query.aroundPlayer);
-        const bool there = sqlite3_step(present) == SQLITE_ROW;
-        sqlite3_reset(present);
-        if (!there) {
-          return true;
-        }
-        offset = 0;
-      } else {
-        const std::int64_t ahead = sqlite3_column_int64(mine, 0);
-        sqlite3_reset(mine);
-        offset = ahead - query.limit / 2;
-        if (offset < 0) {
-          offset = 0;
-        }
+        return true;  // not on this board: an empty page
       }
+      const std::int64_t score = sqlite3_column_int64(mine, 0);
+      const std::int64_t submitted = sqlite3_column_int64(mine, 1);
+      const std::int64_t run = sqlite3_column_int64(mine, 2);
+      sqlite3_reset(mine);
+      // Two ranges of the index rather than one OR, which it cannot serve.
+      sqlite3_stmt* ahead = reader.Prepare(
+          "SELECT (SELECT COUNT(*) FROM board_best INDEXED BY board_rank "
+          "        WHERE kind = ?1 AND period_start = ?2 AND score > ?3) + "
+          "       (SELECT COUNT(*) FROM board_best INDEXED BY board_rank "
+          "        WHERE kind = ?1 AND period_start = ?2 AND score = ?3 "
+          "        AND (submitted_at, run_id) < (?4, ?5))",
+          error);
+      if (ahead == nullptr) {
+        return false;
+      }
+      BindText(ahead, 1, query.kind);
+      sqlite3_bind_int64(ahead, 2, period);
+      sqlite3_bind_int64(ahead, 3, score);
+      sqlite3_bind_int64(ahead, 4, submitted);
+      sqlite3_bind_int64(ahead, 5, run);
+      if (sqlite3_step(ahead) != SQLITE_ROW) {
+        *error = reader.Message();
+        sqlite3_reset(ahead);
+        return false;
+      }
+      offset = sqlite3_column_int64(ahead, 0) - query.limit / 2;
+      sqlite3_reset(ahead);
+      if (offset < 0) {
+        offset = 0;
+      }
+      sqlite3_stmt* from = reader.Prepare(
+          "SELECT score, submitted_at, run_id FROM board_best INDEXED BY board_rank "
+          "WHERE kind = ?1 AND period_start = ?2 "
+          "ORDER BY score DESC, submitted_at, run_id LIMIT 1 OFFSET ?3",
+          error);
+      if (from == nullptr) {
+        return false;
+      }
+      BindText(from, 1, query.kind);
+      sqlite3_bind_int64(from, 2, period);
+      sqlite3_bind_int64(from, 3, offset);
+      rc = sqlite3_step(from);
+      if (rc != SQLITE_ROW) {
+        // Cannot happen inside one snapshot, as the player's entry is on
+        // the board; should it, that entry still starts a sound page.
+        sqlite3_reset(from);
+        if (rc != SQLITE_DONE) {
+          *error = reader.Message();
+          return false;
+        }
+        fromScore = score;
+        fromSubmitted = submitted;
+        fromRun = run;
+      } else {
+        fromScore = sqlite3_column_int64(from, 0);
+        fromSubmitted = sqlite3_column_int64(from, 1);
+        fromRun = sqlite3_column_int64(from, 2);
+        sqlite3_reset(from);
+      }
+      fromEntry = true;
     }
-    sqlite3_stmt* st = reader_.Prepare(
-        "SELECT b.player_id, p.name, b.score, b.run_id, b.submitted_at "
-        "FROM board_best b JOIN players p ON p.id = b.player_id "
-        "WHERE b.kind = ?1 AND b.period_start = ?2 "
-        "ORDER BY b.score DESC, b.submitted_at, b.run_id LIMIT ?3 OFFSET ?4",
-        error);
+    sqlite3_stmt* st =
+        fromEntry
+            ? reader.Prepare(
+                  "SELECT b.player_id, p.name, b.score, b.run_id, b.submitted_at "
+                  "FROM board_best b INDEXED BY board_rank JOIN players p ON p.id = b.player_id "
+                  "WHERE b.kind = ?1 AND b.period_start = ?2 AND b.score <= ?4 "
+                  "AND (b.score < ?4 OR (b.submitted_at, b.run_id) >= (?5, ?6)) "
+                  "ORDER BY b.score DESC, b.submitted_at, b.run_id LIMIT ?3",
+                  error)
+            : reader.Prepare(
+                  "SELECT b.player_id, p.name, b.score, b.run_id, b.submitted_at "
+                  "FROM board_best b JOIN players p ON p.id = b.player_id "
+                  "WHERE b.kind = ?1 AND b.period_start = ?2 "
+                  "ORDER BY b.score DESC, b.submitted_at, b.run_id LIMIT ?3",
+                  error);
     if (st == nullptr) {
       return false;
     }
     BindText(st, 1, query.kind);
     sqlite3_bind_int64(st, 2, period);
     sqlite3_bind_int64(st, 3, query.limit);
-    sqlite3_bind_int64(st, 4, offset);
+    if (fromEntry) {
+      sqlite3_bind_int64(st, 4, fromScore);
+      sqlite3_bind_int64(st, 5, fromSubmitted);
+      sqlite3_bind_int64(st, 6, fromRun);
+    }
     int rc;
     while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
       BoardEntry e;
@@ -474,7 +644,7 @@ class SqliteStorage : public Storage {
     }
     sqlite3_reset(st);
     if (rc != SQLITE_DONE) {
-      *error = reader_.Message();
+      *error = reader.Message();
       return false;
     }
     return true;
@@ -595,7 +765,7 @@ class SqliteStorage : public Storage {
   }
 
   Connection writer_;
-  Connection reader_;
+  ReaderPool readers_;
   std::mutex claimsMutex_;
   std::set<std::int64_t> claimed_;
 };

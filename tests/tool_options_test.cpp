@@ -273,6 +273,21 @@ TEST(ToolOptionLibrary, WalksOptionsAndValuesAndRefusesWithStatusTwo) {
   EXPECT_EXIT(ParseFrameNumber(args, "0", "--at"), testing::ExitedWithCode(2),
               "--at takes frame numbers from 1 on, not 0");
 
+  // The score server's form: one line with its own note, and ranges.
+  OptionReader server{"korvane-server", 4, argv};
+  server.helpNote = "--help lists the options";
+  EXPECT_EXIT(OptionFail(server, "unknown option \"x\""), testing::ExitedWithCode(2),
+              "^korvane-server: unknown option \"x\" \\(--help lists the options\\)\n$");
+  EXPECT_EQ(ParseNumberInRange(server, "0", "--port", 0, 65535), 0);
+  EXPECT_EQ(ParseNumberInRange(server, "65535", "--port", 0, 65535), 65535);
+  EXPECT_EQ(ParseNumberInRange(server, "-3", "--off", -5, 5), -3);
+  for (const char* text :
+       {"", "65536", "-1", "1x", "99999999999999999999", "-99999999999999999999"}) {
+    EXPECT_EXIT(ParseNumberInRange(server, text, "--port", 0, 65535), testing::ExitedWithCode(2),
+                "--port takes a whole number from 0 to 65535, not \"" + std::string(text) + "\"")
+        << text;
+  }
+
   EXPECT_EQ(FromStartDirectory("/start", "out/a.png"), "/start/out/a.png");
   EXPECT_EQ(FromStartDirectory("/start", "/abs/a.png"), "/abs/a.png");
   EXPECT_EQ(FromStartDirectory("/start", ""), "");

@@ -290,6 +290,9 @@ class Boards(unittest.TestCase):
         self.assertEqual([x["name"] for x in board("stage1?limit=2")["entries"]], ["Oldtimer", "Ada"])
         around = board("stage1?limit=3&around=%d" % c["playerId"])["entries"]
         self.assertEqual([(x["rank"], x["name"]) for x in around], [(3, "Bea"), (4, "Cid"), (5, "Dee")])
+        # Behind a tie: the tied entry ahead counts by its earlier submission.
+        last = board("stage1?limit=3&around=%d" % d["playerId"])["entries"]
+        self.assertEqual([(x["rank"], x["name"]) for x in last], [(4, "Cid"), (5, "Dee")])
         top = board("stage1?limit=3&around=%d" % old["playerId"])["entries"]
         self.assertEqual([x["rank"] for x in top], [1, 2, 3])
         self.assertEqual(board("stage1?period=week&around=%d" % old["playerId"])["entries"], [])
@@ -341,11 +344,17 @@ class Limits(unittest.TestCase):
     def test_a_full_queue_answers_503_with_retry_after(self):
         s = start_server(self, "--workers", "0", "--queue", "2")
         token = register(s)["token"]
-        self.assertEqual(submit(s, token, REPLAYS["shoot1"]).status, 202)
+        first = submit(s, token, REPLAYS["shoot1"])
+        self.assertEqual(first.status, 202)
         self.assertEqual(submit(s, token, REPLAYS["shoot2"]).status, 202)
         full = submit(s, token, REPLAYS["shoot3"])
         self.assertEqual(full.status, 503, full)
         self.assertGreaterEqual(int(full.headers["retry-after"]), 1)
+        # Bytes already stored take no place in the queue: still the same run.
+        again = submit(s, register(s, "Other")["token"], REPLAYS["shoot1"])
+        self.assertEqual(again.status, 200, again)
+        self.assertEqual((again.json()["runId"], again.json()["status"]),
+                         (first.json()["runId"], "pending"))
         self.assertIn("korvane_verify_queue_depth 2\n", s.request("GET", "/metrics").body.decode())
 
     def test_runs_left_pending_by_a_kill_are_verified_after_a_restart(self):
@@ -360,6 +369,47 @@ class Limits(unittest.TestCase):
             run = wait_verified(s, run_id)
             self.assertEqual((run["status"], run["score"]),
                              ("accepted", replay_bytes.parse(REPLAYS[name])["score"]))
+
+
+class CommandLine(unittest.TestCase):
+    def run_server(self, *args):
+        return subprocess.run([ARGS.server, "--game", ARGS.game] + list(args),
+                              capture_output=True, text=True, timeout=60)
+
+    def test_a_command_line_it_cannot_use_is_refused_before_any_work(self):
+        hint = " (--help lists the options)\n"
+        cases = [
+            (["--port"], "--port needs a value"),
+            (["--port", "70000"], '--port takes a whole number from 0 to 65535, not "70000"'),
+            (["--port", ""], '--port takes a whole number from 0 to 65535, not ""'),
+            (["--workers", "1x"], '--workers takes a whole number from 0 to 256, not "1x"'),
+            (["--queue", "0"], '--queue takes a whole number from 1 to 100000000, not "0"'),
+            (["--http-threads", "99999999999999999999"],
+             '--http-threads takes a whole number from 1 to 1024, not "99999999999999999999"'),
+            (["--clock-offset", "-100000001"],
+             '--clock-offset takes a whole number from -100000000 to 100000000, not "-100000001"'),
+            (["--bogus"], 'unknown option "--bogus"'),
+            (["--port", "0", "extra"], 'unknown option "extra"'),
+        ]
+        scratch = tempfile.mkdtemp(prefix="korvane-cli-")
+        self.addCleanup(shutil.rmtree, scratch, True)
+        db = os.path.join(scratch, "never.db")
+        for args, message in cases:
+            with self.subTest(args=args):
+                done = self.run_server("--db", "sqlite:" + db, *args)
+                self.assertEqual((done.returncode, done.stdout), (2, ""))
+                self.assertEqual(done.stderr, "korvane-server: " + message + hint)
+                self.assertFalse(os.path.exists(db), "a refused command line made the database")
+
+    def test_help_and_version_answer_on_standard_output(self):
+        shown = self.run_server("--help")
+        self.assertEqual((shown.returncode, shown.stderr), (0, ""))
+        self.assertTrue(shown.stdout.startswith("Usage: korvane-server [options]\n"), shown.stdout)
+        for option in ("--port N", "--db URL", "--queue N", "--http-threads N", "--version"):
+            self.assertIn(option, shown.stdout)
+        version = self.run_server("--version", "--bogus")
+        self.assertEqual((version.returncode, version.stderr), (0, ""))
+        self.assertRegex(version.stdout, r"^korvane-server \S+\n$")
 
 
 if __name__ == "__main__":

@@ -10,7 +10,11 @@
 #include <filesystem>
 
 void OptionFail(const OptionReader& args, const std::string& message) {
-  std::fprintf(stderr, "%s: %s\n(see %s --help)\n", args.tool, message.c_str(), args.tool);
+  if (args.helpNote != nullptr) {
+    std::fprintf(stderr, "%s: %s (%s)\n", args.tool, message.c_str(), args.helpNote);
+  } else {
+    std::fprintf(stderr, "%s: %s\n(see %s --help)\n", args.tool, message.c_str(), args.tool);
+  }
   std::exit(2);
 }
 
@@ -43,6 +47,18 @@ long long ParseWholeNumber(const OptionReader& args, const std::string& text, co
   }
   if (errno == ERANGE) {
     OptionFail(args, std::string("number out of range for ") + what + ": " + text);
+  }
+  return value;
+}
+
+long long ParseNumberInRange(const OptionReader& args, const std::string& text, const char* what,
+                             long long least, long long most) {
+  char* end = nullptr;
+  errno = 0;
+  const long long value = std::strtoll(text.c_str(), &end, 10);
+  if (text.empty() || *end != '\0' || errno != 0 || value < least || value > most) {
+    OptionFail(args, std::string(what) + " takes a whole number from " + std::to_string(least) +
+                         " to " + std::to_string(most) + ", not \"" + text + "\"");
   }
   return value;
 }

@@ -31,6 +31,9 @@ struct OptionReader {
   char** argv;
   int index = 0;            // the argument read last; 0 before the first
   std::string option = {};  // the option NextOption returned last
+  // A program whose refusals have always been one line sets this: then a
+  // refusal reads "TOOL: what is wrong (HELP_NOTE)" instead of the two lines.
+  const char* helpNote = nullptr;
 };
 
 // Prints "TOOL: message" and the pointer to --help on standard error and
@@ -49,6 +52,12 @@ std::string OptionValue(OptionReader* args);
 // Refuses with "bad number for WHAT: "TEXT"" or "number out of range for
 // WHAT: TEXT".
 long long ParseWholeNumber(const OptionReader& args, const std::string& text, const char* what);
+
+// A whole number from `least` to `most` as strtoll reads it (leading blanks
+// and a sign allowed, nothing after it); refuses "WHAT takes a whole number
+// from LEAST to MOST, not "TEXT"" for anything else, overflow included.
+long long ParseNumberInRange(const OptionReader& args, const std::string& text, const char* what,
+                             long long least, long long most);
 
 // A frame number as the tools count them, from 1 on; refuses "WHAT takes
 // frame numbers from 1 on, not TEXT" below that.
