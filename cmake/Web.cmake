@@ -6,7 +6,7 @@
 set(KORVANE_WEB_PREFIX "$ENV{KORVANE_WEB_PREFIX}" CACHE PATH "Prefix of the libraries scripts/web-libs.sh built")
 set(KORVANE_WEB_DATA "${CMAKE_SOURCE_DIR}/build/game" CACHE PATH
   "A desktop build's game directory whose data the page ships")
-if(NOT EXISTS "${KORVANE_WEB_PREFIX}/lib/libSDL2.a")
+if(KORVANE_WEB_PREFIX STREQUAL "" OR NOT EXISTS "${KORVANE_WEB_PREFIX}/lib")
   message(FATAL_ERROR "KORVANE_WEB_PREFIX (${KORVANE_WEB_PREFIX}) holds no libraries: run ./web.sh")
 endif()
 
@@ -26,11 +26,13 @@ _korvane_web_target(DEFLATE deflate)
 # Debian's node is not the one on PATH; emscripten's optimiser needs its
 # modules (acorn) at -O2.
 set(KORVANE_NODE_PATH "/usr/share/nodejs" CACHE PATH "Folder of Debian's node modules")
+set_property(GLOBAL PROPERTY RULE_LAUNCH_LINK "${CMAKE_COMMAND} -E env NODE_PATH=${KORVANE_NODE_PATH}")
 
 # Every wasm program: memory that grows, one thread, and the two library
 # functions SDL_mixer's audio start needs (without them Mix_OpenAudio throws).
+# (The list is read from a file: its "$" names would not survive the shell.)
 add_link_options(-sALLOW_MEMORY_GROWTH=1 -sMINIFY_HTML=0
-  "SHELL:-sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=[\"$autoResumeAudioContext\",\"$dynCall\"]")
+  -sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${CMAKE_SOURCE_DIR}/cmake/web/library-funcs.json)
 
 # Wasm programs run under node with the real file system (tests and tools).
 find_program(KORVANE_NODE node REQUIRED)
