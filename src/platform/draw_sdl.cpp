@@ -1,7 +1,9 @@
 // Pictures and drawing on SDL2's renderer.
 #include <SDL.h>
 #include <SDL_image.h>
+#if defined(__GLIBC__)
 #include <malloc.h>
+#endif
 
 #include <algorithm>
 #include <cmath>
@@ -257,6 +259,15 @@ struct LoadJob {
 // workers pause: the start-up memory peak stays a little above what the
 // textures themselves need.
 constexpr std::size_t kHeldBytesCap = std::size_t{4} << 20;
+
+// The browser build has one thread (threads there would need pages served
+// with cross-origin isolation): no workers start, and the pump decodes the
+// queued pictures itself, in the same order the workers would.
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+constexpr bool kWorkerThreads = false;
+#else
+constexpr bool kWorkerThreads = true;
+#endif
 
 struct Loader {
   std::mutex mutex;
@@ -743,7 +754,7 @@ int RequestImages(const PictureRequest* requests, int count) {
   // One core stays with this thread, which keeps the game running and makes
   // the textures.
   const unsigned cores = std::thread::hardware_concurrency();
-  const unsigned workers = std::clamp(cores > 1 ? cores - 1 : 1u, 1u, 3u);
+  const unsigned workers = kWorkerThreads ? std::clamp(cores > 1 ? cores - 1 : 1u, 1u, 3u) : 0u;
   for (unsigned t = 0; t < workers && !l.jobs.empty(); ++t) {
     l.workers.emplace_back(LoadWorker);
   }
@@ -762,6 +773,10 @@ int PumpImageLoads(double budgetMilliseconds) {
   for (std::size_t i = l.firstUnfinished; i < l.jobs.size(); ++i) {
     if (made > 0 && SDL_GetPerformanceCounter() >= deadline) {
       break;
+    }
+    if (!kWorkerThreads && StageOf(l, i) == JobStage::Queued) {
+      std::unique_lock<std::mutex> lock(l.mutex);
+      DecodeJob(l, l.jobs[i], lock);
     }
     if (StageOf(l, i) == JobStage::Decoded && !MakeJobTextures(l, l.jobs[i], deadline, &made)) {
       break;
@@ -793,7 +808,9 @@ int FinishImageLoads() {
     l.firstUnfinished = 0;
     // The decoded pictures now live only in their textures; the workers'
     // freed buffers would otherwise stay resident in their malloc arenas.
+#if defined(__GLIBC__)
     malloc_trim(0);
+#endif
     ReleaseDecodeScratch();
   }
   return 0;

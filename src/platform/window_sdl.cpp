@@ -5,6 +5,10 @@
 #include <dirent.h>
 #include <unistd.h>
 
+#if defined(__EMSCRIPTEN__)
+#include <emscripten.h>
+#endif
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -36,7 +40,7 @@ const char* windowTitle = "";
 
 // Pacing: deadlines are computed from the start of the run (start + k/60 s in
 // exact integer arithmetic), so rounding never accumulates into drift.
-enum class Pacing { None, Retrace, Timer };
+enum class Pacing { None, Retrace, Timer, Browser };
 Pacing pacing = Pacing::None;
 std::uint64_t counterFrequency = 0;
 std::uint64_t timerStart = 0;
@@ -92,6 +96,11 @@ void ChoosePacing() {
     }
     return;
   }
+#if defined(__EMSCRIPTEN__)
+  StartTimerPacing();
+  pacing = Pacing::Browser;
+  return;
+#endif
   if (options.vsync && DisplayRefreshesAt60(core.window) &&
       SDL_RenderSetVSync(core.renderer, 1) == 0) {
     pacing = Pacing::Retrace;
@@ -133,6 +142,36 @@ void WaitForNextTimerFrame() {
   while (SDL_GetPerformanceCounter() < deadline) {
   }
 }
+
+#if defined(__EMSCRIPTEN__)
+// In the browser a frame must hand control back to the page, which draws it
+// and runs the next one at its animation frame. Animation frames come at the
+// display's rate, so those that arrive well before the next 60 Hz deadline
+// are let pass.
+// The page's tests and figures read when each frame was shown
+// (Module.korvaneFrameTimes, the last ten minutes' worth).
+EM_ASYNC_JS(void, WaitForBrowserFrame, (double deadlineMs), {
+  var times = Module['korvaneFrameTimes'] || (Module['korvaneFrameTimes'] = []);
+  times.push(performance.now());
+  if (times.length > 36000)
+    times.splice(0, 18000);
+  do {
+    await new Promise(function(resolve) { requestAnimationFrame(resolve); });
+  } while (performance.now() < deadlineMs - 8);
+});
+
+void WaitForNextBrowserFrame() {
+  timerFrame += 1;
+  const double ms = 1000.0 / static_cast<double>(counterFrequency);
+  const std::uint64_t now = SDL_GetPerformanceCounter();
+  if (now > DeadlineOf(timerFrame) + counterFrequency / 4) {
+    timerStart = now;  // far behind (a hidden tab): a new schedule
+    timerFrame = 1;
+  }
+  // SDL's counter is performance.now() in the browser.
+  WaitForBrowserFrame(static_cast<double>(DeadlineOf(timerFrame)) * ms);
+}
+#endif
 
 void CheckRetracePacing() {
   if (retraceProbeCount >= kRetraceProbeFrames) {
@@ -247,8 +286,9 @@ void ToggleFullscreen() {
 }
 
 // The largest whole-number scale of the 640 x 480 field that fits in about
-// 85% of the display, so the window opens at a comfortable size.
-int InitialWindowScale() {
+// 85% of the display, so the window opens at a comfortable size (the
+// browser page scales its canvas itself).
+[[maybe_unused]] int InitialWindowScale() {
   SDL_Rect usable;
   if (SDL_GetDisplayUsableBounds(0, &usable) != 0) {
     return 1;
@@ -423,8 +463,14 @@ int PlatformInit() {
                       (driver != nullptr ? driver : "none") +
                       "\" video driver; is DISPLAY or WAYLAND_DISPLAY set?)");
     }
+#if defined(__EMSCRIPTEN__)
+    // The page scales the 640 x 480 canvas itself, by whole numbers.
+    const int scale = 1;
+    Uint32 flags = 0;
+#else
     const int scale = options.windowScale > 0 ? options.windowScale : InitialWindowScale();
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+#endif
     fullscreen = fullscreen || options.startFullscreen;
     if (fullscreen) {
       flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
@@ -540,6 +586,14 @@ int PresentFrame() {
                       static_cast<double>(counterFrequency);
   }
   SDL_RenderPresent(core.renderer);
+#if defined(__EMSCRIPTEN__)
+  if (pacing == Pacing::Browser) {
+    const std::uint64_t before = SDL_GetPerformanceCounter();
+    WaitForNextBrowserFrame();
+    lastWaitSeconds = static_cast<double>(SDL_GetPerformanceCounter() - before) /
+                      static_cast<double>(counterFrequency);
+  }
+#endif
   lastPresentCounter = SDL_GetPerformanceCounter();
   if (pacing == Pacing::Retrace) {
     CheckRetracePacing();
@@ -611,6 +665,7 @@ int FramePacingMode() {
     case Pacing::Retrace:
       return 1;
     case Pacing::Timer:
+    case Pacing::Browser:
       return 2;
     default:
       return 0;
