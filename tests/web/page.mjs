@@ -99,13 +99,13 @@ async function frameStats(page, seconds) {
 }
 
 async function fieldShot(page) {
-  const canvas = await page.$('#field');
+  const canvas = await page.$('#canvas');
   return canvas.screenshot({ type: 'png' });
 }
 
+const errors = [];
 try {
   const page = await browser.newPage();
-  const errors = [];
   page.on('pageerror', (e) => errors.push(String(e)));
   page.on('console', (m) => { if (m.type() === 'error') errors.push(m.text()); });
   const started = Date.now();
@@ -119,7 +119,7 @@ try {
   const title = await pictureStats(page, titleShot);
   const titleFrames = await frameStats(page, 10);
 
-  await page.focus('#field');
+  await page.focus('#canvas');
   for (const key of ['ArrowDown', 'z', 'z']) {
     await page.keyboard.down(key);
     await new Promise((r) => setTimeout(r, 120));
@@ -150,7 +150,7 @@ try {
   if (errors.length > 0) fail('the page reported errors:\n  ' + errors.join('\n  '));
   if (process.exitCode !== 1 && !figures) console.log('ok   page: title drawn, keys start a practice, frames run');
 } catch (e) {
-  fail(String(e && e.stack || e));
+  fail(String(e && e.stack || e) + (errors.length > 0 ? '\nthe page reported:\n  ' + errors.join('\n  ') : ''));
 } finally {
   await browser.close();
   server.close();
