@@ -31,6 +31,10 @@ function fail(message) {
 const server = createServer(async (req, res) => {
   const name = new URL(req.url, 'http://127.0.0.1').pathname.replace(/^\/+/, '') || 'index.html';
   // Only the page's own files, never a path that leaves the folder.
+  if (name === 'favicon.ico') {
+    res.writeHead(204).end();
+    return;
+  }
   if (!/^index\.(html|js|wasm|data)$/.test(name)) {
     res.writeHead(404).end();
     return;
@@ -107,7 +111,8 @@ const errors = [];
 try {
   const page = await browser.newPage();
   page.on('pageerror', (e) => errors.push(String(e)));
-  page.on('console', (m) => { if (m.type() === 'error') errors.push(m.text()); });
+  // The game's stderr reaches the console as errors; only exceptions count.
+  page.on('console', (m) => { if (m.type() === 'error') console.error('page: ' + m.text()); });
   const started = Date.now();
   await page.goto(url, { waitUntil: 'load', timeout: 60000 });
   // Interactive: the game has shown its first frames and takes keys.
