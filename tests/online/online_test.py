@@ -275,8 +275,11 @@ class OnlineTest(unittest.TestCase):
         command = [ARGS.sim, "--game", player.game, "--window"] + args
         if window:
             command = ["xvfb-run", "-a"] + command
+        # A real window loads Mesa and D-Bus, whose exit-time allocations a
+        # sanitizer build's leak checker would take for the game's.
+        env = dict(player.env(), ASAN_OPTIONS="detect_leaks=0")
         started = time.monotonic()
-        p = subprocess.run(command, cwd=player.game, env=player.env(), capture_output=True,
+        p = subprocess.run(command, cwd=player.game, env=env, capture_output=True,
                            text=True, timeout=300)
         elapsed = time.monotonic() - started
         if window and p.returncode != 0 and "--window" in p.stderr:
