@@ -19,7 +19,7 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import replay_bytes  # noqa: E402
-from server_harness import ServerProcess, new_db_url  # noqa: E402
+from server_harness import ServerProcess, new_db_url, register, submit  # noqa: E402
 
 ARGS = None
 SCRATCH = None
@@ -69,19 +69,6 @@ def start_server(test, *args, name="server"):
     server = ServerProcess(ARGS.server, db, log, game=ARGS.game, args=list(args)).start()
     test.addCleanup(server.stop)
     return server
-
-
-def register(server, name="Ann"):
-    r = server.request("POST", "/api/v1/players", json.dumps({"name": name}),
-                       {"Content-Type": "application/json"})
-    assert r.status == 201, r
-    return r.json()
-
-
-def submit(server, token, data):
-    return server.request("POST", "/api/v1/runs", data,
-                          {"Authorization": "Bearer " + token,
-                           "Content-Type": "application/octet-stream"})
 
 
 def wait_verified(server, run_id, seconds=180):

@@ -9,7 +9,6 @@ and is skipped on SQLite, which one process owns).
 """
 
 import argparse
-import json
 import os
 import re
 import shutil
@@ -22,7 +21,7 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import replay_bytes  # noqa: E402
-from server_harness import ServerProcess, backend_name, new_db_url  # noqa: E402
+from server_harness import ServerProcess, backend_name, new_db_url, register, submit  # noqa: E402
 from run_variants import idle_runs  # noqa: E402
 
 ARGS = None
@@ -51,19 +50,6 @@ def setUpModule():
 
 def tearDownModule():
     shutil.rmtree(SCRATCH, ignore_errors=True)
-
-
-def register(server, name):
-    r = server.request("POST", "/api/v1/players", json.dumps({"name": name}),
-                       {"Content-Type": "application/json"})
-    assert r.status == 201, r
-    return r.json()
-
-
-def submit(server, token, data):
-    return server.request("POST", "/api/v1/runs", data,
-                          {"Authorization": "Bearer " + token,
-                           "Content-Type": "application/octet-stream"}, timeout=10)
 
 
 def run_of(server, run_id):
@@ -119,7 +105,7 @@ class KillDuringUploads(unittest.TestCase):
                     failed.extend(range(i, len(runs)))
                     return
                 try:
-                    r = submit(s, token, data)
+                    r = submit(s, token, data, timeout=10)
                 except OSError:
                     failed.extend(range(i, len(runs)))
                     return
@@ -156,7 +142,7 @@ class KillDuringUploads(unittest.TestCase):
         server_ref[0] = s
         # What was never acknowledged is sent again, as a client would.
         for i in failed:
-            r = submit(s, token, runs[i][0])
+            r = submit(s, token, runs[i][0], timeout=10)
             self.assertIn(r.status, (200, 202), r)
             if i in acked:
                 self.assertEqual(r.json()["runId"], acked[i])
@@ -217,7 +203,7 @@ class TwoNodes(unittest.TestCase):
         tokens = [register(n, "Node%d" % i)["token"] for i, n in enumerate(nodes, 1)]
         ids = []
         for i, (data, _) in enumerate(runs):
-            r = submit(nodes[i % 2], tokens[i % 2], data)
+            r = submit(nodes[i % 2], tokens[i % 2], data, timeout=10)
             self.assertEqual(r.status, 202, r)
             ids.append(r.json()["runId"])
         final = wait_all_verified(nodes[0], ids)

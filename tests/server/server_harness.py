@@ -15,6 +15,7 @@ Python 3 standard library only.
 """
 
 import http.client
+import json
 import os
 import re
 import signal
@@ -150,3 +151,18 @@ class ServerProcess:
 
     def __exit__(self, *exc):
         self.stop()
+
+
+def register(server, name="Ann"):
+    """Registers a player; its answer holds playerId and token."""
+    r = server.request("POST", "/api/v1/players", json.dumps({"name": name}),
+                       {"Content-Type": "application/json"})
+    assert r.status == 201, r
+    return r.json()
+
+
+def submit(server, token, data, timeout=30.0):
+    """Uploads replay bytes with a player's token."""
+    return server.request("POST", "/api/v1/runs", data,
+                          {"Authorization": "Bearer " + token,
+                           "Content-Type": "application/octet-stream"}, timeout=timeout)
