@@ -618,6 +618,38 @@ RunReport RunReportOf(OnlineClient* c, int ticket) {
   return it == c->runs.end() ? RunReport{} : it->second;
 }
 
+namespace {
+
+// Board and replay fetches share one life: a ticket handed out at once, the
+// worker filling the Fetch, the frame thread copying what it holds.
+int QueueFetch(OnlineClient* c, Job* job) {
+  {
+    std::lock_guard<std::mutex> lock(c->mutex);
+    job->ticket = c->nextTicket++;
+    c->fetches[job->ticket] = Fetch{};
+    c->jobs.push_back(*job);
+  }
+  c->wake.notify_all();
+  return job->ticket;
+}
+
+template <typename T>
+FetchState TakeFetch(OnlineClient* c, int ticket, T Fetch::*field, T* out, std::string* error) {
+  std::lock_guard<std::mutex> lock(c->mutex);
+  const auto it = c->fetches.find(ticket);
+  if (it == c->fetches.end()) {
+    *error = "no such request";
+    return FetchState::Failed;
+  }
+  if (it->second.state == FetchState::Done) {
+    *out = it->second.*field;
+  }
+  *error = it->second.error;
+  return it->second.state;
+}
+
+}  // namespace
+
 int RequestBoard(OnlineClient* c, const std::string& kind, const std::string& period, int limit,
                  bool aroundMe) {
   Job job;
@@ -627,28 +659,11 @@ int RequestBoard(OnlineClient* c, const std::string& kind, const std::string& pe
   job.period = period;
   job.limit = limit;
   job.aroundMe = aroundMe;
-  {
-    std::lock_guard<std::mutex> lock(c->mutex);
-    job.ticket = c->nextTicket++;
-    c->fetches[job.ticket] = Fetch{};
-    c->jobs.push_back(job);
-  }
-  c->wake.notify_all();
-  return job.ticket;
+  return QueueFetch(c, &job);
 }
 
 FetchState BoardResult(OnlineClient* c, int ticket, Board* board, std::string* error) {
-  std::lock_guard<std::mutex> lock(c->mutex);
-  const auto it = c->fetches.find(ticket);
-  if (it == c->fetches.end()) {
-    *error = "no such request";
-    return FetchState::Failed;
-  }
-  if (it->second.state == FetchState::Done) {
-    *board = it->second.board;
-  }
-  *error = it->second.error;
-  return it->second.state;
+  return TakeFetch(c, ticket, &Fetch::board, board, error);
 }
 
 int RequestReplay(OnlineClient* c, std::int64_t runId) {
@@ -656,28 +671,11 @@ int RequestReplay(OnlineClient* c, std::int64_t runId) {
   job.kind = JobKind::Replay;
   job.due = Clock::now();
   job.runId = runId;
-  {
-    std::lock_guard<std::mutex> lock(c->mutex);
-    job.ticket = c->nextTicket++;
-    c->fetches[job.ticket] = Fetch{};
-    c->jobs.push_back(job);
-  }
-  c->wake.notify_all();
-  return job.ticket;
+  return QueueFetch(c, &job);
 }
 
 FetchState ReplayResult(OnlineClient* c, int ticket, std::string* bytes, std::string* error) {
-  std::lock_guard<std::mutex> lock(c->mutex);
-  const auto it = c->fetches.find(ticket);
-  if (it == c->fetches.end()) {
-    *error = "no such request";
-    return FetchState::Failed;
-  }
-  if (it->second.state == FetchState::Done) {
-    *bytes = it->second.bytes;
-  }
-  *error = it->second.error;
-  return it->second.state;
+  return TakeFetch(c, ticket, &Fetch::bytes, bytes, error);
 }
 
 std::int64_t OnlinePlayerId(OnlineClient* c) {
