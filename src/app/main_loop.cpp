@@ -2,8 +2,10 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <new>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/online_play.h"
@@ -245,12 +247,41 @@ bool AwaitInputMoment() {
 
 }  // namespace
 
+namespace {
+
+// The World's records are built while the platform opens the window and the
+// sound device, which mostly wait on the display server: on two cores that
+// takes their cost off the first frame. The page has a single thread.
+struct WorldBuild {
+  World* block = nullptr;
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+  void Start() {}
+  World* Finish() {
+    return FinishWorld(AllocateWorld());
+  }
+#else
+  std::thread worker;
+  void Start() {
+    worker = std::thread([this] { block = AllocateWorld(); });
+  }
+  World* Finish() {
+    worker.join();
+    return FinishWorld(block);
+  }
+#endif
+};
+
+}  // namespace
+
 App* StartUp(StartUpMode mode) {
   const bool game = mode == StartUpMode::Game;
+  WorldBuild worldBuild;
+  worldBuild.Start();
   SetWindowIconResource(kWindowIconResource);
   SetWindowedMode(1);
   if (PlatformInit() != 0 && game) {
     std::fprintf(stderr, "korvane: %s\n", PlatformInitError());
+    DestroyWorld(worldBuild.Finish());
     App* failed = new App{};
     failed->startFailed = true;
     return failed;
@@ -271,7 +302,7 @@ App* StartUp(StartUpMode mode) {
   app->scene = SceneId::Title;
   app->title = new TitleScene{};
   ConstructTitle(app->title);
-  app->world = CreateWorld();
+  app->world = worldBuild.Finish();
   app->result = new ResultScene{};
   ConstructResult(app->result);
   app->paused = false;

@@ -109,7 +109,7 @@ void RestartStage(World* world) {
 static_assert(std::is_trivially_default_constructible_v<World>);
 static_assert(std::is_trivially_destructible_v<World>);
 
-World* CreateWorld() {
+World* AllocateWorld() {
   // calloc hands a block this size straight from fresh zero pages, which
   // become resident only where play writes: most of the 53 MB of records
   // (bullet slots above all) is never touched, and start-up skips clearing it.
@@ -118,17 +118,27 @@ World* CreateWorld() {
     return nullptr;
   }
   World* world = new (block) World;
-  Player& p = world->player;
-  p.swordCooldown = 0;
-  p.swordLockout = 0;
-  p.optionCount = 0;
-
   for (Enemy& e : world->enemyPrototypes) {
     ConstructEnemy(&e, 0, 0, 0);
   }
   for (Enemy& e : world->stageEvents) {
     ConstructEnemy(&e, 0, 0, 0);
   }
+  return world;
+}
+
+World* CreateWorld() {
+  return FinishWorld(AllocateWorld());
+}
+
+World* FinishWorld(World* world) {
+  if (world == nullptr) {
+    return nullptr;
+  }
+  Player& p = world->player;
+  p.swordCooldown = 0;
+  p.swordLockout = 0;
+  p.optionCount = 0;
 
   world->backdrop.stage = kBuildBackdropStage;
   world->backdrop.skyOffset = 0;

@@ -83,6 +83,13 @@ struct World {
 // Allocates and constructs the one World: FrameCounter -90, the shared random
 // generator seeded from the clock. nullptr when the allocation fails.
 World* CreateWorld();
+// CreateWorld in two halves. The first is the slow one (a thousand enemy
+// records, each faulting in its own pages) and touches nothing but its own
+// block, so start-up runs it on another thread while the window opens; the
+// second sets the stage-start state and the globals that go with it, and
+// takes nullptr through.
+World* AllocateWorld();
+World* FinishWorld(World* block);
 // Frees every live record (clearing BossActive for a boss) and the World.
 void DestroyWorld(World* world);
 
