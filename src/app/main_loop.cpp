@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/boards_play.h"
 #include "app/online_play.h"
 #include "app/replay.h"
 #include "assets/image_bank.h"
@@ -22,6 +23,7 @@
 #include "platform/sound.h"
 #include "platform/window.h"
 #include "play/play_step.h"
+#include "view/boards_scene.h"
 #include "view/pause_overlay.h"
 #include "view/result_scene.h"
 #include "view/title_scene.h"
@@ -64,6 +66,8 @@ void TitleStep(App* app) {
     app->scene = SceneId::Play;
   } else if (TitleChoice(app->title) == 2) {
     app->quitRequested = true;
+  } else if (TitleAsksForBoards(*app)) {
+    OpenBoardsScreen(app);
   }
   app->transitionLatch = true;
 }
@@ -274,6 +278,7 @@ App* StartUp(StartUpMode mode) {
   app->world = CreateWorld();
   app->result = new ResultScene{};
   ConstructResult(app->result);
+  app->boards = new BoardsScene{};
   app->paused = false;
   app->windowActive = IsWindowActive() != 0;
   app->replay = new ReplayState{};
@@ -323,7 +328,7 @@ bool RunFrame(App* app) {
   if (PauseStep(app)) {
     // Escape was up in the last played frame, or the loop would have ended:
     // down now, it has just gone down.
-    if (input.keys[kKeyEscape] != 0) {
+    if (input.keys[kKeyEscape] != 0 && !LeaveWatchedReplay(app)) {
       return false;
     }
     DrawPausedFrame(app);
@@ -334,7 +339,8 @@ bool RunFrame(App* app) {
     return true;
   }
   ApplyInput(input);
-  if (keyHeld[kKeyEscape] == 1) {
+  const bool escapeTaken = BoardsBeforeStep(app);
+  if (keyHeld[kKeyEscape] == 1 && !escapeTaken) {
     return false;
   }
   ReleaseTransitionLatch(&app->transitionLatch);
@@ -353,8 +359,12 @@ bool RunFrame(App* app) {
     case SceneId::Result:
       ResultStep(app);
       break;
+    case SceneId::Boards:
+      BoardsStep(app);
+      break;
   }
   ReplayAfterStep(app, sceneBefore);
+  BoardsAfterFrame(app);
   OnlineAfterFrame(app);
 
   StepFrameClock();
@@ -385,6 +395,7 @@ void ShutDown(App* app) {
   if (app->world != nullptr) {
     DestroyWorld(app->world);
   }
+  delete app->boards;
   delete app->result;
   delete app->title;
   delete app->replay;

@@ -12,8 +12,9 @@ struct World;
 struct ResultScene;
 struct ReplayState;
 struct OnlineClient;
+struct BoardsScene;
 
-enum class SceneId : int { Title = 0, Play = 1, Result = 3 };
+enum class SceneId : int { Title = 0, Play = 1, Result = 3, Boards = 5 };
 
 struct App {
   SceneId scene;
@@ -59,6 +60,8 @@ struct App {
   OnlineClient* online;
   int onlineTicket;
   int runsSavedSeen;
+  // The scoreboard's boards, opened from the title (app/boards_play.h).
+  BoardsScene* boards;
 };
 
 // How much start-up insists on. The game needs a window it can be seen in and

@@ -11,6 +11,7 @@ const KeyBindings kDefaultKeyBindings = {kKeyLeft, kKeyUp, kKeyRight, kKeyDown,
                                          kKeyZ,    kKeyX,  kKeyP};
 KeyBindings keyBindings = kDefaultKeyBindings;
 int pauseHeld = 0;
+PadMenuButtons padMenuHeld = {};
 
 const int kGameKeyCodes[kGameKeyCount] = {kKeyLeft, kKeyUp, kKeyRight, kKeyDown,
                                           kKeyZ,    kKeyX,  kKeyEnter};
@@ -123,6 +124,10 @@ void ReadInput(InputReading* reading) {
     padPresent = GetJoypadCount() == 1 ? 1 : 0;
   }
   std::memset(reading->padQueries, 0, sizeof reading->padQueries);
+  // The menu buttons are read from the pad itself, also while a replay
+  // says whether a pad was in use.
+  reading->padMenuMask =
+      GetJoypadCount() == 1 ? GetPadInput(1) & (kPadButton2 | kPadButton4 | kPadBack) : 0;
   if (padPresent == 1) {
     // One query per key, in the order the pad pass uses them, as the pad may
     // change between them.
@@ -156,6 +161,9 @@ void ApplyInput(const InputReading& reading) {
     DriveCounter(&keyHeld[kKeyX], (pad[4] & kPadButton3) != 0);
     DriveCounter(&keyHeld[kKeyZ], (pad[5] & kPadButton1) != 0);
   }
+  DriveCounter(&padMenuHeld.east, (reading.padMenuMask & kPadButton2) != 0);
+  DriveCounter(&padMenuHeld.north, (reading.padMenuMask & kPadButton4) != 0);
+  DriveCounter(&padMenuHeld.back, (reading.padMenuMask & kPadBack) != 0);
 
   PadState.left = keyHeld[kKeyLeft];
   PadState.up = keyHeld[kKeyUp];
@@ -187,6 +195,7 @@ void ResetInputState() {
   PadState = {};
   padPresent = 0;
   pauseHeld = 0;
+  padMenuHeld = {};
   keyBindings = kDefaultKeyBindings;
   seenPadChanges = JoypadChangeCount();
 }

@@ -43,6 +43,17 @@ extern KeyBindings keyBindings;
 // that pauses can also resume.
 extern int pauseHeld;
 
+// Frames each of the pad's menu buttons has been held, for the front-end
+// screens: its east face button (B on an Xbox pad), its north face button
+// (Y) and Back. 0 without a pad. Stage play never reads them, so replays
+// neither keep nor feed them: a watched replay can still be left with them.
+struct PadMenuButtons {
+  int east;
+  int north;
+  int back;
+};
+extern PadMenuButtons padMenuHeld;
+
 // What the platform reports in one frame, before any counter moves: the
 // keyboard with the bindings applied, the six pad queries of the snapshot in
 // their order, and the pause key.
@@ -50,6 +61,7 @@ struct InputReading {
   char keys[256];
   int padQueries[6];
   bool pauseDown;
+  int padMenuMask;  // the pad's own buttons, never a replay's
 };
 
 // Reads the keyboard and pad once (taps since the last reading included, and

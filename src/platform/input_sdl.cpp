@@ -101,6 +101,12 @@ int PadBitOf(Uint8 button) {
       return kPadButton3;
     case SDL_CONTROLLER_BUTTON_START:
       return kPadStart;
+    case SDL_CONTROLLER_BUTTON_B:
+      return kPadButton2;
+    case SDL_CONTROLLER_BUTTON_Y:
+      return kPadButton4;
+    case SDL_CONTROLLER_BUTTON_BACK:
+      return kPadBack;
     default:
       return 0;
   }
@@ -234,6 +240,15 @@ int GetPadInput(int padNumber) {
   }
   if (button(SDL_CONTROLLER_BUTTON_START)) {
     mask |= kPadStart;
+  }
+  if (button(SDL_CONTROLLER_BUTTON_B)) {
+    mask |= kPadButton2;
+  }
+  if (button(SDL_CONTROLLER_BUTTON_Y)) {
+    mask |= kPadButton4;
+  }
+  if (button(SDL_CONTROLLER_BUTTON_BACK)) {
+    mask |= kPadBack;
   }
   return mask | tappedPadMask;
 }

@@ -22,12 +22,16 @@ constexpr KeyName kKeyNames[] = {
     {"sword", kKeyX, 0},
     {"enter", kKeyEnter, 0},
     {"escape", kKeyEscape, 0},
+    {"boards", kKeyB, 0},
     {"pad.up", 0, kPadUp},
     {"pad.down", 0, kPadDown},
     {"pad.left", 0, kPadLeft},
     {"pad.right", 0, kPadRight},
     {"pad.shot", 0, kPadButton1},
     {"pad.sword", 0, kPadButton3},
+    {"pad.east", 0, kPadButton2},
+    {"pad.north", 0, kPadButton4},
+    {"pad.back", 0, kPadBack},
 };
 
 bool ParseFrame(const std::string& text, long long* value) {
