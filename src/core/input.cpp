@@ -11,6 +11,8 @@ const KeyBindings kDefaultKeyBindings = {kKeyLeft, kKeyUp, kKeyRight, kKeyDown,
                                          kKeyZ,    kKeyX,  kKeyP};
 KeyBindings keyBindings = kDefaultKeyBindings;
 int pauseHeld = 0;
+const PadBindings kDefaultPadBindings = {kPadButtonA, kPadButtonX, kPadButtonStart};
+PadBindings padBindings = kDefaultPadBindings;
 
 const int kGameKeyCodes[kGameKeyCount] = {kKeyLeft, kKeyUp, kKeyRight, kKeyDown,
                                           kKeyZ,    kKeyX,  kKeyEnter};
@@ -25,10 +27,46 @@ int seenPadChanges = 0;
 
 const GameKeyStates* overridden = nullptr;
 
+PadProfile padProfiles[kPadProfileCapacity];
+int padProfileCount = 0;
+char padInUse[33] = "";
+
+// The bindings for the pad in use: its own, else the defaults.
+void ChoosePadBindings() {
+  padBindings = kDefaultPadBindings;
+  if (padPresent != 1 || GetPadGuid(1, padInUse) != 0) {
+    padInUse[0] = '\0';
+    return;
+  }
+  for (int i = 0; i < padProfileCount; ++i) {
+    if (std::strcmp(padProfiles[i].guid, padInUse) == 0) {
+      padBindings = padProfiles[i].buttons;
+    }
+  }
+}
+
+bool ButtonDown(unsigned buttons, int button) {
+  return button >= 0 && button < kPadButtonCount && (buttons & (1u << button)) != 0;
+}
+
+// The first pad's directions with its bound shot and sword buttons as the
+// pad bits the snapshot reads.
+int BoundPadMask() {
+  const unsigned buttons = GetPadButtons(1);
+  int mask = GetPadInput(1) & (kPadUp | kPadDown | kPadLeft | kPadRight);
+  if (ButtonDown(buttons, padBindings.shot)) {
+    mask |= kPadButton1;
+  }
+  if (ButtonDown(buttons, padBindings.sword)) {
+    mask |= kPadButton3;
+  }
+  return mask;
+}
+
 // The first pad's bit mask, or the replay's in its place.
 int PadInput() {
   if (overridden == nullptr) {
-    return GetPadInput(1);
+    return BoundPadMask();
   }
   int mask = 0;
   for (int k = 0; k < kGameKeyCount - 1; ++k) {
@@ -100,6 +138,7 @@ void ReadInput(InputReading* reading) {
   std::memset(raw, 0, sizeof raw);
   GetKeyStates(raw);
   std::memcpy(reading->keys, raw, sizeof raw);
+  std::memcpy(reading->rawKeys, raw, sizeof raw);
   // Each game key reads its bound key as it was before any rebinding moved
   // it, so two game keys may swap their keys.
   const int gameKeys[6] = {kKeyLeft, kKeyUp, kKeyRight, kKeyDown, kKeyZ, kKeyX};
@@ -121,15 +160,21 @@ void ReadInput(InputReading* reading) {
   if (JoypadChangeCount() != seenPadChanges) {
     seenPadChanges = JoypadChangeCount();
     padPresent = GetJoypadCount() == 1 ? 1 : 0;
+    ChoosePadBindings();
+  } else if ((padPresent == 1) != (padInUse[0] != '\0')) {
+    // Start-up decides padPresent without a change to notice.
+    ChoosePadBindings();
   }
   std::memset(reading->padQueries, 0, sizeof reading->padQueries);
+  reading->padButtons = 0;
   if (padPresent == 1) {
     // One query per key, in the order the pad pass uses them, as the pad may
     // change between them.
     for (int& query : reading->padQueries) {
       query = PadInput();
     }
-    if ((GetPadInput(1) & kPadStart) != 0) {
+    reading->padButtons = GetPadButtons(1);
+    if (ButtonDown(reading->padButtons, padBindings.pause)) {
       reading->pauseDown = true;
     }
   }
@@ -188,7 +233,47 @@ void ResetInputState() {
   padPresent = 0;
   pauseHeld = 0;
   keyBindings = kDefaultKeyBindings;
+  padBindings = kDefaultPadBindings;
+  padProfileCount = 0;
+  padInUse[0] = '\0';
   seenPadChanges = JoypadChangeCount();
+}
+
+void SetPadProfiles(const PadProfile* profiles, int count) {
+  padProfileCount = 0;
+  for (int i = 0; i < count && padProfileCount < kPadProfileCapacity; ++i) {
+    padProfiles[padProfileCount++] = profiles[i];
+  }
+  ChoosePadBindings();
+}
+
+const char* PadInUseGuid() {
+  return padInUse;
+}
+
+const char* PadButtonName(int button) {
+  static const char* const kNames[kPadButtonCount] = {"A",
+                                                      "B",
+                                                      "X",
+                                                      "Y",
+                                                      "Back",
+                                                      "Guide",
+                                                      "Start",
+                                                      "LeftStick",
+                                                      "RightStick",
+                                                      "LeftShoulder",
+                                                      "RightShoulder",
+                                                      "DpadUp",
+                                                      "DpadDown",
+                                                      "DpadLeft",
+                                                      "DpadRight",
+                                                      "Misc",
+                                                      "Paddle1",
+                                                      "Paddle2",
+                                                      "Paddle3",
+                                                      "Paddle4",
+                                                      "Touchpad"};
+  return button >= 0 && button < kPadButtonCount ? kNames[button] : "?";
 }
 
 const char* KeyName(int scanCode) {
