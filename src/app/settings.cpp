@@ -590,11 +590,15 @@ std::string UpdateSettingsText(const std::string& text, const Settings& settings
                                      line[valueEnd - 1] == '\r' || line[valueEnd - 1] == '\n')) {
       --valueEnd;
     }
+    const bool wasEmpty = valueStart == valueEnd;
     out += line.substr(0, valueStart);
-    if (valueStart == equals + 1) {
+    if (wasEmpty && valueStart == equals + 1) {
       out += ' ';
     }
     out += ValueText(settings, owned[index]);
+    if (wasEmpty && valueEnd < line.size() && line[valueEnd] == '#') {
+      out += ' ';
+    }
     out += line.substr(valueEnd);
   }
   bool padCommentWritten = false;
