@@ -51,7 +51,7 @@ Options:
   --input FILE         scripted input: lines "FROM-TO KEY..." with frames
                        counted from 1, inclusive ("F KEY..." for one frame);
                        keys: up down left right shot sword enter escape,
-                       and pad.up pad.down pad.left pad.right pad.shot
+                       pause tab backspace, and pad.up pad.down pad.left pad.right pad.shot
                        pad.sword for a joypad; a line "pads N" connects N
                        joypads at start-up; "#" starts a comment
   --seed S             fix the shared random generator's seed
