@@ -462,6 +462,30 @@ TEST(BoardsReplays, OnlyAReplayThisGameCanPlayIsWatched) {
 
 // ---- In the game ----
 
+constexpr unsigned kB = 1u << kPadButtonB;
+constexpr unsigned kY = 1u << kPadButtonY;
+constexpr unsigned kBack = 1u << kPadButtonBack;
+
+TEST(BoardsKeys, APadButtonBoundToPlayDoesNotLeadTheScreens) {
+  ResetInputState();
+  InputReading reading{};
+  reading.padButtons = kB | kY | kBack;
+  ApplyInput(reading);
+  EXPECT_EQ(1, padMenuHeld.east);
+  EXPECT_EQ(1, padMenuHeld.north);
+  EXPECT_EQ(1, padMenuHeld.back);
+  ApplyInput(reading);
+  EXPECT_EQ(2, padMenuHeld.north);
+  // Sword on Y and pause on Back: those buttons do that alone.
+  padBindings.sword = kPadButtonY;
+  padBindings.pause = kPadButtonBack;
+  ApplyInput(reading);
+  EXPECT_EQ(3, padMenuHeld.east);
+  EXPECT_EQ(0, padMenuHeld.north);
+  EXPECT_EQ(0, padMenuHeld.back);
+  ResetInputState();
+}
+
 // Every World field and list, and the stage clock.
 std::string WorldState(const App& app) {
   JsonWriter json;
@@ -483,22 +507,26 @@ class BoardsInTheGame : public ::testing::Test {
     SetPlatformOptions(options);
     HeadlessReleaseAllKeys();
     HeadlessSetPads(0, 0);
+    HeadlessSetPadButtons(0);
     app_ = StartUp();
   }
   void TearDown() override {
     if (app_ != nullptr) {
       ShutDown(app_);
     }
+    HeadlessSetPadButtons(0);
     SetRankingsWritable(true);
   }
 
-  // One frame with these keys and pad buttons held; false once the loop ended.
-  bool Frame(std::vector<int> keys = {}, int pads = 0, int padMask = 0) {
+  // One frame with these keys and pad buttons (bit b for SDL's button b)
+  // held; false once the loop ended.
+  bool Frame(std::vector<int> keys = {}, int pads = 0, unsigned buttons = 0) {
     HeadlessReleaseAllKeys();
     for (int key : keys) {
       HeadlessSetKey(key, true);
     }
-    HeadlessSetPads(pads, padMask);
+    HeadlessSetPads(pads, 0);
+    HeadlessSetPadButtons(buttons);
     return RunFrame(app_);
   }
 
@@ -556,16 +584,16 @@ TEST_F(BoardsInTheGame, BOrThePadsYOpensItAndEscapeBOrBackLeaveItTheTitleAsItWas
   struct Case {
     const char* name;
     std::vector<int> openKeys;
-    int openPad;
+    unsigned openPad;
     std::vector<int> leaveKeys;
-    int leavePad;
+    unsigned leavePad;
   };
   const Case cases[] = {
       {"B, then Escape", {kKeyB}, 0, {kKeyEscape}, 0},
       {"B, then B", {kKeyB}, 0, {kKeyB}, 0},
-      {"the pad's Y, then its B", {}, kPadButton4, {}, kPadButton2},
-      {"the pad's Y, then Back", {}, kPadButton4, {}, kPadBack},
-      {"the pad's Y, then Y", {}, kPadButton4, {}, kPadButton4},
+      {"the pad's Y, then its B", {}, kY, {}, kB},
+      {"the pad's Y, then Back", {}, kY, {}, kBack},
+      {"the pad's Y, then Y", {}, kY, {}, kY},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -624,13 +652,13 @@ TEST_F(BoardsInTheGame, EscapeOrThePadsBOrBackLeaveAWatchedReplayNotTheGame) {
   struct Case {
     const char* name;
     std::vector<int> keys;
-    int padMask;
+    unsigned padMask;
     bool paused;
   };
   const Case cases[] = {
       {"Escape", {kKeyEscape}, 0, false},
-      {"the pad's B", {}, kPadButton2, false},
-      {"the pad's Back", {}, kPadBack, false},
+      {"the pad's B", {}, kB, false},
+      {"the pad's Back", {}, kBack, false},
       {"Escape while paused", {kKeyEscape}, 0, true},
   };
   for (const Case& c : cases) {

@@ -8,7 +8,9 @@
 
 #include "app/boards_play.h"
 #include "app/online_play.h"
+#include "app/options_play.h"
 #include "app/replay.h"
+#include "app/settings.h"
 #include "assets/image_bank.h"
 #include "assets/image_catalogue.h"
 #include "assets/sound_bank.h"
@@ -24,6 +26,7 @@
 #include "platform/window.h"
 #include "play/play_step.h"
 #include "view/boards_scene.h"
+#include "view/options_screen.h"
 #include "view/pause_overlay.h"
 #include "view/result_scene.h"
 #include "view/title_scene.h"
@@ -53,7 +56,12 @@ void TimedStep(App* app, Update update, Draw draw) {
 
 void TitleStep(App* app) {
   TimedStep(
-      app, [&] { UpdateTitle(app->title); }, [&] { DrawTitle(app->title); });
+      app, [&] { UpdateTitle(app->title); },
+      [&] {
+        DrawTitle(app->title);
+        const int overlay = TitleOverlayOpacity(app->title);
+        DrawTitleKeyHint(overlay >= 255 ? 0 : 255 - (overlay < 0 ? 0 : overlay));
+      });
   if (app->transitionLatch) {
     return;
   }
@@ -284,6 +292,10 @@ App* StartUp(StartUpMode mode) {
   app->replay = new ReplayState{};
   app->replay->recordRuns = game;
   ReplayGuardDisplayLoss(app);
+  app->settings = new Settings{};
+  app->options = new OptionsScreen{};
+  app->optionsOpen = false;
+  app->optionsKeyDown = false;
 
   app->strictPictures = game;
   TheImageBank = CreateImageBank();
@@ -325,13 +337,48 @@ bool RunFrame(App* app) {
   InputReading input;
   ReadInput(&input);
   CountPauseKey(input);
+  OptionsInput optionsInput;
+  ReadOptionsInput(input, &optionsInput);
+  const bool optionsKey = OptionsKeyPressed(app, input);
+  if (app->optionsOpen) {
+    // Over the title the counters keep counting, so a key held while the
+    // screen closes decides nothing there; over a pause they stand still
+    // with the World.
+    const bool fromPause = app->options->fromPause;
+    if (!fromPause) {
+      ApplyInput(input);
+    }
+    const bool escape = fromPause ? input.keys[kKeyEscape] != 0 : keyHeld[kKeyEscape] == 1;
+    if (escape && !OptionsTakesEveryKey(app->options)) {
+      return false;
+    }
+    if (!fromPause && !LoadPicturesBehind(app)) {
+      return false;
+    }
+    OptionsFrame(app, optionsInput);
+    if (!fromPause) {
+      OnlineAfterFrame(app);
+    }
+    app->lastUpdateSeconds = 0.0;
+    app->lastDrawSeconds = 0.0;
+    if (PumpMessages() != 0) {
+      return false;
+    }
+    app->running = true;
+    return true;
+  }
   if (PauseStep(app)) {
     // Escape was up in the last played frame, or the loop would have ended:
     // down now, it has just gone down.
     if (input.keys[kKeyEscape] != 0 && !LeaveWatchedReplay(app)) {
       return false;
     }
-    DrawPausedFrame(app);
+    if (optionsKey) {
+      OpenOptionsScreen(app, optionsInput, true);
+      OptionsFrame(app, optionsInput);
+    } else {
+      DrawPausedFrame(app);
+    }
     if (PumpMessages() != 0) {
       return false;
     }
@@ -347,6 +394,18 @@ bool RunFrame(App* app) {
 
   if (!LoadPicturesBehind(app)) {
     return false;
+  }
+  // The options open from the title at rest, not once a choice is fading
+  // out; the title itself stands still while they are open.
+  if (app->scene == SceneId::Title && optionsKey && app->title->chosenItem == -1 &&
+      !app->transitionLatch) {
+    OpenOptionsScreen(app, optionsInput, false);
+    OptionsFrame(app, optionsInput);
+    if (PumpMessages() != 0) {
+      return false;
+    }
+    app->running = true;
+    return true;
   }
   const SceneId sceneBefore = app->scene;
   switch (app->scene) {
@@ -399,5 +458,7 @@ void ShutDown(App* app) {
   delete app->result;
   delete app->title;
   delete app->replay;
+  delete app->options;
+  delete app->settings;
   delete app;
 }

@@ -5,9 +5,13 @@
 // a time, so a scripted run is the game itself.
 #pragma once
 
+#include <string>
+
 #include "play/play_step.h"
 
 struct TitleScene;
+struct OptionsScreen;
+struct Settings;
 struct World;
 struct ResultScene;
 struct ReplayState;
@@ -60,6 +64,16 @@ struct App {
   OnlineClient* online;
   int onlineTicket;
   int runsSavedSeen;
+  // The settings in force (the defaults unless the game binary hands in the
+  // player's) and where the options screen saves them: "" saves nothing, as
+  // the tests and tools run on the defaults.
+  Settings* settings;
+  std::string settingsPath;
+  // The options screen (app/options_play.h): run instead of the scene while
+  // open, over the title or over a paused stage.
+  OptionsScreen* options;
+  bool optionsOpen;
+  bool optionsKeyDown;  // Tab or the pad's Back was down in the last frame
   // The scoreboard's boards, opened from the title (app/boards_play.h).
   BoardsScene* boards;
 };

@@ -1,5 +1,9 @@
 #include "view/pause_overlay.h"
 
+#include <string>
+
+#include "core/input.h"
+
 #include "assets/image_bank.h"
 #include "core/globals.h"
 #include "platform/draw.h"
@@ -16,4 +20,13 @@ void DrawPauseOverlay() {
   SetBlendMode(kBlendNone, 0);
 
   DrawTextCentred(kScreenWidth / 2, kPauseCaptionTop, kPauseCaption, TextSize::Caption);
+
+  // The keys that go on from here, as the player has bound them.
+  const char* pauseKey = KeyName(keyBindings.pause);
+  std::string hint = std::string(pauseKey != nullptr ? pauseKey : "?") + ": resume";
+  if (padPresent == 1) {
+    hint += std::string(" (pad ") + PadButtonName(padBindings.pause) + ")";
+  }
+  hint += "    Tab / Back: options";
+  DrawTextCentred(kScreenWidth / 2, kPauseHintTop, hint, TextSize::Body);
 }

@@ -22,6 +22,9 @@ constexpr KeyName kKeyNames[] = {
     {"sword", kKeyX, 0},
     {"enter", kKeyEnter, 0},
     {"escape", kKeyEscape, 0},
+    {"pause", kKeyP, 0},
+    {"tab", 0x0F, 0},
+    {"backspace", 0x0E, 0},
     {"boards", kKeyB, 0},
     {"pad.up", 0, kPadUp},
     {"pad.down", 0, kPadDown},
@@ -29,9 +32,6 @@ constexpr KeyName kKeyNames[] = {
     {"pad.right", 0, kPadRight},
     {"pad.shot", 0, kPadButton1},
     {"pad.sword", 0, kPadButton3},
-    {"pad.east", 0, kPadButton2},
-    {"pad.north", 0, kPadButton4},
-    {"pad.back", 0, kPadBack},
 };
 
 bool ParseFrame(const std::string& text, long long* value) {

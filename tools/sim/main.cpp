@@ -51,11 +51,11 @@ Options:
   --frames N           stop after N frames (default 600)
   --input FILE         scripted input: lines "FROM-TO KEY..." with frames
                        counted from 1, inclusive ("F KEY..." for one frame);
-                       keys: up down left right shot sword enter escape
-                       boards (the B key), and pad.up pad.down pad.left
-                       pad.right pad.shot pad.sword pad.east pad.north
-                       pad.back for a joypad; a line "pads N" connects N
-                       joypads at start-up; "#" starts a comment
+                       keys: up down left right shot sword enter escape,
+                       pause tab backspace boards (the B key), and pad.up
+                       pad.down pad.left pad.right pad.shot pad.sword for a
+                       joypad; a line "pads N" connects N joypads at
+                       start-up; "#" starts a comment
   --seed S             fix the shared random generator's seed
   --dump-at F1,F2,...  print the state after these frames, one JSON object
                        per line on standard output
