@@ -3,6 +3,7 @@
 // and the run goes on exactly as if it had never stopped.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "platform/window.h"
 #include "scene_test_support.h"
 #include "state_dump.h"
+#include "view/lettering.h"
 #include "view/pause_overlay.h"
 #include "view/result_scene.h"
 #include "view/world_draw.h"
@@ -290,13 +292,14 @@ TEST_F(Pause, APausedFrameShowsTheDimmedFieldAndTheCaption) {
   SetDrawCallRecording(false);
   ASSERT_TRUE(app_->paused);
 
-  // Rebuild the caption, block by block, from the white cuts drawn.
+  // Read the caption back from the glyph cells drawn after the dim: their
+  // characters, and that the pens sit one advance apart, centred.
   const std::vector<DrawCall>& calls = RecordedDrawCalls();
+  const LetteringFace& face = kLetteringFaces[1];
   bool dimmed = false;
   bool sawSky = false;
-  std::vector<std::string> grid(kPauseCaptionRows, std::string(35, '.'));
-  const int left = (kScreenWidth - 35 * kPauseCaptionBlock) / 2;
-  const int top = (kScreenHeight - kPauseCaptionRows * kPauseCaptionBlock) / 2;
+  std::string caption;
+  std::vector<int> pens;
   for (const DrawCall& call : calls) {
     sawSky = sawSky || call.path == "image/etc/sky.dat";
     if (call.kind == DrawCallKind::Image && call.path == "image/etc/black.dat") {
@@ -307,33 +310,23 @@ TEST_F(Pause, APausedFrameShowsTheDimmedFieldAndTheCaption) {
       EXPECT_EQ(call.y, 0);
       dimmed = true;
     }
-    if (call.kind != DrawCallKind::ImageRect || call.path != "image/etc/white.dat") {
+    if (call.kind != DrawCallKind::Image || call.path != "image/font/caption.dat") {
       continue;
     }
-    ASSERT_EQ((call.x - left) % kPauseCaptionBlock, 0);
-    ASSERT_EQ((call.y - top) % kPauseCaptionBlock, 0);
-    ASSERT_EQ(call.height, kPauseCaptionBlock);
-    const int row = (call.y - top) / kPauseCaptionBlock;
-    ASSERT_GE(row, 0);
-    ASSERT_LT(row, kPauseCaptionRows);
-    for (int x = call.x; x < call.x + call.width; x += kPauseCaptionBlock) {
-      const int column = (x - left) / kPauseCaptionBlock;
-      ASSERT_GE(column, 0);
-      ASSERT_LT(column, 35);
-      grid[row][column] = '#';
-    }
+    EXPECT_TRUE(dimmed) << "the caption lies over the dim, not under it";
+    EXPECT_EQ(call.y, kPauseCaptionTop - face.padding);
+    EXPECT_EQ(call.blendMode, kBlendAlpha);
+    EXPECT_EQ(call.blendParam, 255);
+    caption += static_cast<char>(kLetteringFirstChar + call.cell);
+    pens.push_back(call.x + face.padding);
   }
   EXPECT_TRUE(dimmed);
-  const std::vector<std::string> paused = {
-      "####...###..#...#..####.#####.####.",  //
-      "#...#.#...#.#...#.#.....#.....#...#",  //
-      "#...#.#...#.#...#.#.....#.....#...#",  //
-      "####..#####.#...#..###..####..#...#",  //
-      "#.....#...#.#...#.....#.#.....#...#",  //
-      "#.....#...#.#...#.....#.#.....#...#",  //
-      "#.....#...#..###..####..#####.####.",  //
-  };
-  EXPECT_EQ(grid, paused);
+  ASSERT_EQ(caption, "PAUSED");
+  for (size_t i = 1; i < pens.size(); ++i) {
+    EXPECT_EQ(pens[i] - pens[i - 1], face.advance[caption[i - 1] - kLetteringFirstChar]);
+  }
+  const int width = TextWidth("PAUSED", TextSize::Caption);
+  EXPECT_LE(std::abs(pens.front() + width / 2 - kScreenWidth / 2), 1) << "centred on the field";
   EXPECT_EQ(calls.back().blendMode, kBlendNone) << "the overlay leaves no blend behind";
 }
 

@@ -2,6 +2,7 @@
 // its file and line and leaves that setting at its default, and the file the
 // game writes on first run reads back as the defaults.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cctype>
 #include <cstdlib>
@@ -414,6 +415,176 @@ TEST(SettingsReader, OnlineRowsReadWriteAndRefuseBadValues) {
   EXPECT_TRUE(back.online);
   EXPECT_EQ(changed.server, back.server);
   EXPECT_EQ(changed.name, back.name);
+}
+
+}  // namespace
+
+namespace {
+
+constexpr const char* kGuid = "030000005e0400008e02000010010000";
+
+// A file as a player leaves it: comments of their own, blank lines, a line
+// the game does not know, a bad line, CRLF ends on some lines, settings out
+// of the game's order and one missing.
+const char* const kHandEdited =
+    "# my own notes\n"
+    "\n"
+    "shot = Z   # fire!\r\n"
+    "; a semicolon comment\n"
+    "colour_scheme = dark\n"
+    "left=Left\n"
+    "this line is junk\n"
+    "music_volume =   80\n"
+    "   # indented comment\n"
+    "SWORD = X\n"
+    "server = http://example.org:8080   # my club's server\n"
+    "no newline at the end = 1";
+
+TEST(SettingsWriter, AFileKeepsItsOwnLinesAndGetsTheNewValuesInPlace) {
+  std::vector<std::string> problems;
+  Settings settings = ParseSettings(kHandEdited, "settings.ini", &problems);
+  settings.keys.shot = KeyByName("C");
+  settings.keys.sword = KeyByName("V");
+  settings.musicVolume = 35;
+  settings.server = "https://scores.example.org";
+  settings.name = "Ann";
+  PadProfileFor(&settings, kGuid)->buttons = {3, 1, 6};
+
+  const std::string written = UpdateSettingsText(kHandEdited, settings);
+  std::istringstream lines(written);
+  std::vector<std::string> got;
+  for (std::string line; std::getline(lines, line);) {
+    got.push_back(line);
+  }
+  // Every line of the file stays where it was; only the values change,
+  // with the spelling, spacing, line end and comment of their lines.
+  const std::vector<std::string> kept = {
+      "# my own notes",
+      "",
+      "shot = C   # fire!\r",
+      "; a semicolon comment",
+      "colour_scheme = dark",
+      "left=Left",
+      "this line is junk",
+      "music_volume =   35",
+      "   # indented comment",
+      "SWORD = V",
+      "server = https://scores.example.org   # my club's server",
+      "no newline at the end = 1",
+  };
+  ASSERT_GE(got.size(), kept.size());
+  for (std::size_t i = 0; i < kept.size(); ++i) {
+    EXPECT_EQ(got[i], kept[i]) << "line " << i + 1;
+  }
+  // What the file lacked comes after it, once each.
+  const std::string added = written.substr(written.find("= 1\n") + 4);
+  for (const char* line : {"right = Right\n", "name = Ann\n", "renderer = auto\n",
+                           "pad.030000005e0400008e02000010010000.shot = 3  # Y\n",
+                           "pad.030000005e0400008e02000010010000.pause = 6  # Start\n"}) {
+    EXPECT_NE(added.find(line), std::string::npos) << line << "in\n" << added;
+  }
+  EXPECT_EQ(added.find("shot = C"), std::string::npos) << "a set line is not added again";
+
+  // Read back, it holds what was saved, and the unknown lines are still
+  // named as before.
+  std::vector<std::string> again;
+  const Settings back = ParseSettings(written, "settings.ini", &again);
+  EXPECT_TRUE(SameSettings(back, settings));
+  EXPECT_EQ(back.server, settings.server);
+  EXPECT_EQ(back.name, "Ann");
+  ASSERT_EQ(back.pads.size(), 1u);
+  EXPECT_EQ(back.pads[0].buttons.shot, 3);
+  EXPECT_EQ(back.pads[0].buttons.sword, 1);
+  EXPECT_EQ(back.pads[0].buttons.pause, 6);
+  EXPECT_EQ(again, problems) << "the same unknown and junk lines, nothing new";
+
+  // Saving what was read changes nothing at all.
+  EXPECT_EQ(UpdateSettingsText(written, back), written);
+}
+
+TEST(SettingsWriter, OnlyTheFirstLineOfASettingGivenTwiceChanges) {
+  const std::string text = "shot = A\nshot = B\n";
+  std::vector<std::string> problems;
+  Settings settings = ParseSettings(text, "s.ini", &problems);
+  settings.keys.shot = KeyByName("Q");
+  const std::string written = UpdateSettingsText(text, settings);
+  EXPECT_EQ(written.substr(0, 18), "shot = Q\nshot = B\n");
+  std::vector<std::string> again;
+  EXPECT_EQ(ParseSettings(written, "s.ini", &again).keys.shot, KeyByName("Q"));
+}
+
+TEST(SettingsReader, PadButtonsByGuid) {
+  const struct {
+    const char* line;
+    bool ok;
+    int shot;
+  } cases[] = {
+      {"pad.030000005e0400008e02000010010000.shot = 2", true, 2},
+      {"pad.030000005E0400008E02000010010000.shot = Y", true, 3},  // any case, by name
+      {"pad.030000005e0400008e02000010010000.shot = leftshoulder", true, 9},
+      {"pad.030000005e0400008e02000010010000.shot = 21", false, 0},
+      {"pad.030000005e0400008e02000010010000.shot = 12", false, 0},  // the d-pad
+      {"pad.030000005e0400008e02000010010000.shot = fire", false, 0},
+      {"pad.0300.shot = 2", false, 0},                              // no GUID
+      {"pad.030000005e0400008e02000010010000.jump = 2", false, 0},  // no such action
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> problems;
+    const Settings s = ParseSettings(c.line, "s.ini", &problems);
+    EXPECT_EQ(problems.empty(), c.ok) << c.line << (problems.empty() ? "" : problems[0]);
+    if (c.ok) {
+      ASSERT_EQ(s.pads.size(), 1u) << c.line;
+      EXPECT_STREQ(s.pads[0].guid, kGuid);
+      EXPECT_EQ(s.pads[0].buttons.shot, c.shot) << c.line;
+      EXPECT_EQ(s.pads[0].buttons.sword, kDefaultPadBindings.sword) << "the rest keep SDL's";
+    }
+  }
+}
+
+TEST_F(SettingsFile, SavingKeepsTheFileAndWritesAtomically) {
+  const std::filesystem::path file = dir_.Path() / "conf" / "settings.ini";
+  std::filesystem::create_directories(file.parent_path());
+  {
+    std::ofstream out(file, std::ios::binary);
+    out << kHandEdited;
+  }
+  std::vector<std::string> problems;
+  Settings settings = ParseSettings(kHandEdited, file.string(), &problems);
+  settings.effectVolume = 20;
+  ASSERT_EQ(SaveSettingsFile(file.string(), settings), "");
+  std::ifstream in(file, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  EXPECT_EQ(text.str().rfind("# my own notes\n\nshot = Z   # fire!\r\n", 0), 0u);
+  EXPECT_NE(text.str().find("colour_scheme = dark\n"), std::string::npos);
+  EXPECT_NE(text.str().find("effect_volume = 20\n"), std::string::npos);
+  // Nothing is left beside it: the temporary file became the file.
+  int entries = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(file.parent_path())) {
+    (void)entry;
+    ++entries;
+  }
+  EXPECT_EQ(entries, 1);
+
+  // A missing file is written whole, with its comments, and reads back.
+  const std::filesystem::path fresh = dir_.Path() / "fresh" / "settings.ini";
+  ASSERT_EQ(SaveSettingsFile(fresh.string(), settings), "");
+  std::ifstream freshIn(fresh);
+  std::ostringstream freshText;
+  freshText << freshIn.rdbuf();
+  EXPECT_EQ(freshText.str().rfind("# Korvane settings", 0), 0u);
+  std::vector<std::string> none;
+  EXPECT_TRUE(SameSettings(ParseSettings(freshText.str(), "f", &none), settings));
+  EXPECT_TRUE(none.empty());
+
+  // A folder that cannot take the file is named.
+  std::filesystem::permissions(
+      file.parent_path(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+  if (::geteuid() != 0) {
+    const std::string problem = SaveSettingsFile(file.string(), settings);
+    EXPECT_NE(problem.find(file.string()), std::string::npos) << problem;
+  }
+  std::filesystem::permissions(file.parent_path(), std::filesystem::perms::owner_all);
 }
 
 }  // namespace

@@ -164,6 +164,9 @@ int main(int argc, char** argv) {
     ShutDown(app);
     return 1;
   }
+  // The options screen starts from these and saves into the same file.
+  *app->settings = settings;
+  app->settingsPath = SettingsPath();
   // A replay watched is no run of the player's: nothing is sent then.
   if (settings.online && replayPath.empty()) {
     OpenOnlinePlay(app, OnlineConfigFor(settings.server, settings.name));

@@ -8,8 +8,11 @@
 #include <thread>
 #include <vector>
 
+#include "app/boards_play.h"
 #include "app/online_play.h"
+#include "app/options_play.h"
 #include "app/replay.h"
+#include "app/settings.h"
 #include "assets/image_bank.h"
 #include "assets/image_catalogue.h"
 #include "assets/sound_bank.h"
@@ -24,6 +27,8 @@
 #include "platform/sound.h"
 #include "platform/window.h"
 #include "play/play_step.h"
+#include "view/boards_scene.h"
+#include "view/options_screen.h"
 #include "view/pause_overlay.h"
 #include "view/result_scene.h"
 #include "view/title_scene.h"
@@ -53,7 +58,12 @@ void TimedStep(App* app, Update update, Draw draw) {
 
 void TitleStep(App* app) {
   TimedStep(
-      app, [&] { UpdateTitle(app->title); }, [&] { DrawTitle(app->title); });
+      app, [&] { UpdateTitle(app->title); },
+      [&] {
+        DrawTitle(app->title);
+        const int overlay = TitleOverlayOpacity(app->title);
+        DrawTitleKeyHint(overlay >= 255 ? 0 : 255 - (overlay < 0 ? 0 : overlay));
+      });
   if (app->transitionLatch) {
     return;
   }
@@ -66,6 +76,8 @@ void TitleStep(App* app) {
     app->scene = SceneId::Play;
   } else if (TitleChoice(app->title) == 2) {
     app->quitRequested = true;
+  } else if (TitleAsksForBoards(*app)) {
+    OpenBoardsScreen(app);
   }
   app->transitionLatch = true;
 }
@@ -305,11 +317,16 @@ App* StartUp(StartUpMode mode) {
   app->world = worldBuild.Finish();
   app->result = new ResultScene{};
   ConstructResult(app->result);
+  app->boards = new BoardsScene{};
   app->paused = false;
   app->windowActive = IsWindowActive() != 0;
   app->replay = new ReplayState{};
   app->replay->recordRuns = game;
   ReplayGuardDisplayLoss(app);
+  app->settings = new Settings{};
+  app->options = new OptionsScreen{};
+  app->optionsOpen = false;
+  app->optionsKeyDown = false;
 
   app->strictPictures = game;
   TheImageBank = CreateImageBank();
@@ -351,13 +368,48 @@ bool RunFrame(App* app) {
   InputReading input;
   ReadInput(&input);
   CountPauseKey(input);
+  OptionsInput optionsInput;
+  ReadOptionsInput(input, &optionsInput);
+  const bool optionsKey = OptionsKeyPressed(app, input);
+  if (app->optionsOpen) {
+    // Over the title the counters keep counting, so a key held while the
+    // screen closes decides nothing there; over a pause they stand still
+    // with the World.
+    const bool fromPause = app->options->fromPause;
+    if (!fromPause) {
+      ApplyInput(input);
+    }
+    const bool escape = fromPause ? input.keys[kKeyEscape] != 0 : keyHeld[kKeyEscape] == 1;
+    if (escape && !OptionsTakesEveryKey(app->options)) {
+      return false;
+    }
+    if (!fromPause && !LoadPicturesBehind(app)) {
+      return false;
+    }
+    OptionsFrame(app, optionsInput);
+    if (!fromPause) {
+      OnlineAfterFrame(app);
+    }
+    app->lastUpdateSeconds = 0.0;
+    app->lastDrawSeconds = 0.0;
+    if (PumpMessages() != 0) {
+      return false;
+    }
+    app->running = true;
+    return true;
+  }
   if (PauseStep(app)) {
     // Escape was up in the last played frame, or the loop would have ended:
     // down now, it has just gone down.
-    if (input.keys[kKeyEscape] != 0) {
+    if (input.keys[kKeyEscape] != 0 && !LeaveWatchedReplay(app)) {
       return false;
     }
-    DrawPausedFrame(app);
+    if (optionsKey) {
+      OpenOptionsScreen(app, optionsInput, true);
+      OptionsFrame(app, optionsInput);
+    } else {
+      DrawPausedFrame(app);
+    }
     if (PumpMessages() != 0) {
       return false;
     }
@@ -365,13 +417,26 @@ bool RunFrame(App* app) {
     return true;
   }
   ApplyInput(input);
-  if (keyHeld[kKeyEscape] == 1) {
+  const bool escapeTaken = BoardsBeforeStep(app);
+  if (keyHeld[kKeyEscape] == 1 && !escapeTaken) {
     return false;
   }
   ReleaseTransitionLatch(&app->transitionLatch);
 
   if (!LoadPicturesBehind(app)) {
     return false;
+  }
+  // The options open from the title at rest, not once a choice is fading
+  // out; the title itself stands still while they are open.
+  if (app->scene == SceneId::Title && optionsKey && app->title->chosenItem == -1 &&
+      !app->transitionLatch) {
+    OpenOptionsScreen(app, optionsInput, false);
+    OptionsFrame(app, optionsInput);
+    if (PumpMessages() != 0) {
+      return false;
+    }
+    app->running = true;
+    return true;
   }
   const SceneId sceneBefore = app->scene;
   switch (app->scene) {
@@ -384,8 +449,12 @@ bool RunFrame(App* app) {
     case SceneId::Result:
       ResultStep(app);
       break;
+    case SceneId::Boards:
+      BoardsStep(app);
+      break;
   }
   ReplayAfterStep(app, sceneBefore);
+  BoardsAfterFrame(app);
   OnlineAfterFrame(app);
 
   StepFrameClock();
@@ -416,8 +485,11 @@ void ShutDown(App* app) {
   if (app->world != nullptr) {
     DestroyWorld(app->world);
   }
+  delete app->boards;
   delete app->result;
   delete app->title;
   delete app->replay;
+  delete app->options;
+  delete app->settings;
   delete app;
 }

@@ -5,15 +5,20 @@
 // a time, so a scripted run is the game itself.
 #pragma once
 
+#include <string>
+
 #include "play/play_step.h"
 
 struct TitleScene;
+struct OptionsScreen;
+struct Settings;
 struct World;
 struct ResultScene;
 struct ReplayState;
 struct OnlineClient;
+struct BoardsScene;
 
-enum class SceneId : int { Title = 0, Play = 1, Result = 3 };
+enum class SceneId : int { Title = 0, Play = 1, Result = 3, Boards = 5 };
 
 struct App {
   SceneId scene;
@@ -59,6 +64,18 @@ struct App {
   OnlineClient* online;
   int onlineTicket;
   int runsSavedSeen;
+  // The settings in force (the defaults unless the game binary hands in the
+  // player's) and where the options screen saves them: "" saves nothing, as
+  // the tests and tools run on the defaults.
+  Settings* settings;
+  std::string settingsPath;
+  // The options screen (app/options_play.h): run instead of the scene while
+  // open, over the title or over a paused stage.
+  OptionsScreen* options;
+  bool optionsOpen;
+  bool optionsKeyDown;  // Tab or the pad's Back was down in the last frame
+  // The scoreboard's boards, opened from the title (app/boards_play.h).
+  BoardsScene* boards;
 };
 
 // How much start-up insists on. The game needs a window it can be seen in and

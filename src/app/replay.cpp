@@ -117,7 +117,7 @@ void RecordFrame(App* app, SceneId before) {
 void PlayFrame(App* app) {
   if (AdvancePlayback(app->replay, *app->world, ExitOf(*app))) {
     app->replay->runEndedThisFrame = true;
-    app->quitRequested = true;
+    app->quitRequested = !app->replay->fromBoards;
   }
 }
 
@@ -140,7 +140,9 @@ void ReplayAfterStep(App* app, SceneId before) {
     return;
   }
   if (st->playing) {
-    if (!st->finished) {
+    // A replay begun in this frame's scene step (one chosen on the boards
+    // screen) moves on from the next frame, its first.
+    if (!st->finished && before == SceneId::Play) {
       PlayFrame(app);
     }
     return;
@@ -158,10 +160,11 @@ void ReplayRunBegan(App* app) {
     return;
   }
   // The first run keeps the seed the session began with (a seeded headless
-  // run plays as it always did); later ones draw theirs from the generator,
-  // which the runs before have moved on.
+  // run plays as it always did); later ones, and any after a replay watched
+  // from the boards (whose seed the generator took), draw theirs from the
+  // generator, which the runs before have moved on.
   unsigned seed = SharedRandomSeed();
-  if (st->runsBegun > 0) {
+  if (st->runsBegun > 0 || st->replaysWatched > 0) {
     seed = (static_cast<unsigned>(SharedRandom()) << 16) ^ static_cast<unsigned>(SharedRandom());
   }
   st->runsBegun += 1;

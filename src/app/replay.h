@@ -44,6 +44,12 @@ struct ReplayState : Playback {
 
   // A replay plays instead of the player.
   bool playing = false;
+  // It was chosen on the boards screen: when it ends the game goes back
+  // there instead of ending (app/boards_play.h).
+  bool fromBoards = false;
+  // Replays watched from the boards: a run begun after one draws a fresh
+  // seed, never the watched run's.
+  int replaysWatched = 0;
 
   // The run being recorded or played ended in the frame just run.
   bool runEndedThisFrame = false;

@@ -142,8 +142,70 @@ std::string ScaleText(int scale) {
   return scale == 0 ? std::string("auto") : std::to_string(scale);
 }
 
+// The joypad button settings: "pad.<GUID>.<action>".
+struct PadSetting {
+  const char* action;
+  int PadBindings::*field;
+};
+constexpr PadSetting kPadSettings[] = {
+    {"shot", &PadBindings::shot},
+    {"sword", &PadBindings::sword},
+    {"pause", &PadBindings::pause},
+};
+constexpr std::string_view kPadPrefix = "pad.";
+constexpr std::size_t kGuidLength = 32;
+
+bool IsGuid(std::string_view text) {
+  if (text.size() != kGuidLength) {
+    return false;
+  }
+  for (const char c : text) {
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'))) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// Splits "pad.<GUID>.<action>" into the GUID and the action's field; false
+// for any other name.
+bool SplitPadName(const std::string& name, std::string* guid, int PadBindings::** field) {
+  if (name.rfind(kPadPrefix, 0) != 0) {
+    return false;
+  }
+  const std::size_t dot = name.find('.', kPadPrefix.size());
+  if (dot == std::string::npos) {
+    return false;
+  }
+  *guid = name.substr(kPadPrefix.size(), dot - kPadPrefix.size());
+  const std::string action = name.substr(dot + 1);
+  for (const PadSetting& setting : kPadSettings) {
+    if (action == setting.action && IsGuid(*guid)) {
+      *field = setting.field;
+      return true;
+    }
+  }
+  return false;
+}
+
+const PadProfile* FindPadProfile(const Settings& settings, const std::string& guid) {
+  for (const PadProfile& profile : settings.pads) {
+    if (Lower(profile.guid) == Lower(guid)) {
+      return &profile;
+    }
+  }
+  return nullptr;
+}
+
 // What a setting holds now, as the file would write it.
 std::string ValueText(const Settings& settings, const std::string& name) {
+  std::string guid;
+  int PadBindings::*padField = nullptr;
+  if (SplitPadName(name, &guid, &padField)) {
+    const PadProfile* profile = FindPadProfile(settings, guid);
+    return std::to_string(profile != nullptr ? profile->buttons.*padField
+                                             : kDefaultPadBindings.*padField);
+  }
   for (const KeySetting& key : kKeySettings) {
     if (name == key.name) {
       return KeyName(settings.keys.*key.field);
@@ -270,8 +332,52 @@ SetResult SetValue(Settings* settings, const std::string& name, std::string_view
     settings->name = std::string(value);
     return SetResult::Set;
   }
+  std::string guid;
+  int PadBindings::*padField = nullptr;
+  if (SplitPadName(name, &guid, &padField)) {
+    int button = -1;
+    for (int b = 0; b < kPadButtonCount; ++b) {
+      if (Lower(PadButtonName(b)) == Lower(value)) {
+        button = b;
+      }
+    }
+    if (button < 0 && !ReadWholeNumber(value, 0, kPadButtonCount - 1, &button)) {
+      *reason = Join({Quote(value), " is no joypad button (0 to ",
+                      std::to_string(kPadButtonCount - 1), ", SDL's numbering, or its name)"});
+      return SetResult::BadValue;
+    }
+    if (button >= kPadButtonDpadUp && button <= kPadButtonDpadRight) {
+      *reason = Join({"the d-pad moves the ship, so ", PadButtonName(button), " cannot be bound"});
+      return SetResult::BadValue;
+    }
+    PadProfile* profile = PadProfileFor(settings, guid.c_str());
+    if (profile == nullptr) {
+      *reason = Join({"too many joypads; the line is ignored"});
+      return SetResult::BadValue;
+    }
+    profile->buttons.*padField = button;
+    return SetResult::Set;
+  }
   *reason = Join({"unknown setting ", Quote(name), "; the line is ignored"});
   return SetResult::UnknownName;
+}
+
+// Every setting name the game writes for `settings`, in the file's order.
+std::vector<std::string> OwnedNames(const Settings& settings) {
+  std::vector<std::string> names;
+  for (const KeySetting& key : kKeySettings) {
+    names.emplace_back(key.name);
+  }
+  for (const char* name : {"music_volume", "effect_volume", "window_scale", "fullscreen", "vsync",
+                           "late_input", "renderer", "online", "server", "name"}) {
+    names.emplace_back(name);
+  }
+  for (const PadProfile& profile : settings.pads) {
+    for (const PadSetting& pad : kPadSettings) {
+      names.push_back(Join({kPadPrefix, Lower(profile.guid), ".", pad.action}));
+    }
+  }
+  return names;
 }
 
 // Two actions on one key both act when it is pressed: legal, but rarely
@@ -426,6 +532,131 @@ std::string FormatSettings(const Settings& settings) {
   return text;
 }
 
+PadProfile* PadProfileFor(Settings* settings, const char* guid) {
+  if (guid == nullptr || !IsGuid(guid)) {
+    return nullptr;
+  }
+  for (PadProfile& profile : settings->pads) {
+    if (Lower(profile.guid) == Lower(guid)) {
+      return &profile;
+    }
+  }
+  if (settings->pads.size() >= static_cast<std::size_t>(kPadProfileCapacity)) {
+    return nullptr;
+  }
+  PadProfile profile{};
+  std::snprintf(profile.guid, sizeof profile.guid, "%s", Lower(guid).c_str());
+  profile.buttons = kDefaultPadBindings;
+  settings->pads.push_back(profile);
+  return &settings->pads.back();
+}
+
+std::string UpdateSettingsText(const std::string& text, const Settings& settings) {
+  const std::vector<std::string> owned = OwnedNames(settings);
+  std::vector<bool> written(owned.size(), false);
+  std::string out;
+  out.reserve(text.size() + 256);
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    end = end == std::string::npos ? text.size() : end + 1;
+    const std::string_view line(text.data() + start, end - start);
+    start = end;
+    // The value lies between the "=" and the comment (or the line's end),
+    // less the spaces round it; everything else of the line stays.
+    const std::size_t hash = line.find('#');
+    const std::size_t body = hash == std::string_view::npos ? line.size() : hash;
+    const std::size_t equals = line.substr(0, body).find('=');
+    std::size_t index = owned.size();
+    if (equals != std::string_view::npos && Trim(line.substr(0, body)).front() != ';') {
+      const std::string name = Lower(Trim(line.substr(0, equals)));
+      for (std::size_t i = 0; i < owned.size(); ++i) {
+        if (owned[i] == name && !written[i]) {
+          index = i;
+        }
+      }
+    }
+    if (index == owned.size()) {
+      out += line;
+      continue;
+    }
+    written[index] = true;
+    std::size_t valueStart = equals + 1;
+    while (valueStart < body && (line[valueStart] == ' ' || line[valueStart] == '\t')) {
+      ++valueStart;
+    }
+    std::size_t valueEnd = body;
+    while (valueEnd > valueStart && (line[valueEnd - 1] == ' ' || line[valueEnd - 1] == '\t' ||
+                                     line[valueEnd - 1] == '\r' || line[valueEnd - 1] == '\n')) {
+      --valueEnd;
+    }
+    const bool wasEmpty = valueStart == valueEnd;
+    out += line.substr(0, valueStart);
+    if (wasEmpty && valueStart == equals + 1) {
+      out += ' ';
+    }
+    out += ValueText(settings, owned[index]);
+    if (wasEmpty && valueEnd < line.size() && line[valueEnd] == '#') {
+      out += ' ';
+    }
+    out += line.substr(valueEnd);
+  }
+  bool padCommentWritten = false;
+  for (std::size_t i = 0; i < owned.size(); ++i) {
+    if (written[i]) {
+      continue;
+    }
+    if (!out.empty() && out.back() != '\n') {
+      out += '\n';
+    }
+    std::string guid;
+    int PadBindings::*padField = nullptr;
+    if (SplitPadName(owned[i], &guid, &padField)) {
+      if (!padCommentWritten) {
+        out +=
+            "\n# Joypad buttons by pad (SDL's GUID) in SDL's numbering: 0 A, 1 B, 2 X, 3 Y,\n"
+            "# 4 Back, 6 Start, 7/8 sticks, 9/10 shoulders.\n";
+        padCommentWritten = true;
+      }
+      const std::string value = ValueText(settings, owned[i]);
+      out += Join({owned[i], " = ", value, "  # ", PadButtonName(std::atoi(value.c_str())), "\n"});
+      continue;
+    }
+    out += Join({owned[i], " = ", ValueText(settings, owned[i]), "\n"});
+  }
+  return out;
+}
+
+std::string SaveSettingsFile(const std::string& path, const Settings& settings) {
+  std::error_code error;
+  std::string text;
+  if (std::filesystem::exists(path, error)) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream old;
+    old << in.rdbuf();
+    if (!in) {
+      return Join({"cannot read ", path, ": ", std::strerror(errno), "; nothing was saved"});
+    }
+    text = UpdateSettingsText(old.str(), settings);
+  } else {
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), error);
+    text = UpdateSettingsText(FormatSettings(settings), settings);
+  }
+  const int failure = WriteFileAtomically(path, text);
+  if (failure != 0) {
+    return Join({"cannot write ", path, ": ", std::strerror(failure)});
+  }
+  return "";
+}
+
+std::string SaveUserSettings(const Settings& settings) {
+  const std::string path = SettingsPath();
+  if (path.empty()) {
+    return Join({HomeProblem(std::getenv("HOME")), ", so there is no settings file to save"});
+  }
+  return SaveSettingsFile(path, settings);
+}
+
 std::string SettingsPath() {
   const char* xdg = std::getenv("XDG_CONFIG_HOME");
   std::filesystem::path folder;
@@ -492,4 +723,5 @@ void ApplySettings(const Settings& settings) {
   options.renderer = settings.renderer;
   SetPlatformOptions(options);
   SetSoundVolumes(settings.musicVolume, settings.effectVolume);
+  SetPadProfiles(settings.pads.data(), static_cast<int>(settings.pads.size()));
 }

@@ -24,7 +24,14 @@ struct Settings {
   bool online = false;  // submit runs to `server` and read its boards
   std::string server = "http://127.0.0.1:8080";
   std::string name = "Player";  // the name on the boards, 1 to 16 characters
+  // Joypad buttons per pad, by SDL GUID ("pad.<GUID>.shot = 2"); a pad not
+  // listed keeps SDL's mapping (A, X, Start).
+  std::vector<PadProfile> pads;
 };
+
+// The profile of `guid` in `settings`, made with the defaults when missing
+// (nullptr for a GUID that is not 32 hex digits).
+PadProfile* PadProfileFor(Settings* settings, const char* guid);
 
 // Reads a settings text. Every line it cannot use (no "=", an unknown
 // setting, a bad value, a setting given twice) adds one message
@@ -43,6 +50,14 @@ std::vector<std::string> SettingsReport(const std::vector<std::string>& problems
 // setting; ParseSettings reads it back to the same values.
 std::string FormatSettings(const Settings& settings);
 
+// `text` (a settings file as it stands) with every setting the game owns set
+// to its value in `settings`: a line that sets it gets the new value in place
+// of the old, keeping its name's spelling, spacing and comment; a setting the
+// file lacks is added at the end. Comments, blank lines, unknown settings,
+// bad lines and the order of lines stay as they are. ParseSettings of the
+// result gives `settings` back (unknown lines still reported).
+std::string UpdateSettingsText(const std::string& text, const Settings& settings);
+
 // $XDG_CONFIG_HOME/korvane/settings.ini, or ~/.config/korvane/settings.ini
 // when XDG_CONFIG_HOME is unset, empty or not absolute; "" when neither it
 // nor HOME says where (HOME unset, relative, or a folder that does not
@@ -53,6 +68,12 @@ std::string SettingsPath();
 // there is none. Every problem (a bad line, a file that cannot be read or
 // written) is named on stderr, and the defaults stand in for what it spoils.
 Settings LoadUserSettings();
+
+// Writes `settings` into the player's settings file with
+// UpdateSettingsText, atomically; a missing file is written whole with
+// FormatSettings. Returns "" or what went wrong, naming the file.
+std::string SaveUserSettings(const Settings& settings);
+std::string SaveSettingsFile(const std::string& path, const Settings& settings);
 
 // Hands the settings to the input snapshot and the platform; before
 // PlatformInit, for the window fields to take effect.

@@ -28,9 +28,10 @@ bool StartsWith(const char* text, const char* prefix) {
 }
 
 // The pictures the title scene draws: its own, the sky and the first stage's
-// clouds behind it, and the black of its fades.
+// clouds behind it, the black of its fades and the lettering of its key hint.
 bool ShownOnTitle(const char* path) {
   return StartsWith(path, "image/title/") || std::strcmp(path, "image/etc/sky.dat") == 0 ||
+         std::strcmp(path, "image/font/body.dat") == 0 ||
          std::strcmp(path, "image/etc/cloud.dat") == 0 ||
          std::strcmp(path, "image/etc/cloud2.dat") == 0 ||
          std::strcmp(path, "image/etc/black.dat") == 0;

@@ -197,6 +197,29 @@ const PictureEntry kPictureCatalogue[kPictureCount] = {
     {"image/gameclear/result2.dat", false, 1, 1, 1, 0, 0, 0},
     {"image/gameclear/result2_m.dat", false, 1, 1, 1, 0, 0, 0},
     {"image/gameclear/result3.dat", false, 1, 1, 1, 0, 0, 0},
+    // Lettering for the screens made of words (pause, options, boards): cut
+    // like the digit sheets, one cell per character.
+    {"image/font/body.dat", true, 95, 19, 5, 30, 32, 0},
+    {"image/font/body_gold.dat", true, 95, 19, 5, 30, 32, 0},
+    {"image/font/body_red.dat", true, 95, 19, 5, 30, 32, 0},
+    {"image/font/caption.dat", true, 95, 19, 5, 58, 60, 0},
+};
+
+// Advances measured from DejaVu Sans Bold at 17 px and DejaVu Serif Bold at
+// 30 px, rounded to whole pixels so text lands on the pixel grid.
+const LetteringFace kLetteringFaces[kLetteringFaceCount] = {
+    {30, 32, 5, 16, 21, 17.0, {6,  8,  9,  14, 12, 17, 15, 5,  8,  8,  9,  14, 6,  7,  6,  6,
+                               12, 12, 12, 12, 12, 12, 12, 12, 12, 12, 7,  7,  14, 14, 14, 10,
+                               17, 13, 13, 12, 14, 12, 12, 14, 14, 6,  6,  13, 11, 17, 14, 14,
+                               12, 14, 13, 12, 12, 14, 13, 19, 13, 12, 12, 8,  6,  8,  14, 9,
+                               9,  11, 12, 10, 12, 12, 7,  12, 12, 6,  6,  11, 6,  18, 12, 12,
+                               12, 12, 8,  10, 8,  12, 11, 16, 11, 11, 10, 12, 6,  12, 14}},
+    {58, 60, 11, 29, 37, 30.0, {10, 13, 16, 25, 21, 29, 27, 9,  14, 14, 16, 25, 10, 12, 10, 11,
+                                21, 21, 21, 21, 21, 21, 21, 21, 21, 21, 11, 11, 25, 25, 25, 18,
+                                30, 23, 25, 24, 26, 23, 21, 26, 28, 14, 14, 26, 21, 33, 27, 26,
+                                23, 26, 25, 22, 22, 26, 23, 34, 23, 21, 22, 14, 11, 14, 25, 15,
+                                15, 19, 21, 18, 21, 19, 13, 21, 22, 11, 11, 21, 11, 32, 22, 20,
+                                21, 21, 16, 17, 14, 22, 17, 26, 18, 17, 17, 19, 11, 19, 25}},
 };
 
 int FindPicture(const char* path) {

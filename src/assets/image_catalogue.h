@@ -3,8 +3,8 @@
 // so the files made and the files loaded can never disagree.
 #pragma once
 
-constexpr int kPictureCount = 142;
-constexpr int kPictureCellTotal = 497;
+constexpr int kPictureCount = 146;
+constexpr int kPictureCellTotal = 877;
 
 // One name per picture, in catalogue order.
 enum class Pic : int {
@@ -150,6 +150,10 @@ enum class Pic : int {
   GameclearResult2,         // "image/gameclear/result2.dat"
   GameclearResult2M,        // "image/gameclear/result2_m.dat"
   GameclearResult3,         // "image/gameclear/result3.dat"
+  FontBody,                 // "image/font/body.dat"
+  FontBodyGold,             // "image/font/body_gold.dat"
+  FontBodyRed,              // "image/font/body_red.dat"
+  FontCaption,              // "image/font/caption.dat"
 };
 
 struct PictureEntry {
@@ -171,3 +175,26 @@ inline const PictureEntry& PictureInfo(Pic pic) {
 
 // The catalogue index of an asset path, or -1 when it names no picture.
 int FindPicture(const char* path);
+
+// The lettering sheets: one cell per printable ASCII character, space (32)
+// to '~' (126), in code order. Each cell holds its glyph with the pen at
+// (padding, padding + ascent), so the outline and glow that reach past the
+// glyph stay inside the cell; the advance table gives how far the pen moves.
+// The asset generator draws each glyph centred on its advance, so the words
+// the game lays out with this table look as the generator meant them.
+constexpr int kLetteringFirstChar = 32;
+constexpr int kLetteringGlyphs = 95;
+
+struct LetteringFace {
+  int cellWidth;
+  int cellHeight;
+  int padding;     // cell edge to the pen's box, on every side
+  int ascent;      // pen box top to the baseline
+  int lineHeight;  // pen box height: ascent and descent
+  double fontSize;
+  unsigned char advance[kLetteringGlyphs];
+};
+
+// Body (the sans of the menus) and caption (the display serif of headings).
+constexpr int kLetteringFaceCount = 2;
+extern const LetteringFace kLetteringFaces[kLetteringFaceCount];

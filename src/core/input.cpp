@@ -11,6 +11,9 @@ const KeyBindings kDefaultKeyBindings = {kKeyLeft, kKeyUp, kKeyRight, kKeyDown,
                                          kKeyZ,    kKeyX,  kKeyP};
 KeyBindings keyBindings = kDefaultKeyBindings;
 int pauseHeld = 0;
+PadMenuButtons padMenuHeld = {};
+const PadBindings kDefaultPadBindings = {kPadButtonA, kPadButtonX, kPadButtonStart};
+PadBindings padBindings = kDefaultPadBindings;
 
 const int kGameKeyCodes[kGameKeyCount] = {kKeyLeft, kKeyUp, kKeyRight, kKeyDown,
                                           kKeyZ,    kKeyX,  kKeyEnter};
@@ -25,10 +28,46 @@ int seenPadChanges = 0;
 
 const GameKeyStates* overridden = nullptr;
 
+PadProfile padProfiles[kPadProfileCapacity];
+int padProfileCount = 0;
+char padInUse[33] = "";
+
+// The bindings for the pad in use: its own, else the defaults.
+void ChoosePadBindings() {
+  padBindings = kDefaultPadBindings;
+  if (padPresent != 1 || GetPadGuid(1, padInUse) != 0) {
+    padInUse[0] = '\0';
+    return;
+  }
+  for (int i = 0; i < padProfileCount; ++i) {
+    if (std::strcmp(padProfiles[i].guid, padInUse) == 0) {
+      padBindings = padProfiles[i].buttons;
+    }
+  }
+}
+
+bool ButtonDown(unsigned buttons, int button) {
+  return button >= 0 && button < kPadButtonCount && (buttons & (1u << button)) != 0;
+}
+
+// The first pad's directions with its bound shot and sword buttons as the
+// pad bits the snapshot reads.
+int BoundPadMask() {
+  const unsigned buttons = GetPadButtons(1);
+  int mask = GetPadInput(1) & (kPadUp | kPadDown | kPadLeft | kPadRight);
+  if (ButtonDown(buttons, padBindings.shot)) {
+    mask |= kPadButton1;
+  }
+  if (ButtonDown(buttons, padBindings.sword)) {
+    mask |= kPadButton3;
+  }
+  return mask;
+}
+
 // The first pad's bit mask, or the replay's in its place.
 int PadInput() {
   if (overridden == nullptr) {
-    return GetPadInput(1);
+    return BoundPadMask();
   }
   int mask = 0;
   for (int k = 0; k < kGameKeyCount - 1; ++k) {
@@ -100,6 +139,7 @@ void ReadInput(InputReading* reading) {
   std::memset(raw, 0, sizeof raw);
   GetKeyStates(raw);
   std::memcpy(reading->keys, raw, sizeof raw);
+  std::memcpy(reading->rawKeys, raw, sizeof raw);
   // Each game key reads its bound key as it was before any rebinding moved
   // it, so two game keys may swap their keys.
   const int gameKeys[6] = {kKeyLeft, kKeyUp, kKeyRight, kKeyDown, kKeyZ, kKeyX};
@@ -121,15 +161,23 @@ void ReadInput(InputReading* reading) {
   if (JoypadChangeCount() != seenPadChanges) {
     seenPadChanges = JoypadChangeCount();
     padPresent = GetJoypadCount() == 1 ? 1 : 0;
+    ChoosePadBindings();
+  } else if ((padPresent == 1) != (padInUse[0] != '\0')) {
+    // Start-up decides padPresent without a change to notice.
+    ChoosePadBindings();
   }
   std::memset(reading->padQueries, 0, sizeof reading->padQueries);
+  // The buttons are read from the pad itself whenever one is connected,
+  // also while a replay says whether a pad was in use: its B or Back still
+  // leaves a replay watched from the boards.
+  reading->padButtons = GetJoypadCount() == 1 ? GetPadButtons(1) : 0;
   if (padPresent == 1) {
     // One query per key, in the order the pad pass uses them, as the pad may
     // change between them.
     for (int& query : reading->padQueries) {
       query = PadInput();
     }
-    if ((GetPadInput(1) & kPadStart) != 0) {
+    if (ButtonDown(reading->padButtons, padBindings.pause)) {
       reading->pauseDown = true;
     }
   }
@@ -156,6 +204,14 @@ void ApplyInput(const InputReading& reading) {
     DriveCounter(&keyHeld[kKeyX], (pad[4] & kPadButton3) != 0);
     DriveCounter(&keyHeld[kKeyZ], (pad[5] & kPadButton1) != 0);
   }
+  // A button the player bound to shot, sword or pause does that alone.
+  const auto menuButton = [&reading](int button) {
+    return ButtonDown(reading.padButtons, button) && button != padBindings.shot &&
+           button != padBindings.sword && button != padBindings.pause;
+  };
+  DriveCounter(&padMenuHeld.east, menuButton(kPadButtonB));
+  DriveCounter(&padMenuHeld.north, menuButton(kPadButtonY));
+  DriveCounter(&padMenuHeld.back, menuButton(kPadButtonBack));
 
   PadState.left = keyHeld[kKeyLeft];
   PadState.up = keyHeld[kKeyUp];
@@ -187,8 +243,49 @@ void ResetInputState() {
   PadState = {};
   padPresent = 0;
   pauseHeld = 0;
+  padMenuHeld = {};
   keyBindings = kDefaultKeyBindings;
+  padBindings = kDefaultPadBindings;
+  padProfileCount = 0;
+  padInUse[0] = '\0';
   seenPadChanges = JoypadChangeCount();
+}
+
+void SetPadProfiles(const PadProfile* profiles, int count) {
+  padProfileCount = 0;
+  for (int i = 0; i < count && padProfileCount < kPadProfileCapacity; ++i) {
+    padProfiles[padProfileCount++] = profiles[i];
+  }
+  ChoosePadBindings();
+}
+
+const char* PadInUseGuid() {
+  return padInUse;
+}
+
+const char* PadButtonName(int button) {
+  static const char* const kNames[kPadButtonCount] = {"A",
+                                                      "B",
+                                                      "X",
+                                                      "Y",
+                                                      "Back",
+                                                      "Guide",
+                                                      "Start",
+                                                      "LeftStick",
+                                                      "RightStick",
+                                                      "LeftShoulder",
+                                                      "RightShoulder",
+                                                      "DpadUp",
+                                                      "DpadDown",
+                                                      "DpadLeft",
+                                                      "DpadRight",
+                                                      "Misc",
+                                                      "Paddle1",
+                                                      "Paddle2",
+                                                      "Paddle3",
+                                                      "Paddle4",
+                                                      "Touchpad"};
+  return button >= 0 && button < kPadButtonCount ? kNames[button] : "?";
 }
 
 const char* KeyName(int scanCode) {

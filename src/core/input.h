@@ -38,10 +38,49 @@ struct KeyBindings {
 extern const KeyBindings kDefaultKeyBindings;
 extern KeyBindings keyBindings;
 
+// The joypad buttons, by SDL game-controller number (platform/input.h),
+// that act as shot, sword and pause. Kept per pad by its GUID: whenever the
+// pad in use changes, the bindings of its GUID apply, or the defaults (SDL's
+// mapping: A, X, Start) for a pad without its own.
+struct PadBindings {
+  int shot;
+  int sword;
+  int pause;
+};
+extern const PadBindings kDefaultPadBindings;
+// The bindings of the pad in use (the defaults while none is).
+extern PadBindings padBindings;
+struct PadProfile {
+  char guid[33];
+  PadBindings buttons;
+};
+constexpr int kPadProfileCapacity = 32;
+// The per-pad bindings the settings name; copied (at most
+// kPadProfileCapacity), and applied at once to the pad in use.
+void SetPadProfiles(const PadProfile* profiles, int count);
+// The GUID of the pad in use ("" when none is) and whether the profiles
+// name it.
+const char* PadInUseGuid();
+// The readable name of an SDL game-controller button ("A", "Back",
+// "LeftShoulder"), "?" for a number outside them.
+const char* PadButtonName(int button);
+
 // Frames the pause key (or, with a pad in use, its Start button) has been
 // held. Unlike keyHeld it advances on every frame, paused or not, so the key
 // that pauses can also resume.
 extern int pauseHeld;
+
+// Frames each of the pad's menu buttons has been held, for the front-end
+// screens: its east face button (B on an Xbox pad), its north face button
+// (Y) and Back, each unless it is bound to shot, sword or pause. 0 without
+// a pad. Stage play never reads them, so replays neither keep nor feed them:
+// a watched replay can still be left with them.
+struct PadMenuButtons {
+  int east;
+  int north;
+  int back;
+};
+extern PadMenuButtons padMenuHeld;
 
 // What the platform reports in one frame, before any counter moves: the
 // keyboard with the bindings applied, the six pad queries of the snapshot in
@@ -50,6 +89,11 @@ struct InputReading {
   char keys[256];
   int padQueries[6];
   bool pauseDown;
+  // The keyboard as it is, before the bindings move the game keys, and the
+  // pad's buttons by SDL number (0 without exactly one pad connected): for
+  // screens that ask for any key or button, such as the options.
+  char rawKeys[256];
+  unsigned padButtons;
 };
 
 // Reads the keyboard and pad once (taps since the last reading included, and

@@ -62,6 +62,9 @@ struct OnlineClient {
   std::atomic<bool> stopping{false};
   std::atomic<std::int64_t> playerId{0};
   std::atomic<int> outboxCount{0};
+  // `notBefore` as the frame thread may read it, for the screens to say how
+  // long the worker waits out a busy server.
+  std::atomic<Clock::rep> busyUntil{0};
 
   // Shared with the frame thread, under `mutex`.
   std::mutex mutex;
@@ -143,6 +146,7 @@ bool Busy(OnlineClient* c, const HttpAnswer& a, double* waitSeconds) {
   const int seconds = a.retryAfter >= 0 ? std::max(a.retryAfter, 1) : 30;
   *waitSeconds = seconds;
   c->notBefore = Clock::now() + Seconds(seconds);
+  c->busyUntil = c->notBefore.time_since_epoch().count();
   c->nextFlush = std::max(c->nextFlush, c->notBefore);
   Say(Trouble(*c, a) + "; trying again in " + std::to_string(seconds) + " s");
   return true;
@@ -403,10 +407,19 @@ void RunCheck(OnlineClient* c, Job job) {
   FollowCheck(c, std::move(job), pending);
 }
 
+// The fetch of `ticket` while the frame thread still wants it, else null.
+// Called under the lock.
+Fetch* WantedFetch(OnlineClient* c, int ticket) {
+  const auto it = c->fetches.find(ticket);
+  return it == c->fetches.end() ? nullptr : &it->second;
+}
+
 void FinishFetch(OnlineClient* c, int ticket, FetchState state, const std::string& error) {
   std::lock_guard<std::mutex> lock(c->mutex);
-  c->fetches[ticket].state = state;
-  c->fetches[ticket].error = error;
+  if (Fetch* f = WantedFetch(c, ticket)) {
+    f->state = state;
+    f->error = error;
+  }
 }
 
 void RunBoard(OnlineClient* c, const Job& job) {
@@ -433,8 +446,10 @@ void RunBoard(OnlineClient* c, const Job& job) {
     error = Trouble(*c, a);
   } else if (ParseBoard(a.body, &board, &error)) {
     std::lock_guard<std::mutex> lock(c->mutex);
-    c->fetches[job.ticket].board = std::move(board);
-    c->fetches[job.ticket].state = FetchState::Done;
+    if (Fetch* f = WantedFetch(c, job.ticket)) {
+      f->board = std::move(board);
+      f->state = FetchState::Done;
+    }
     return;
   }
   Say("reading the " + job.boardKind + " board: " + error);
@@ -452,8 +467,10 @@ void RunReplay(OnlineClient* c, const Job& job) {
     return;
   }
   std::lock_guard<std::mutex> lock(c->mutex);
-  c->fetches[job.ticket].bytes = a.body;
-  c->fetches[job.ticket].state = FetchState::Done;
+  if (Fetch* f = WantedFetch(c, job.ticket)) {
+    f->bytes = a.body;
+    f->state = FetchState::Done;
+  }
 }
 
 // Every outbox file not already on its way gets a Submit job.
@@ -676,6 +693,17 @@ int RequestReplay(OnlineClient* c, std::int64_t runId) {
 
 FetchState ReplayResult(OnlineClient* c, int ticket, std::string* bytes, std::string* error) {
   return TakeFetch(c, ticket, &Fetch::bytes, bytes, error);
+}
+
+void ForgetFetch(OnlineClient* c, int ticket) {
+  std::lock_guard<std::mutex> lock(c->mutex);
+  c->fetches.erase(ticket);
+}
+
+double OnlineBusySeconds(OnlineClient* c) {
+  const Clock::time_point until{Clock::duration(c->busyUntil.load())};
+  const double left = std::chrono::duration<double>(until - Clock::now()).count();
+  return left > 0.0 ? left : 0.0;
 }
 
 std::int64_t OnlinePlayerId(OnlineClient* c) {

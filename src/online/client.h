@@ -51,6 +51,12 @@ int RequestBoard(OnlineClient* client, const std::string& kind, const std::strin
 FetchState BoardResult(OnlineClient* client, int ticket, Board* board, std::string* error);
 int RequestReplay(OnlineClient* client, std::int64_t runId);
 FetchState ReplayResult(OnlineClient* client, int ticket, std::string* bytes, std::string* error);
+// The answer of a fetch is kept until this is called; a fetch still under
+// way is answered into nothing. A forgotten ticket reads as Failed.
+void ForgetFetch(OnlineClient* client, int ticket);
+// Seconds left before the worker asks the server anything again, after it
+// answered 429 or 503 (Retry-After); 0 when it is not waiting.
+double OnlineBusySeconds(OnlineClient* client);
 
 // The player's id on this server, 0 before registration.
 std::int64_t OnlinePlayerId(OnlineClient* client);

@@ -1,7 +1,10 @@
 // Keyboard and joypad on SDL2, in the DirectInput scan-code numbering.
 #include <SDL.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "platform/headless.h"
 #include "platform/input.h"
@@ -51,6 +54,35 @@ int injectedPadMask = 0;
 char tappedKeys[256];
 int tappedPadMask = 0;
 int padChanges = 0;
+unsigned injectedPadButtons = 0;
+unsigned tappedPadButtons = 0;
+std::string injectedPadGuid;
+// Typed text not yet taken; bounded, as a game that never asks for it must
+// not gather a keyboard's worth of memory.
+std::string typedText;
+constexpr std::size_t kTypedTextLimit = 256;
+
+static_assert(kPadButtonCount == SDL_CONTROLLER_BUTTON_MAX, "SDL's game-controller buttons");
+static_assert(kPadButtonBack == SDL_CONTROLLER_BUTTON_BACK &&
+                  kPadButtonStart == SDL_CONTROLLER_BUTTON_START &&
+                  kPadButtonDpadUp == SDL_CONTROLLER_BUTTON_DPAD_UP &&
+                  kPadButtonDpadRight == SDL_CONTROLLER_BUTTON_DPAD_RIGHT,
+              "the numbers a settings file stores are SDL's");
+
+// The buttons a headless pad mask stands for.
+unsigned ButtonsOfMask(int mask) {
+  unsigned buttons = 0;
+  if ((mask & kPadButton1) != 0) {
+    buttons |= 1u << kPadButtonA;
+  }
+  if ((mask & kPadButton3) != 0) {
+    buttons |= 1u << kPadButtonX;
+  }
+  if ((mask & kPadStart) != 0) {
+    buttons |= 1u << kPadButtonStart;
+  }
+  return buttons;
+}
 
 SDL_GameController* pad = nullptr;
 int padCount = 0;
@@ -146,6 +178,14 @@ void HandleInputEvent(const SDL_Event& event) {
     case SDL_CONTROLLERBUTTONDOWN:
       if (FromOpenPad(event.cbutton.which)) {
         tappedPadMask |= PadBitOf(event.cbutton.button);
+        if (event.cbutton.button < kPadButtonCount) {
+          tappedPadButtons |= 1u << event.cbutton.button;
+        }
+      }
+      break;
+    case SDL_TEXTINPUT:
+      if (typedText.size() + std::strlen(event.text.text) <= kTypedTextLimit) {
+        typedText += event.text.text;
       }
       break;
     case SDL_CONTROLLERAXISMOTION:
@@ -161,6 +201,7 @@ void HandleInputEvent(const SDL_Event& event) {
         SDL_GameControllerClose(pad);
         pad = nullptr;
         tappedPadMask = 0;
+        tappedPadButtons = 0;
       }
       OpenPads();
       padChanges += 1;
@@ -238,9 +279,62 @@ int GetPadInput(int padNumber) {
   return mask | tappedPadMask;
 }
 
+unsigned GetPadButtons(int padNumber) {
+  if (padNumber != 1) {
+    return 0;
+  }
+  if (GetCore().headless) {
+    return injectedPadButtons | tappedPadButtons | ButtonsOfMask(injectedPadMask | tappedPadMask);
+  }
+  if (pad == nullptr) {
+    return 0;
+  }
+  unsigned buttons = 0;
+  for (int b = 0; b < kPadButtonCount; ++b) {
+    if (SDL_GameControllerGetButton(pad, static_cast<SDL_GameControllerButton>(b)) != 0) {
+      buttons |= 1u << b;
+    }
+  }
+  return buttons | tappedPadButtons;
+}
+
+int GetPadGuid(int padNumber, char guid[33]) {
+  guid[0] = '\0';
+  if (padNumber != 1) {
+    return -1;
+  }
+  if (GetCore().headless) {
+    if (injectedPadCount == 0) {
+      return -1;
+    }
+    const std::string& id =
+        injectedPadGuid.empty() ? std::string("0300000000000000000000000000a000") : injectedPadGuid;
+    std::snprintf(guid, 33, "%s", id.c_str());
+    return 0;
+  }
+  if (pad == nullptr) {
+    return -1;
+  }
+  const SDL_JoystickGUID id = SDL_JoystickGetGUID(SDL_GameControllerGetJoystick(pad));
+  SDL_JoystickGetGUIDString(id, guid, 33);
+  return 0;
+}
+
+int TakeTypedText(char* text, int capacity) {
+  if (capacity <= 0) {
+    return 0;
+  }
+  const std::size_t count = std::min(typedText.size(), static_cast<std::size_t>(capacity - 1));
+  std::memcpy(text, typedText.data(), count);
+  text[count] = '\0';
+  typedText.clear();
+  return static_cast<int>(count);
+}
+
 void ClearInputTaps() {
   std::memset(tappedKeys, 0, sizeof tappedKeys);
   tappedPadMask = 0;
+  tappedPadButtons = 0;
 }
 
 int JoypadChangeCount() {
@@ -270,6 +364,26 @@ void HeadlessTapKey(int scanCode) {
 
 void HeadlessTapPad(int mask) {
   tappedPadMask |= mask;
+}
+
+void HeadlessSetPadButtons(unsigned buttons) {
+  injectedPadButtons = buttons;
+}
+
+void HeadlessTapPadButton(int button) {
+  if (button >= 0 && button < kPadButtonCount) {
+    tappedPadButtons |= 1u << button;
+  }
+}
+
+void HeadlessSetPadGuid(const char* guid) {
+  injectedPadGuid = guid != nullptr ? guid : "";
+}
+
+void HeadlessTypeText(const char* text) {
+  if (text != nullptr && typedText.size() + std::strlen(text) <= kTypedTextLimit) {
+    typedText += text;
+  }
 }
 
 void HeadlessPlugPads(int count, int mask) {

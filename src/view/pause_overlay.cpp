@@ -1,48 +1,17 @@
 #include "view/pause_overlay.h"
 
-#include <cstring>
+#include <string>
+
+#include "core/input.h"
 
 #include "assets/image_bank.h"
 #include "core/globals.h"
 #include "platform/draw.h"
 #include "platform/window.h"
+#include "view/lettering.h"
 
-// "PAUSED" in letters five blocks wide, one block apart.
-const char* const kPauseCaption[kPauseCaptionRows] = {
-    "####...###..#...#..####.#####.####.",  //
-    "#...#.#...#.#...#.#.....#.....#...#",  //
-    "#...#.#...#.#...#.#.....#.....#...#",  //
-    "####..#####.#...#..###..####..#...#",  //
-    "#.....#...#.#...#.....#.#.....#...#",  //
-    "#.....#...#.#...#.....#.#.....#...#",  //
-    "#.....#...#..###..####..#####.####.",  //
-};
-
-namespace {
-
-// Each horizontal run of lit blocks is one cut of `image`, so the caption
-// costs a few dozen draws rather than one per block.
-void DrawCaptionBlocks(int left, int top, int image) {
-  for (int row = 0; row < kPauseCaptionRows; ++row) {
-    const char* line = kPauseCaption[row];
-    const int length = static_cast<int>(std::strlen(line));
-    int column = 0;
-    while (column < length) {
-      if (line[column] != '#') {
-        ++column;
-        continue;
-      }
-      const int start = column;
-      while (column < length && line[column] == '#') {
-        ++column;
-      }
-      DrawImageRect(left + start * kPauseCaptionBlock, top + row * kPauseCaptionBlock, 0, 0,
-                    (column - start) * kPauseCaptionBlock, kPauseCaptionBlock, image, 1, 0);
-    }
-  }
-}
-
-}  // namespace
+static_assert(kPauseCaptionTop == (kScreenHeight - 37) / 2,
+              "the caption is centred on the field by its line height");
 
 void DrawPauseOverlay() {
   const int black = ImageOf(TheImageBank, Pic::EtcBlack);
@@ -50,10 +19,14 @@ void DrawPauseOverlay() {
   DrawImage(0, 0, black, 1);
   SetBlendMode(kBlendNone, 0);
 
-  const int width = static_cast<int>(std::strlen(kPauseCaption[0])) * kPauseCaptionBlock;
-  const int height = kPauseCaptionRows * kPauseCaptionBlock;
-  const int left = (kScreenWidth - width) / 2;
-  const int top = (kScreenHeight - height) / 2;
-  DrawCaptionBlocks(left + kPauseCaptionShadow, top + kPauseCaptionShadow, black);
-  DrawCaptionBlocks(left, top, ImageOf(TheImageBank, Pic::EtcWhite));
+  DrawTextCentred(kScreenWidth / 2, kPauseCaptionTop, kPauseCaption, TextSize::Caption);
+
+  // The keys that go on from here, as the player has bound them.
+  const char* pauseKey = KeyName(keyBindings.pause);
+  std::string hint = std::string(pauseKey != nullptr ? pauseKey : "?") + ": resume";
+  if (padPresent == 1) {
+    hint += std::string(" (pad ") + PadButtonName(padBindings.pause) + ")";
+  }
+  hint += "    Tab / Back: options";
+  DrawTextCentred(kScreenWidth / 2, kPauseHintTop, hint, TextSize::Body);
 }

@@ -1,19 +1,19 @@
 // What a paused stage shows over its frozen field: the field dimmed and the
-// caption "PAUSED" in the middle. The catalogue holds no lettering, so the
-// caption is built from blocks of the plain white and black pictures.
+// caption "PAUSED" in the middle, in the game's heading lettering, over a
+// line naming the keys that resume and that open the options.
 #pragma once
 
 // Opacity of the black picture over the field: dim, yet the ship and the
 // bullets around it stay readable.
 constexpr int kPauseDimOpacity = 160;
-// One pixel of the caption's 5 x 7 letters, in screen pixels.
-constexpr int kPauseCaptionBlock = 8;
-// The caption's drop shadow, down and right, in screen pixels.
-constexpr int kPauseCaptionShadow = 3;
 
-// The caption's letters, one string per row of blocks, '#' lit.
-constexpr int kPauseCaptionRows = 7;
-extern const char* const kPauseCaption[kPauseCaptionRows];
+constexpr const char* kPauseCaption = "PAUSED";
+// Top of the caption's box: the caption is centred on the field.
+constexpr int kPauseCaptionTop = (480 - 37) / 2;
+
+// Top of the line under the caption naming the keys that resume and that
+// open the options.
+constexpr int kPauseHintTop = kPauseCaptionTop + 48;
 
 // Dims the field and draws the caption; leaves the blend at (0, 0).
 void DrawPauseOverlay();

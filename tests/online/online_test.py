@@ -106,6 +106,19 @@ def board(server, kind):
     return r.json()["entries"]
 
 
+def record_practice(player, name="short.kvr"):
+    """A practice of stage 1 recorded by korvane-sim: 900 frames of fire."""
+    path = os.path.join(player.root, name)
+    script = os.path.join(player.root, "in.txt")
+    with open(script, "w") as f:
+        f.write("1-900 shot\n")
+    p = subprocess.run([ARGS.sim, "--game", ARGS.game, "--practice", "1", "--seed", "7",
+                        "--frames", "900", "--input", script, "--record", path],
+                       capture_output=True, text=True, timeout=300)
+    assert p.returncode == 0, p.stderr
+    return path
+
+
 def replay_score(path):
     p = subprocess.run([ARGS.sim, "--game", ARGS.game, "--replay", path], capture_output=True,
                        text=True, timeout=300)
@@ -165,14 +178,7 @@ class OnlineTest(unittest.TestCase):
         server = start_server(self)
         player = Player(self, url(server))
         # A short practice recorded by korvane-sim, and the shipped stage 1 run.
-        short = os.path.join(player.root, "short.kvr")
-        script = os.path.join(player.root, "in.txt")
-        with open(script, "w") as f:
-            f.write("1-900 shot\n")
-        p = subprocess.run([ARGS.sim, "--game", ARGS.game, "--practice", "1", "--seed", "7",
-                            "--frames", "900", "--input", script, "--record", short],
-                           capture_output=True, text=True, timeout=300)
-        self.assertEqual(0, p.returncode, p.stderr)
+        short = record_practice(player)
         first = player.korvane("--submit", short)
         self.assertEqual(0, first.returncode, first.stdout + first.stderr)
         self.assertIn("accepted", first.stdout)
@@ -323,6 +329,47 @@ class OnlineTest(unittest.TestCase):
         p = player.korvane("--download-run", "999999", out)
         self.assertEqual(2, p.returncode)
         self.assertIn("404", p.stderr)
+
+    def test_the_boards_screen_watches_a_board_replay_to_its_recorded_score(self):
+        server = start_server(self)
+        player = Player(self, url(server))
+        short = record_practice(player)
+        p = player.korvane("--submit", short)
+        self.assertEqual(0, p.returncode, p.stdout + p.stderr)
+        # Someone ahead of us on the stage 1 board.
+        other = Player(self, url(server), name="Ahead")
+        p = other.korvane("--submit", os.path.join(ARGS.replays, "stage1.kvr"))
+        self.assertEqual(0, p.returncode, p.stdout + p.stderr)
+        entries = board(server, "stage1")
+        self.assertEqual(["Ahead", "Tester"], [e["name"] for e in entries])
+        ours = entries[1]
+
+        # The game's own path, headless: B on the title, right to the stage 1
+        # board, down to our entry, Z to watch it; the screen comes back.
+        script = os.path.join(player.root, "boards.txt")
+        with open(script, "w") as f:
+            f.write("5 boards\n20 right\n40 down\n60 shot\n")
+        p = player.sim("--server", url(server), "--player", "Tester", "--input", script,
+                       "--frames", "1100", "--dump-at", "30,61,1100", "--online-wait", "5")
+        self.assertEqual(0, p.returncode, p.stderr)
+        dumps = [json.loads(line) for line in p.stdout.splitlines() if line.startswith("{")]
+        self.assertEqual([30, 61, 1100], [d["frame"] for d in dumps], p.stderr)
+        shown = dumps[0]
+        self.assertEqual("Boards", shown["scene"])
+        self.assertEqual("stage1", shown["boards"]["kind"])
+        self.assertEqual("loaded", shown["boards"]["load"], shown["boards"])
+        rows = shown["boards"]["rows"]
+        self.assertEqual([(e["rank"], e["name"], e["score"], e["runId"]) for e in entries],
+                         [(r["rank"], r["name"], r["score"], r["runId"]) for r in rows])
+        self.assertEqual([False, True], [r["own"] for r in rows])
+        self.assertEqual("Play", dumps[1]["scene"], "watching from the frame after the choice")
+        self.assertEqual("Boards", dumps[2]["scene"], p.stderr)
+        played = replay_score(short)["finalScore"]
+        self.assertEqual(ours["score"], played)
+        self.assertIn("korvane: watched run %d by Tester: final score %d (recorded %d)"
+                      % (ours["runId"], played, played), p.stderr)
+        self.assertNotIn("did not play as recorded", p.stderr)
+        self.assert_token_secret(player, server)
 
     def test_a_token_the_server_does_not_know_registers_again(self):
         server = start_server(self)

@@ -84,4 +84,10 @@ void PaintStage3FarStars(cairo_t* cr, int cell, int cells, int w, int h);
 // Credits roll (paint_screens_credits.cpp).
 void PaintCredits(cairo_t* cr, int cell, int cells, int w, int h);
 
+// Lettering sheets, one cell per character (paint_screens_lettering.cpp).
+void PaintFontBody(cairo_t* cr, int cell, int cells, int w, int h);
+void PaintFontBodyGold(cairo_t* cr, int cell, int cells, int w, int h);
+void PaintFontBodyRed(cairo_t* cr, int cell, int cells, int w, int h);
+void PaintFontCaption(cairo_t* cr, int cell, int cells, int w, int h);
+
 }  // namespace screens

@@ -1,6 +1,7 @@
 // State dump of the two front-end scenes, field by field under the game's
 // own names.
 #include "state_dump.h"
+#include "view/boards_scene.h"
 #include "view/result_scene.h"
 #include "view/title_scene.h"
 
@@ -38,6 +39,30 @@ void DumpResultFields(JsonWriter& json, const ResultScene& result) {
   json.BeginArray();
   for (double angle : result.rowAngle) {
     json.Double(angle);
+  }
+  json.EndArray();
+}
+
+void DumpBoardsFields(JsonWriter& json, const BoardsScene& boards) {
+  json.FieldStr("kind", api::kBoardKinds[boards.board]);
+  json.FieldStr("period", kBoardPeriodParams[boards.period]);
+  json.Field("cursor", boards.cursor);
+  const BoardPage& page = CurrentPage(boards);
+  const char* const loads[] = {"idle", "loading", "loaded", "failed"};
+  json.FieldStr("load", loads[static_cast<int>(page.load)]);
+  json.FieldStr("status", BoardsStatusLine(boards));
+  json.FieldStr("ownPlace", OwnPlaceLine(boards));
+  json.Key("rows");
+  json.BeginArray();
+  for (const BoardRow& row : page.rows) {
+    json.BeginObject();
+    json.Field("rank", row.entry.rank);
+    json.FieldStr("name", row.entry.name);
+    json.Field("score", row.entry.score);
+    json.Field("runId", row.entry.runId);
+    json.FieldBool("own", row.own);
+    json.FieldBool("afterGap", row.afterGap);
+    json.EndObject();
   }
   json.EndArray();
 }

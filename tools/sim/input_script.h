@@ -1,9 +1,9 @@
 // Scripted input for headless runs: a text file of lines "FROM-TO KEY..."
 // (frames counted from 1, inclusive; "F KEY..." for a single frame). Keys:
-// up, down, left, right, shot, sword, enter, escape, and pad.up, pad.down,
-// pad.left, pad.right, pad.shot, pad.sword for a simulated joypad. A line
-// "pads N" says how many joypads are connected at start-up. "#" starts a
-// comment.
+// up, down, left, right, shot, sword, enter, escape, pause, tab, backspace,
+// boards (the B key), and pad.up, pad.down, pad.left, pad.right, pad.shot,
+// pad.sword for a simulated joypad. A line "pads N" says how many joypads
+// are connected at start-up. "#" starts a comment.
 #pragma once
 
 #include <string>

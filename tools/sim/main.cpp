@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "app/boards_play.h"
 #include "app/main_loop.h"
 #include "app/online_play.h"
 #include "app/replay.h"
@@ -51,9 +52,10 @@ Options:
   --input FILE         scripted input: lines "FROM-TO KEY..." with frames
                        counted from 1, inclusive ("F KEY..." for one frame);
                        keys: up down left right shot sword enter escape,
-                       and pad.up pad.down pad.left pad.right pad.shot
-                       pad.sword for a joypad; a line "pads N" connects N
-                       joypads at start-up; "#" starts a comment
+                       pause tab backspace boards (the B key), and pad.up
+                       pad.down pad.left pad.right pad.shot pad.sword for a
+                       joypad; a line "pads N" connects N joypads at
+                       start-up; "#" starts a comment
   --seed S             fix the shared random generator's seed
   --dump-at F1,F2,...  print the state after these frames, one JSON object
                        per line on standard output
@@ -98,7 +100,12 @@ Options:
   --server URL         play online against the scoreboard at URL, as the
                        game does with online = yes: a recorded run is sent
                        when it ends, the token and outbox live in the game
-                       directory's save/, and the outbox goes at start
+                       directory's save/, and the outbox goes at start;
+                       headless, a frame on the boards screen (the B key)
+                       first waits up to 10 s for the answers to what the
+                       screen asked, so the input script meets the same
+                       screen however fast the server answers (the game
+                       and --window never wait)
   --player NAME        the name to register with --server (default Player)
   --online-wait S      before exiting, wait up to S seconds (default 30)
                        for every run to be settled or back in the outbox
@@ -489,6 +496,10 @@ int main(int argc, char** argv) {
     }
     HeadlessSetPads(script.pads, padMask);
 
+    if (!options.window && !WaitForBoardsAnswers(app, 10.0)) {
+      std::fprintf(stderr, "korvane-sim: frame %lld: the boards screen's answers are late\n",
+                   frame);
+    }
     app->lastUpdateSeconds = 0.0;
     app->lastDrawSeconds = 0.0;
     const Clock::time_point frameStart = Clock::now();

@@ -16,6 +16,8 @@ const char* SceneName(SceneId scene) {
       return "Play";
     case SceneId::Result:
       return "Result";
+    case SceneId::Boards:
+      return "Boards";
   }
   return "?";
 }
@@ -51,6 +53,12 @@ void DumpFrameState(JsonWriter& json, long long frame, const App& app, bool with
     json.Key("result");
     json.BeginObject();
     DumpResultFields(json, *app.result);
+    json.EndObject();
+  }
+  if (app.scene == SceneId::Boards && app.boards != nullptr) {
+    json.Key("boards");
+    json.BeginObject();
+    DumpBoardsFields(json, *app.boards);
     json.EndObject();
   }
   if (app.world != nullptr) {

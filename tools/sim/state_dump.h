@@ -8,6 +8,7 @@
 struct App;
 struct TitleScene;
 struct ResultScene;
+struct BoardsScene;
 struct World;
 
 // The whole frame as one JSON object (no line break); with `withLists` the
@@ -17,5 +18,7 @@ void DumpFrameState(JsonWriter& json, long long frame, const App& app, bool with
 // Members of an already opened object, one function per subsystem.
 void DumpTitleFields(JsonWriter& json, const TitleScene& title);
 void DumpResultFields(JsonWriter& json, const ResultScene& result);
+// The board shown, its state and rows, and what the screen says about it.
+void DumpBoardsFields(JsonWriter& json, const BoardsScene& boards);
 void DumpWorldFields(JsonWriter& json, const World& world);
 void DumpWorldLists(JsonWriter& json, const World& world);

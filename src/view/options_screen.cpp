@@ -1,0 +1,704 @@
+#include "view/options_screen.h"
+
+#include <cstring>
+#include <string_view>
+
+#include "assets/image_bank.h"
+#include "assets/sound_bank.h"
+#include "core/globals.h"
+#include "platform/draw.h"
+#include "platform/input.h"
+#include "platform/sound.h"
+#include "platform/window.h"
+#include "view/lettering.h"
+
+namespace {
+
+constexpr int kVolumeStep = 5;
+constexpr int kMaxWindowScale = 8;
+constexpr std::size_t kMaxNameLength = 16;
+constexpr std::size_t kMaxServerLength = 120;
+
+// Layout: the caption, then the rows in five groups, then one line at the foot.
+constexpr int kCaptionY = 8;
+constexpr int kFirstRowY = 58;
+constexpr int kRowPitch = 18;
+constexpr int kGroupGap = 5;
+constexpr int kLabelX = 70;
+constexpr int kValueX = 300;
+constexpr int kValueRight = 628;
+constexpr int kFootY = 452;
+constexpr int kPanelOpacity = 170;
+
+// Letters a pad alone can pick, in the order Up steps through them.
+constexpr std::string_view kNameLetters =
+    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789 ._-!?'()+=&%<>:/";
+constexpr std::string_view kServerLetters =
+    "abcdefghijklmnopqrstuvwxyz0123456789.:/-_ABCDEFGHIJKLMNOPQRSTUVWXYZ?=&%+'()!<>";
+
+struct RowInfo {
+  const char* label;
+  bool groupStart;  // a small gap above it
+};
+constexpr RowInfo kRows[kOptionsRowCount] = {
+    {"Move left", false},   {"Move up", false},     {"Move right", false},
+    {"Move down", false},   {"Shot", false},        {"Sword", false},
+    {"Pause", false},       {"Pad shot", true},     {"Pad sword", false},
+    {"Pad pause", false},   {"Music volume", true}, {"Effect volume", false},
+    {"Window scale", true}, {"Fullscreen", false},  {"Vsync", false},
+    {"Renderer", false},    {"Online play", true},  {"Player name", false},
+    {"Server", false},      {"Back", true},
+};
+
+int KeyRowIndex(OptionsRow row) {
+  const int index = static_cast<int>(row) - static_cast<int>(OptionsRow::KeyLeft);
+  return index >= 0 && index < 7 ? index : -1;
+}
+
+int* KeyField(KeyBindings* keys, int index) {
+  int* const fields[7] = {&keys->left, &keys->up,    &keys->right, &keys->down,
+                          &keys->shot, &keys->sword, &keys->pause};
+  return fields[index];
+}
+int KeyOf(const OptionsValues& values, int index) {
+  KeyBindings keys = values.keys;
+  return *KeyField(&keys, index);
+}
+
+int PadRowIndex(OptionsRow row) {
+  const int index = static_cast<int>(row) - static_cast<int>(OptionsRow::PadShot);
+  return index >= 0 && index < 3 ? index : -1;
+}
+int* PadField(PadBindings* pad, int index) {
+  int* const fields[3] = {&pad->shot, &pad->sword, &pad->pause};
+  return fields[index];
+}
+int PadOf(const OptionsValues& values, int index) {
+  PadBindings pad = values.pad;
+  return *PadField(&pad, index);
+}
+
+bool RestartBound(OptionsRow row) {
+  return row == OptionsRow::WindowScale || row == OptionsRow::Fullscreen ||
+         row == OptionsRow::Vsync || row == OptionsRow::Renderer || row == OptionsRow::Online ||
+         row == OptionsRow::Name || row == OptionsRow::Server;
+}
+
+const char* YesNo(bool value) {
+  return value ? "yes" : "no";
+}
+
+const char* RendererWord(int renderer) {
+  return renderer == 1 ? "software" : renderer == 2 ? "accelerated" : "auto";
+}
+
+std::string RestartValue(const OptionsValues& values, OptionsRow row) {
+  switch (row) {
+    case OptionsRow::WindowScale:
+      return values.windowScale == 0 ? std::string("auto")
+                                     : std::to_string(values.windowScale) + "x";
+    case OptionsRow::Fullscreen:
+      return YesNo(values.fullscreen);
+    case OptionsRow::Vsync:
+      return YesNo(values.vsync);
+    case OptionsRow::Renderer:
+      return RendererWord(values.renderer);
+    case OptionsRow::Online:
+      return YesNo(values.online);
+    case OptionsRow::Name:
+      return values.name;
+    case OptionsRow::Server:
+      return values.server;
+    default:
+      return "";
+  }
+}
+
+bool Down(const OptionsInput& input, int key) {
+  return key >= 0 && key < 256 && input.keys[key] != 0;
+}
+bool PadDown(const OptionsInput& input, int button) {
+  return input.padPresent && button >= 0 && button < kPadButtonCount &&
+         (input.padButtons & (1u << button)) != 0;
+}
+
+// Which of the screen's controls are down, as the mode reads them. While
+// text is typed the letter keys are letters, so only keys that type nothing
+// steer; the arrows still pick letters, as the pad's d-pad does.
+void ControlsDown(const OptionsScreen& screen, const OptionsInput& in,
+                  bool down[static_cast<int>(OptionsControl::Count)]) {
+  const KeyBindings& keys = screen.values.keys;
+  const PadBindings& pad = screen.values.pad;
+  const bool typing = screen.mode == OptionsMode::EditText;
+  auto set = [&](OptionsControl c, bool value) { down[static_cast<int>(c)] = value; };
+  const bool padUp = in.padPresent && (in.padDirections & kPadUp) != 0;
+  const bool padDown = in.padPresent && (in.padDirections & kPadDown) != 0;
+  const bool padLeft = in.padPresent && (in.padDirections & kPadLeft) != 0;
+  const bool padRight = in.padPresent && (in.padDirections & kPadRight) != 0;
+  set(OptionsControl::Up, Down(in, kKeyUp) || (!typing && Down(in, keys.up)) || padUp);
+  set(OptionsControl::Down, Down(in, kKeyDown) || (!typing && Down(in, keys.down)) || padDown);
+  set(OptionsControl::Left, Down(in, kKeyLeft) || (!typing && Down(in, keys.left)) || padLeft);
+  set(OptionsControl::Right, Down(in, kKeyRight) || (!typing && Down(in, keys.right)) || padRight);
+  set(OptionsControl::Confirm, Down(in, kKeyEnter) || Down(in, 0x9C) ||
+                                   (!typing && Down(in, keys.shot)) || PadDown(in, kPadButtonA) ||
+                                   PadDown(in, pad.shot));
+  set(OptionsControl::Back, Down(in, 0x0E) || Down(in, kOptionsKey) ||
+                                (!typing && Down(in, keys.sword)) || PadDown(in, kPadButtonB) ||
+                                PadDown(in, kPadButtonBack));
+  set(OptionsControl::Erase, Down(in, 0x0E) || PadDown(in, kPadButtonB));
+  set(OptionsControl::Cancel, Down(in, kOptionsKey) || PadDown(in, kPadButtonBack));
+}
+
+// Controls already down count as pressed before: after a mode change the key
+// that made it must go up before it acts again.
+void Settle(OptionsScreen* screen, const OptionsInput& in) {
+  bool down[static_cast<int>(OptionsControl::Count)] = {};
+  ControlsDown(*screen, in, down);
+  for (int c = 0; c < static_cast<int>(OptionsControl::Count); ++c) {
+    if (down[c] && screen->held[c] < 2) {
+      screen->held[c] = 2;
+    }
+  }
+}
+
+bool Pressed(const OptionsScreen& screen, OptionsControl c) {
+  return screen.held[static_cast<int>(c)] == 1;
+}
+// The first frame, then every tenth, as the title's cursor repeats.
+bool Repeated(const OptionsScreen& screen, OptionsControl c) {
+  return screen.held[static_cast<int>(c)] % 10 == 1;
+}
+
+void Say(OptionsScreen* screen, std::string text, bool warning) {
+  screen->message = std::move(text);
+  screen->messageIsWarning = warning;
+}
+
+void MoveSound() {
+  PlayEffect(TheSoundBank, Sfx::Pi38);
+}
+void DecideSound() {
+  PlayDecideSound(TheSoundBank);
+}
+
+// The music row plays the music while it is chosen, so its loudness can be
+// heard; over a paused stage the stage's own music is held and must stay so.
+void PreviewMusic(OptionsScreen* screen, bool on) {
+  if (screen->fromPause || TheSoundBank == nullptr) {
+    return;
+  }
+  const bool playing = TheSoundBank->musicPlaying[static_cast<int>(Music::Ending)] != 0;
+  if (on && !playing) {
+    StartMusic(TheSoundBank, Music::Ending, kPlayLoop);
+  } else if (!on && playing) {
+    StopMusic(TheSoundBank);
+  }
+}
+
+void ApplyVolumes(const OptionsValues& values) {
+  SetSoundVolumes(values.musicVolume, values.effectVolume);
+}
+
+bool EditedTextValid(const OptionsScreen& screen, std::string* why) {
+  const std::string& text = screen.editText;
+  if (screen.cursor == static_cast<int>(OptionsRow::Name)) {
+    if (text.empty() || text.size() > kMaxNameLength) {
+      *why = "A name has 1 to 16 characters";
+      return false;
+    }
+    return true;
+  }
+  if (text.rfind("http://", 0) != 0 && text.rfind("https://", 0) != 0) {
+    *why = "A server address starts with http:// or https://";
+    return false;
+  }
+  return true;
+}
+
+// Adds typed characters the field can hold; says why any other is refused.
+void TypeText(OptionsScreen* screen, const std::string& typed) {
+  const bool name = screen->cursor == static_cast<int>(OptionsRow::Name);
+  const std::size_t limit = name ? kMaxNameLength : kMaxServerLength;
+  for (const char c : typed) {
+    const unsigned char byte = static_cast<unsigned char>(c);
+    if (byte >= 0x80 && byte < 0xC0) {
+      continue;  // the rest of a character already refused
+    }
+    if (byte < 0x20 || byte >= 0x7F) {
+      Say(screen, "Only plain letters, digits and signs can be shown", true);
+    } else if (c == '#') {
+      Say(screen, "# starts a comment in the settings file", true);
+    } else if (c == ' ' && !name) {
+      Say(screen, "A server address has no spaces", true);
+    } else if (screen->editText.size() >= limit) {
+      Say(screen, name ? "A name has at most 16 characters" : "That address is too long", true);
+    } else {
+      screen->editText += c;
+    }
+  }
+}
+
+// The pad's letter picker: the last letter steps through the alphabet.
+void StepLastLetter(OptionsScreen* screen, int step) {
+  const std::string_view letters =
+      screen->cursor == static_cast<int>(OptionsRow::Name) ? kNameLetters : kServerLetters;
+  const int count = static_cast<int>(letters.size());
+  if (screen->editText.empty()) {
+    screen->editText += letters[step > 0 ? 0 : count - 1];
+    return;
+  }
+  const std::size_t at = letters.find(screen->editText.back());
+  const int index = at == std::string_view::npos ? 0 : static_cast<int>(at);
+  screen->editText.back() = letters[(index + step + count) % count];
+}
+
+void UpdateEditText(OptionsScreen* screen, const OptionsInput& in) {
+  TypeText(screen, in.typed);
+  const bool name = screen->cursor == static_cast<int>(OptionsRow::Name);
+  if (Repeated(*screen, OptionsControl::Up)) {
+    StepLastLetter(screen, 1);
+  }
+  if (Repeated(*screen, OptionsControl::Down)) {
+    StepLastLetter(screen, -1);
+  }
+  if (Pressed(*screen, OptionsControl::Right)) {
+    if (screen->editText.size() < (name ? kMaxNameLength : kMaxServerLength)) {
+      screen->editText += (name ? kNameLetters : kServerLetters).front();
+    }
+  }
+  if ((Repeated(*screen, OptionsControl::Erase) || Repeated(*screen, OptionsControl::Left)) &&
+      !screen->editText.empty()) {
+    screen->editText.pop_back();
+  }
+  if (Pressed(*screen, OptionsControl::Cancel)) {
+    screen->mode = OptionsMode::Browse;
+    Say(screen, "Left as it was", false);
+    Settle(screen, in);
+    return;
+  }
+  if (Pressed(*screen, OptionsControl::Confirm)) {
+    std::string why;
+    if (!EditedTextValid(*screen, &why)) {
+      Say(screen, why, true);
+      return;
+    }
+    (name ? screen->values.name : screen->values.server) = screen->editText;
+    screen->mode = OptionsMode::Browse;
+    DecideSound();
+    Say(screen, "Takes effect at the next start", false);
+    Settle(screen, in);
+  }
+}
+
+void UpdateCaptureKey(OptionsScreen* screen, const OptionsInput& in) {
+  const int index = KeyRowIndex(static_cast<OptionsRow>(screen->cursor));
+  if (PadDown(in, kPadButtonB) && (screen->padBefore & (1u << kPadButtonB)) == 0) {
+    screen->mode = OptionsMode::Browse;
+    Say(screen, "Left as it was", false);
+    Settle(screen, in);
+    return;
+  }
+  for (int key = 0; key < 256; ++key) {
+    if (in.keys[key] == 0 || screen->keysBefore[key] != 0) {
+      continue;
+    }
+    if (key == kKeyEscape || key == kKeyEnter || key == kKeyF11) {
+      Say(screen,
+          std::string(key == kKeyEscape  ? "Escape quits the game"
+                      : key == kKeyEnter ? "Enter holds back scene changes"
+                                         : "F11 switches fullscreen") +
+              ": it cannot be bound",
+          true);
+      return;
+    }
+    if (KeyName(key) == nullptr) {
+      Say(screen, "That key cannot be bound", true);
+      return;
+    }
+    *KeyField(&screen->values.keys, index) = key;
+    screen->mode = OptionsMode::Browse;
+    DecideSound();
+    const unsigned conflicts =
+        OptionsKeyConflicts(screen->values, static_cast<OptionsRow>(screen->cursor));
+    std::string text = std::string(kRows[screen->cursor].label) + " is now " + KeyName(key);
+    if (conflicts != 0) {
+      for (int row = 0; row < 7; ++row) {
+        if ((conflicts & (1u << row)) != 0) {
+          text += std::string(", as is ") + kRows[row].label;
+        }
+      }
+      text += ": that key does both";
+    }
+    Say(screen, text, conflicts != 0);
+    Settle(screen, in);
+    return;
+  }
+}
+
+void UpdateCapturePad(OptionsScreen* screen, const OptionsInput& in) {
+  const int index = PadRowIndex(static_cast<OptionsRow>(screen->cursor));
+  if (!in.padPresent) {
+    screen->mode = OptionsMode::Browse;
+    Say(screen, "The pad is gone", true);
+    Settle(screen, in);
+    return;
+  }
+  if ((Down(in, 0x0E) && screen->keysBefore[0x0E] == 0) ||
+      (Down(in, kOptionsKey) && screen->keysBefore[kOptionsKey] == 0)) {
+    screen->mode = OptionsMode::Browse;
+    Say(screen, "Left as it was", false);
+    Settle(screen, in);
+    return;
+  }
+  for (int button = 0; button < kPadButtonCount; ++button) {
+    const unsigned bit = 1u << button;
+    if ((in.padButtons & bit) == 0 || (screen->padBefore & bit) != 0) {
+      continue;
+    }
+    if (button >= kPadButtonDpadUp && button <= kPadButtonDpadRight) {
+      Say(screen, "The d-pad moves the ship: press another button", true);
+      return;
+    }
+    if (button == kPadButtonBack || button == kPadButtonGuide) {
+      Say(screen,
+          std::string(PadButtonName(button)) +
+              (button == kPadButtonBack ? " opens the options" : " belongs to the system") +
+              ": press another button",
+          true);
+      return;
+    }
+    *PadField(&screen->values.pad, index) = button;
+    screen->mode = OptionsMode::Browse;
+    DecideSound();
+    bool shared = false;
+    for (int other = 0; other < 3; ++other) {
+      shared = shared || (other != index && PadOf(screen->values, other) == button);
+    }
+    Say(screen,
+        std::string(kRows[screen->cursor].label) + " is now " + PadButtonName(button) +
+            (shared ? ", which another action uses too" : ""),
+        shared);
+    Settle(screen, in);
+    return;
+  }
+}
+
+void ChangeValue(OptionsScreen* screen, int step) {
+  OptionsValues& v = screen->values;
+  const OptionsRow row = static_cast<OptionsRow>(screen->cursor);
+  switch (row) {
+    case OptionsRow::MusicVolume:
+    case OptionsRow::EffectVolume: {
+      int& volume = row == OptionsRow::MusicVolume ? v.musicVolume : v.effectVolume;
+      const int before = volume;
+      volume += step * kVolumeStep;
+      volume = volume < 0 ? 0 : volume > 100 ? 100 : volume;
+      if (volume != before) {
+        ApplyVolumes(v);
+        if (row == OptionsRow::EffectVolume) {
+          DecideSound();
+        }
+      }
+      if (row == OptionsRow::MusicVolume && screen->fromPause) {
+        Say(screen, "The stage's music plays at this loudness once play resumes", false);
+      }
+      return;
+    }
+    case OptionsRow::WindowScale:
+      v.windowScale = (v.windowScale + step + kMaxWindowScale + 1) % (kMaxWindowScale + 1);
+      break;
+    case OptionsRow::Fullscreen:
+      v.fullscreen = !v.fullscreen;
+      break;
+    case OptionsRow::Vsync:
+      v.vsync = !v.vsync;
+      break;
+    case OptionsRow::Renderer:
+      v.renderer = (v.renderer + step + 3) % 3;
+      break;
+    case OptionsRow::Online:
+      v.online = !v.online;
+      break;
+    default:
+      return;
+  }
+  MoveSound();
+  if (RestartValue(v, row) != RestartValue(screen->atOpen, row)) {
+    Say(screen,
+        row == OptionsRow::Fullscreen ? "Takes effect at the next start; F11 switches now"
+                                      : "Takes effect at the next start",
+        false);
+  } else {
+    Say(screen, "", false);
+  }
+}
+
+// Confirm on a row: capture, edit, toggle or leave. True when leaving.
+bool ChooseRow(OptionsScreen* screen, const OptionsInput& in) {
+  const OptionsRow row = static_cast<OptionsRow>(screen->cursor);
+  if (KeyRowIndex(row) >= 0) {
+    screen->mode = OptionsMode::CaptureKey;
+    Say(screen, std::string("Press the key for ") + kRows[screen->cursor].label, false);
+  } else if (PadRowIndex(row) >= 0) {
+    if (!in.padPresent || screen->values.padGuid[0] == '\0') {
+      Say(screen, "Connect one pad (only one) to set its buttons", true);
+      return false;
+    }
+    screen->mode = OptionsMode::CapturePad;
+    Say(screen, std::string("Press the pad button for ") + kRows[screen->cursor].label, false);
+  } else if (row == OptionsRow::Name || row == OptionsRow::Server) {
+    screen->mode = OptionsMode::EditText;
+    screen->editText = row == OptionsRow::Name ? screen->values.name : screen->values.server;
+    Say(screen, "Type, or pick letters with Up/Down, Right adds one; Enter/A keeps it", false);
+  } else if (row == OptionsRow::Back) {
+    return true;
+  } else if (row == OptionsRow::MusicVolume || row == OptionsRow::EffectVolume) {
+    if (row == OptionsRow::EffectVolume) {
+      DecideSound();
+    }
+    return false;
+  } else {
+    ChangeValue(screen, 1);
+    return false;
+  }
+  DecideSound();
+  Settle(screen, in);
+  return false;
+}
+
+bool UpdateBrowse(OptionsScreen* screen, const OptionsInput& in) {
+  if (Pressed(*screen, OptionsControl::Back)) {
+    return true;
+  }
+  const int before = screen->cursor;
+  if (Repeated(*screen, OptionsControl::Up)) {
+    screen->cursor = (screen->cursor + kOptionsRowCount - 1) % kOptionsRowCount;
+  }
+  if (Repeated(*screen, OptionsControl::Down)) {
+    screen->cursor = (screen->cursor + 1) % kOptionsRowCount;
+  }
+  if (screen->cursor != before) {
+    MoveSound();
+    const OptionsRow row = static_cast<OptionsRow>(screen->cursor);
+    Say(screen,
+        RestartBound(row)                         ? "Takes effect at the next start"
+        : PadRowIndex(row) >= 0 && !in.padPresent ? "Connect one pad (only one) to set its buttons"
+                                                  : "",
+        false);
+    PreviewMusic(screen, row == OptionsRow::MusicVolume);
+  }
+  if (Repeated(*screen, OptionsControl::Left)) {
+    ChangeValue(screen, -1);
+  }
+  if (Repeated(*screen, OptionsControl::Right)) {
+    ChangeValue(screen, 1);
+  }
+  if (Pressed(*screen, OptionsControl::Confirm)) {
+    return ChooseRow(screen, in);
+  }
+  return false;
+}
+
+int RowY(int row) {
+  int y = kFirstRowY + row * kRowPitch;
+  for (int r = 1; r <= row; ++r) {
+    y += kRows[r].groupStart ? kGroupGap : 0;
+  }
+  return y;
+}
+
+// The end of `text` that fits `width`, with "..." before it when cut.
+std::string FitTail(const std::string& text, int width) {
+  if (TextWidth(text, TextSize::Body) <= width) {
+    return text;
+  }
+  std::string tail = text;
+  while (!tail.empty() && TextWidth("..." + tail, TextSize::Body) > width) {
+    tail.erase(0, 1);
+  }
+  return "..." + tail;
+}
+
+}  // namespace
+
+const char* OptionsRowLabel(OptionsRow row) {
+  const int index = static_cast<int>(row);
+  return index >= 0 && index < kOptionsRowCount ? kRows[index].label : "";
+}
+
+unsigned OptionsKeyConflicts(const OptionsValues& values, OptionsRow row) {
+  const int index = KeyRowIndex(row);
+  if (index < 0) {
+    return 0;
+  }
+  unsigned rows = 0;
+  for (int other = 0; other < 7; ++other) {
+    if (other != index && KeyOf(values, other) == KeyOf(values, index)) {
+      rows |= 1u << other;
+    }
+  }
+  return rows;
+}
+
+bool OptionsTakesEveryKey(const OptionsScreen* screen) {
+  return screen->mode == OptionsMode::CaptureKey;
+}
+
+void OpenOptions(OptionsScreen* screen, const OptionsValues& values, const OptionsInput& now,
+                 bool fromPause) {
+  screen->values = values;
+  screen->atOpen = values;
+  screen->cursor = 0;
+  screen->mode = OptionsMode::Browse;
+  screen->editText.clear();
+  screen->fromPause = fromPause;
+  screen->frames = 0;
+  for (int& count : screen->held) {
+    count = 0;
+  }
+  Say(screen, "", false);
+  Settle(screen, now);
+  std::memcpy(screen->keysBefore, now.keys, sizeof screen->keysBefore);
+  screen->padBefore = now.padPresent ? now.padButtons : 0;
+}
+
+OptionsExit UpdateOptions(OptionsScreen* screen, const OptionsInput& input) {
+  screen->frames = (screen->frames + 1) % 720720;
+  bool down[static_cast<int>(OptionsControl::Count)] = {};
+  ControlsDown(*screen, input, down);
+  for (int c = 0; c < static_cast<int>(OptionsControl::Count); ++c) {
+    screen->held[c] = down[c] ? screen->held[c] + 1 : 0;
+    if (screen->held[c] > 720720) {
+      screen->held[c] = 2;
+    }
+  }
+  // A pad that came or went: its rows show the new one's buttons from the
+  // app, and a capture for a pad that left ends.
+  bool leave = false;
+  switch (screen->mode) {
+    case OptionsMode::Browse:
+      leave = UpdateBrowse(screen, input);
+      break;
+    case OptionsMode::CaptureKey:
+      UpdateCaptureKey(screen, input);
+      break;
+    case OptionsMode::CapturePad:
+      UpdateCapturePad(screen, input);
+      break;
+    case OptionsMode::EditText:
+      UpdateEditText(screen, input);
+      break;
+  }
+  std::memcpy(screen->keysBefore, input.keys, sizeof screen->keysBefore);
+  screen->padBefore = input.padPresent ? input.padButtons : 0;
+  if (leave) {
+    DecideSound();
+    PreviewMusic(screen, false);
+    return OptionsExit::Leave;
+  }
+  return OptionsExit::Stay;
+}
+
+std::string OptionsValueText(const OptionsScreen* screen, OptionsRow row) {
+  const OptionsValues& v = screen->values;
+  const bool here = screen->cursor == static_cast<int>(row);
+  if (const int index = KeyRowIndex(row); index >= 0) {
+    if (here && screen->mode == OptionsMode::CaptureKey) {
+      return "press a key...";
+    }
+    const char* name = KeyName(KeyOf(v, index));
+    std::string text = name != nullptr ? name : "?";
+    const unsigned conflicts = OptionsKeyConflicts(v, row);
+    for (int other = 0; other < 7; ++other) {
+      if ((conflicts & (1u << other)) != 0) {
+        text += std::string("  (also ") + kRows[other].label + ")";
+        break;
+      }
+    }
+    return text;
+  }
+  if (const int index = PadRowIndex(row); index >= 0) {
+    if (v.padGuid[0] == '\0') {
+      return "no pad";
+    }
+    if (here && screen->mode == OptionsMode::CapturePad) {
+      return "press a button...";
+    }
+    return PadButtonName(PadOf(v, index));
+  }
+  switch (row) {
+    case OptionsRow::MusicVolume:
+      return std::to_string(v.musicVolume) + "%";
+    case OptionsRow::EffectVolume:
+      return std::to_string(v.effectVolume) + "%";
+    case OptionsRow::Back:
+      return "";
+    case OptionsRow::Name:
+    case OptionsRow::Server:
+      if (here && screen->mode == OptionsMode::EditText) {
+        return screen->editText;
+      }
+      break;
+    default:
+      break;
+  }
+  std::string text = RestartValue(v, row);
+  if (RestartBound(row) && text != RestartValue(screen->atOpen, row)) {
+    text += "  (next start)";
+  }
+  return text;
+}
+
+void DrawOptions(const OptionsScreen* screen) {
+  SetBlendMode(kBlendAlpha, kPanelOpacity);
+  DrawImage(0, 0, ImageOf(TheImageBank, Pic::EtcBlack), 1);
+  SetBlendMode(kBlendNone, 0);
+  DrawTextCentred(kScreenWidth / 2, kCaptionY, "OPTIONS", TextSize::Caption);
+
+  const bool blinkOn = (screen->frames / 20) % 2 == 0;
+  for (int row = 0; row < kOptionsRowCount; ++row) {
+    const OptionsRow id = static_cast<OptionsRow>(row);
+    const int y = RowY(row);
+    const bool here = screen->cursor == row;
+    const TextTone tone = here ? TextTone::Gold : TextTone::Plain;
+    if (here) {
+      DrawText(kLabelX - 22, y, ">", TextSize::Body, 255, TextTone::Gold);
+    }
+    DrawText(kLabelX, y, kRows[row].label, TextSize::Body, 255, tone);
+    std::string value = OptionsValueText(screen, id);
+    const bool waiting = here && screen->mode != OptionsMode::Browse;
+    if (waiting && screen->mode == OptionsMode::EditText) {
+      value = FitTail(value + (blinkOn ? "_" : " "), kValueRight - kValueX);
+    } else {
+      value = FitTail(value, kValueRight - kValueX);
+    }
+    const bool conflict =
+        OptionsKeyConflicts(screen->values, id) != 0 ||
+        (PadRowIndex(id) >= 0 && screen->values.padGuid[0] != '\0' && [&] {
+          const int index = PadRowIndex(id);
+          for (int other = 0; other < 3; ++other) {
+            if (other != index && PadOf(screen->values, other) == PadOf(screen->values, index)) {
+              return true;
+            }
+          }
+          return false;
+        }());
+    const int alpha = waiting && screen->mode != OptionsMode::EditText && !blinkOn ? 110 : 255;
+    DrawText(kValueX, y, value, TextSize::Body, alpha, conflict ? TextTone::Red : tone);
+  }
+
+  std::string foot = screen->message;
+  if (foot.empty()) {
+    foot = screen->mode == OptionsMode::Browse
+               ? "Up/Down choose  Left/Right change  Z/Enter/A set  Tab/B back"
+               : "";
+  }
+  DrawTextCentred(kScreenWidth / 2, kFootY, FitTail(foot, kScreenWidth - 20), TextSize::Body, 255,
+                  screen->messageIsWarning ? TextTone::Red : TextTone::Plain);
+}
+
+void DrawTitleKeyHint(int alpha) {
+  DrawText(8, 6, "Tab / Back: options", TextSize::Body, alpha);
+  const char* boards = "B / Y: boards";
+  DrawText(kScreenWidth - 8 - TextWidth(boards, TextSize::Body), 6, boards, TextSize::Body, alpha);
+}

@@ -1,0 +1,228 @@
+// The options screen in the running game (headless): opened from the title
+// with Tab or the pad's Back and from the pause overlay, and what it sets is
+// what the input snapshot reads afterwards; the settings file it saves keeps
+// the player's own lines; a paused World is left as it was.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "app/main_loop.h"
+#include "app/settings.h"
+#include "core/globals.h"
+#include "core/input.h"
+#include "json_writer.h"
+#include "platform/headless.h"
+#include "platform/input.h"
+#include "scene_test_support.h"
+#include "state_dump.h"
+#include "test_support.h"
+#include "view/options_screen.h"
+#include "view/title_scene.h"
+#include "world/world.h"
+
+namespace {
+
+constexpr const char* kGuid = "03000000de280000ff11000001000000";
+constexpr int kKeyTab = 0x0F;
+constexpr int kKeyBackspace = 0x0E;
+constexpr int kKeyC = 0x2E;
+
+class OptionsInGame : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    HeadlessSetWindowActive(true);
+    HeadlessSetPadGuid("");
+    HeadlessSetPadButtons(0);
+    game_ = std::make_unique<scenetest::HeadlessGame>();
+    if (game_->app == nullptr) {
+      GTEST_SKIP() << "no pictures in " << KORVANE_GAME_DIR;
+    }
+    app_ = game_->app;
+  }
+  void TearDown() override {
+    game_.reset();
+    HeadlessReleaseAllKeys();
+    HeadlessSetPads(0, 0);
+    HeadlessSetPadButtons(0);
+    HeadlessSetPadGuid("");
+    ResetInputState();
+  }
+
+  void Frames(int count) {
+    for (int i = 0; i < count; ++i) {
+      ASSERT_TRUE(RunFrame(app_));
+    }
+  }
+  // A key down for one frame and up for the next.
+  void Key(int key) {
+    HeadlessSetKey(key, true);
+    Frames(1);
+    HeadlessSetKey(key, false);
+    Frames(1);
+  }
+  void Button(int button) {
+    HeadlessSetPadButtons(1u << button);
+    Frames(1);
+    HeadlessSetPadButtons(0);
+    Frames(1);
+  }
+  void Direction(int bits) {
+    HeadlessSetPads(1, bits);
+    Frames(1);
+    HeadlessSetPads(1, 0);
+    Frames(1);
+  }
+  void PlugPad() {
+    HeadlessSetPadGuid(kGuid);
+    HeadlessPlugPads(1, 0);
+    Frames(1);
+    ASSERT_EQ(padPresent, 1);
+  }
+
+  std::unique_ptr<scenetest::HeadlessGame> game_;
+  App* app_ = nullptr;
+};
+
+std::string ReadFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+TEST_F(OptionsInGame, ARebuiltShotKeyIsWhatTheGameReadsAndTheFileKeepsItsLines) {
+  const std::filesystem::path file = game_->dir().path() / "settings.ini";
+  const std::string handWritten =
+      "# my settings\n"
+      "shot = Z  # fire\n"
+      "favourite_colour = blue\n";
+  {
+    std::ofstream out(file, std::ios::binary);
+    out << handWritten;
+  }
+  app_->settingsPath = file.string();
+  Frames(100);  // past the title's fade-in
+
+  Key(kKeyTab);
+  ASSERT_TRUE(app_->optionsOpen);
+  for (int i = 0; i < static_cast<int>(OptionsRow::KeyShot); ++i) {
+    Key(kKeyDown);
+  }
+  Key(kKeyZ);
+  ASSERT_EQ(app_->options->mode, OptionsMode::CaptureKey);
+  Key(kKeyEscape);  // refused there, the game goes on
+  ASSERT_TRUE(app_->running);
+  Key(kKeyC);
+  Key(kKeyBackspace);
+  ASSERT_FALSE(app_->optionsOpen);
+  // The title stood still: no item chosen by the keys the options used.
+  EXPECT_EQ(app_->title->chosenItem, -1);
+  EXPECT_EQ(app_->title->cursor, kTitleStart);
+
+  HeadlessSetKey(kKeyZ, true);
+  Frames(1);
+  EXPECT_EQ(PadState.shot, 0) << "Z is no longer the shot key";
+  HeadlessSetKey(kKeyZ, false);
+  HeadlessSetKey(kKeyC, true);
+  Frames(1);
+  EXPECT_EQ(PadState.shot, 1) << "C is";
+  HeadlessSetKey(kKeyC, false);
+  EXPECT_EQ(app_->title->chosenItem, kTitleStart) << "and it decides on the title";
+
+  const std::string saved = ReadFile(file);
+  EXPECT_EQ(saved.rfind("# my settings\nshot = C  # fire\nfavourite_colour = blue\n", 0), 0u)
+      << saved;
+}
+
+TEST_F(OptionsInGame, APadAloneRebindsItsShotButtonKeptByItsGuid) {
+  const std::filesystem::path file = game_->dir().path() / "settings.ini";
+  app_->settingsPath = file.string();
+  Frames(100);
+  PlugPad();
+
+  Button(kPadButtonBack);
+  ASSERT_TRUE(app_->optionsOpen);
+  for (int i = 0; i < static_cast<int>(OptionsRow::PadShot); ++i) {
+    Direction(kPadDown);
+  }
+  ASSERT_EQ(app_->options->cursor, static_cast<int>(OptionsRow::PadShot));
+  Button(kPadButtonA);
+  ASSERT_EQ(app_->options->mode, OptionsMode::CapturePad);
+  Button(kPadButtonY);
+  Button(kPadButtonB);
+  ASSERT_FALSE(app_->optionsOpen);
+
+  HeadlessSetPadButtons(1u << kPadButtonA);
+  Frames(1);
+  EXPECT_EQ(PadState.shot, 0) << "A no longer fires";
+  HeadlessSetPadButtons(1u << kPadButtonY);
+  Frames(1);
+  EXPECT_EQ(PadState.shot, 1) << "Y does";
+  HeadlessSetPadButtons(0);
+
+  std::vector<std::string> problems;
+  const Settings settings = ParseSettings(ReadFile(file), "settings.ini", &problems);
+  EXPECT_TRUE(problems.empty());
+  ASSERT_EQ(settings.pads.size(), 1u);
+  EXPECT_STREQ(settings.pads[0].guid, kGuid);
+  EXPECT_EQ(settings.pads[0].buttons.shot, kPadButtonY);
+
+  // Another pad in its place keeps SDL's mapping; the first one back gets
+  // its own buttons again.
+  HeadlessSetPadGuid("030000005e0400008e02000010010000");
+  HeadlessPlugPads(1, 0);
+  Frames(1);
+  EXPECT_EQ(padBindings.shot, kPadButtonA);
+  HeadlessSetPadGuid(kGuid);
+  HeadlessPlugPads(1, 0);
+  Frames(1);
+  EXPECT_EQ(padBindings.shot, kPadButtonY);
+}
+
+TEST_F(OptionsInGame, OpenedFromThePauseTheWorldStandsStill) {
+  StartPractice(app_->world, 1);
+  app_->scene = SceneId::Play;
+  app_->transitionLatch = true;
+  Frames(150);
+  Key(kKeyP);
+  ASSERT_TRUE(app_->paused);
+  JsonWriter before;
+  before.BeginObject();
+  DumpWorldFields(before, *app_->world);
+  DumpWorldLists(before, *app_->world);
+  before.EndObject();
+  const int clock = FrameCounter;
+
+  Key(kKeyTab);
+  ASSERT_TRUE(app_->optionsOpen);
+  EXPECT_TRUE(app_->options->fromPause);
+  Key(kKeyP);  // the pause key does not resume from inside the options
+  EXPECT_TRUE(app_->paused);
+  for (int i = 0; i < static_cast<int>(OptionsRow::EffectVolume); ++i) {
+    Key(kKeyDown);
+  }
+  Key(kKeyLeft);
+  Key(kKeyTab);
+  ASSERT_FALSE(app_->optionsOpen);
+  EXPECT_EQ(app_->settings->effectVolume, 95);
+  EXPECT_TRUE(app_->paused);
+  Frames(5);
+
+  JsonWriter after;
+  after.BeginObject();
+  DumpWorldFields(after, *app_->world);
+  DumpWorldLists(after, *app_->world);
+  after.EndObject();
+  EXPECT_EQ(after.Text(), before.Text());
+  EXPECT_EQ(FrameCounter, clock);
+  EXPECT_TRUE(app_->settingsPath.empty()) << "tests save nothing unless told where";
+
+  Key(kKeyP);
+  EXPECT_FALSE(app_->paused);
+}
+
+}  // namespace

@@ -1,0 +1,341 @@
+// The options screen driven frame by frame with readings of the keyboard
+// alone and of a pad alone: moving between rows, capturing a key or a pad
+// button (and refusing the reserved ones), changing values, editing text
+// with typing and with the pad's letter picker, leaving.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/input.h"
+#include "platform/headless.h"
+#include "platform/input.h"
+#include "scene_test_support.h"
+#include "view/lettering.h"
+#include "view/options_screen.h"
+
+namespace {
+
+constexpr const char* kGuid = "030000005e0400008e02000010010000";
+constexpr int kKeyBackspace = 0x0E;
+constexpr int kKeyC = 0x2E;
+constexpr int kKeyTab = 0x0F;
+
+OptionsValues Defaults(bool pad) {
+  OptionsValues v;
+  v.keys = kDefaultKeyBindings;
+  std::strcpy(v.padGuid, pad ? kGuid : "");
+  v.pad = kDefaultPadBindings;
+  v.musicVolume = 100;
+  v.effectVolume = 100;
+  v.windowScale = 0;
+  v.fullscreen = false;
+  v.vsync = true;
+  v.renderer = 0;
+  v.online = false;
+  v.name = "Player";
+  v.server = "http://127.0.0.1:8080";
+  return v;
+}
+
+// A player at the screen: one reading per frame, keys and buttons pressed
+// for one frame and let go in the next unless held.
+class Player {
+ public:
+  explicit Player(bool pad) : pad_(pad) {
+    input_.padPresent = pad;
+    input_.padButtons = 0;
+    input_.padDirections = 0;
+    OpenOptions(&screen, Defaults(pad), input_, false);
+  }
+
+  OptionsExit Frame() {
+    const OptionsExit exit = UpdateOptions(&screen, input_);
+    input_.typed.clear();
+    return exit;
+  }
+  // Down for one frame, then up for one.
+  OptionsExit Key(int key) {
+    input_.keys[key] = 1;
+    const OptionsExit first = Frame();
+    input_.keys[key] = 0;
+    const OptionsExit second = Frame();
+    return first == OptionsExit::Leave ? first : second;
+  }
+  OptionsExit Button(int button) {
+    input_.padButtons |= 1u << button;
+    const OptionsExit first = Frame();
+    input_.padButtons &= ~(1u << button);
+    const OptionsExit second = Frame();
+    return first == OptionsExit::Leave ? first : second;
+  }
+  OptionsExit Direction(int bits) {
+    input_.padDirections = bits;
+    const OptionsExit first = Frame();
+    input_.padDirections = 0;
+    const OptionsExit second = Frame();
+    return first == OptionsExit::Leave ? first : second;
+  }
+  void Type(const std::string& text) {
+    input_.typed = text;
+    Frame();
+  }
+  void HoldKey(int key, bool down) { input_.keys[key] = down ? 1 : 0; }
+
+  // Moves the cursor to `row` with the keyboard's Down arrow or the pad.
+  void GoTo(OptionsRow row) {
+    for (int guard = 0; guard < kOptionsRowCount && screen.cursor != static_cast<int>(row);
+         ++guard) {
+      if (pad_) {
+        Direction(kPadDown);
+      } else {
+        Key(kKeyDown);
+      }
+    }
+    ASSERT_EQ(screen.cursor, static_cast<int>(row));
+  }
+
+  OptionsScreen screen{};
+
+ private:
+  bool pad_;
+  OptionsInput input_{};
+};
+
+class OptionsScreenTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ResetInputState(); }
+  scenetest::FakeBanks banks_;
+};
+
+TEST_F(OptionsScreenTest, KeyboardAloneRebindsAKeyAndRefusesTheReservedOnes) {
+  Player player(false);
+  player.GoTo(OptionsRow::KeyShot);
+  player.Key(kKeyEnter);
+  ASSERT_EQ(player.screen.mode, OptionsMode::CaptureKey);
+  EXPECT_TRUE(OptionsTakesEveryKey(&player.screen));
+
+  // The three reserved keys are refused, each with its reason, and the
+  // screen keeps waiting.
+  const struct {
+    int key;
+    const char* reason;
+  } reserved[] = {{kKeyEscape, "Escape quits"}, {kKeyEnter, "Enter holds"}, {kKeyF11, "F11"}};
+  for (const auto& r : reserved) {
+    player.Key(r.key);
+    EXPECT_EQ(player.screen.mode, OptionsMode::CaptureKey) << r.reason;
+    EXPECT_TRUE(player.screen.messageIsWarning);
+    EXPECT_NE(player.screen.message.find(r.reason), std::string::npos) << player.screen.message;
+    EXPECT_EQ(player.screen.values.keys.shot, kKeyZ);
+  }
+  player.Key(kKeyC);
+  EXPECT_EQ(player.screen.mode, OptionsMode::Browse);
+  EXPECT_EQ(player.screen.values.keys.shot, kKeyC);
+  EXPECT_EQ(OptionsValueText(&player.screen, OptionsRow::KeyShot), "C");
+
+  // The new shot key confirms now, the old one does nothing; Backspace
+  // leaves.
+  player.GoTo(OptionsRow::Fullscreen);
+  player.Key(kKeyZ);
+  EXPECT_FALSE(player.screen.values.fullscreen);
+  player.Key(kKeyC);
+  EXPECT_TRUE(player.screen.values.fullscreen);
+  EXPECT_EQ(OptionsValueText(&player.screen, OptionsRow::Fullscreen), "yes  (next start)");
+  EXPECT_NE(player.screen.message.find("next start"), std::string::npos);
+  EXPECT_EQ(player.Key(kKeyBackspace), OptionsExit::Leave);
+}
+
+TEST_F(OptionsScreenTest, AKeyBoundTwiceIsShownOnBothRows) {
+  Player player(false);
+  player.GoTo(OptionsRow::KeyShot);
+  player.Key(kKeyEnter);
+  player.Key(kKeyX);  // the sword's key
+  EXPECT_EQ(player.screen.values.keys.shot, kKeyX);
+  EXPECT_TRUE(player.screen.messageIsWarning);
+  EXPECT_NE(player.screen.message.find("Sword"), std::string::npos) << player.screen.message;
+  const unsigned shotRow = 1u << static_cast<int>(OptionsRow::KeyShot);
+  const unsigned swordRow = 1u << static_cast<int>(OptionsRow::KeySword);
+  EXPECT_EQ(OptionsKeyConflicts(player.screen.values, OptionsRow::KeyShot), swordRow);
+  EXPECT_EQ(OptionsKeyConflicts(player.screen.values, OptionsRow::KeySword), shotRow);
+  EXPECT_EQ(OptionsKeyConflicts(player.screen.values, OptionsRow::KeyLeft), 0u);
+  EXPECT_EQ(OptionsValueText(&player.screen, OptionsRow::KeySword), "X  (also Shot)");
+
+  // Drawn in the warning colour.
+  SetDrawCallRecording(true);
+  DrawOptions(&player.screen);
+  SetDrawCallRecording(false);
+  EXPECT_FALSE(scenetest::DrawsOf(scenetest::DrawnPictures(), "image/font/body_red.dat").empty());
+}
+
+TEST_F(OptionsScreenTest, KeyboardNavigationWrapsRepeatsAndChangesValues) {
+  Player player(false);
+  player.Key(kKeyUp);
+  EXPECT_EQ(player.screen.cursor, static_cast<int>(OptionsRow::Back)) << "wraps to the foot";
+  player.Key(kKeyDown);
+  EXPECT_EQ(player.screen.cursor, 0);
+  // Held, Down moves on its 1st, 11th and 21st frame.
+  player.HoldKey(kKeyDown, true);
+  for (int i = 0; i < 21; ++i) {
+    player.Frame();
+  }
+  player.HoldKey(kKeyDown, false);
+  player.Frame();
+  EXPECT_EQ(player.screen.cursor, 3);
+
+  player.GoTo(OptionsRow::EffectVolume);
+  ClearRecordedSoundCalls();
+  player.Key(kKeyLeft);
+  player.Key(kKeyLeft);
+  EXPECT_EQ(player.screen.values.effectVolume, 90);
+  EXPECT_EQ(scenetest::PlaysOf(Sfx::Cursor08), 2) << "each change plays the preview sound";
+  for (int i = 0; i < 30; ++i) {
+    player.Key(kKeyLeft);
+  }
+  EXPECT_EQ(player.screen.values.effectVolume, 0) << "no lower than silent";
+  player.GoTo(OptionsRow::WindowScale);
+  player.Key(kKeyLeft);
+  EXPECT_EQ(player.screen.values.windowScale, 8) << "auto wraps round to the largest";
+  player.GoTo(OptionsRow::Renderer);
+  player.Key(kKeyRight);
+  EXPECT_EQ(player.screen.values.renderer, 1);
+  player.GoTo(OptionsRow::Back);
+  EXPECT_EQ(player.Key(kKeyZ), OptionsExit::Leave);
+}
+
+TEST_F(OptionsScreenTest, TheKeyThatOpenedTheScreenDoesNothingUntilPressedAgain) {
+  OptionsInput held{};
+  held.keys[kKeyTab] = 1;
+  held.keys[kKeyZ] = 1;
+  OptionsScreen screen{};
+  OpenOptions(&screen, Defaults(false), held, false);
+  for (int i = 0; i < 30; ++i) {
+    EXPECT_EQ(UpdateOptions(&screen, held), OptionsExit::Stay);
+  }
+  EXPECT_EQ(screen.mode, OptionsMode::Browse);
+  held.keys[kKeyTab] = 0;
+  UpdateOptions(&screen, held);
+  held.keys[kKeyTab] = 1;
+  EXPECT_EQ(UpdateOptions(&screen, held), OptionsExit::Leave);
+}
+
+TEST_F(OptionsScreenTest, PadAloneRebindsAButtonAndRefusesTheDpad) {
+  Player player(true);
+  player.GoTo(OptionsRow::PadShot);
+  EXPECT_EQ(OptionsValueText(&player.screen, OptionsRow::PadShot), "A");
+  player.Button(kPadButtonA);
+  ASSERT_EQ(player.screen.mode, OptionsMode::CapturePad);
+  player.Button(kPadButtonDpadUp);
+  EXPECT_EQ(player.screen.mode, OptionsMode::CapturePad);
+  EXPECT_TRUE(player.screen.messageIsWarning);
+  player.Button(kPadButtonBack);
+  EXPECT_EQ(player.screen.mode, OptionsMode::CapturePad) << "Back opens the options";
+  player.Button(kPadButtonY);
+  EXPECT_EQ(player.screen.mode, OptionsMode::Browse);
+  EXPECT_EQ(player.screen.values.pad.shot, kPadButtonY);
+  EXPECT_EQ(OptionsValueText(&player.screen, OptionsRow::PadShot), "Y");
+
+  // The new shot button confirms from now on; B leaves.
+  player.GoTo(OptionsRow::Vsync);
+  player.Button(kPadButtonY);
+  EXPECT_FALSE(player.screen.values.vsync);
+  player.Direction(kPadRight);
+  EXPECT_TRUE(player.screen.values.vsync);
+  EXPECT_EQ(player.Button(kPadButtonB), OptionsExit::Leave);
+}
+
+TEST_F(OptionsScreenTest, WithoutAPadThePadRowsSaySoAndWaitForNothing) {
+  Player player(false);
+  player.GoTo(OptionsRow::PadSword);
+  EXPECT_EQ(OptionsValueText(&player.screen, OptionsRow::PadSword), "no pad");
+  player.Key(kKeyEnter);
+  EXPECT_EQ(player.screen.mode, OptionsMode::Browse);
+  EXPECT_TRUE(player.screen.messageIsWarning);
+}
+
+TEST_F(OptionsScreenTest, PadAloneSpellsANameWithTheLetterPicker) {
+  Player player(true);
+  player.GoTo(OptionsRow::Name);
+  player.Button(kPadButtonA);
+  ASSERT_EQ(player.screen.mode, OptionsMode::EditText);
+  for (int i = 0; i < 6; ++i) {
+    player.Button(kPadButtonB);  // erases "Player"
+  }
+  EXPECT_EQ(player.screen.editText, "");
+  // Up: 'A', again: 'B'; Right adds a letter, Up steps it; Down steps back.
+  player.Direction(kPadUp);
+  player.Direction(kPadUp);
+  player.Direction(kPadRight);
+  player.Direction(kPadDown);  // 'A' back past the start: the last letter
+  player.Direction(kPadUp);    // and round to 'A' again
+  player.Direction(kPadUp);
+  player.Direction(kPadUp);
+  EXPECT_EQ(player.screen.editText, "BC");
+  player.Button(kPadButtonA);
+  EXPECT_EQ(player.screen.mode, OptionsMode::Browse);
+  EXPECT_EQ(player.screen.values.name, "BC");
+  EXPECT_EQ(OptionsValueText(&player.screen, OptionsRow::Name), "BC  (next start)");
+}
+
+TEST_F(OptionsScreenTest, TypingANameAndAServerKeepsWhatTheFileCanHold) {
+  Player player(false);
+  player.GoTo(OptionsRow::Name);
+  player.Key(kKeyEnter);
+  ASSERT_EQ(player.screen.mode, OptionsMode::EditText);
+  for (int i = 0; i < 6; ++i) {
+    player.Key(kKeyBackspace);
+  }
+  // Letters that are game keys (Z, X) type, they do not confirm or leave.
+  player.Type("Zax #1\xc3\xa9");
+  EXPECT_EQ(player.screen.editText, "Zax 1");
+  EXPECT_TRUE(player.screen.messageIsWarning) << "the # and the accent are refused";
+  player.Type("0123456789abcdefgh");
+  EXPECT_EQ(player.screen.editText.size(), 16u) << "16 characters at most";
+  player.Key(kKeyEnter);
+  EXPECT_EQ(player.screen.values.name, "Zax 10123456789a");
+
+  player.GoTo(OptionsRow::Server);
+  player.Key(kKeyEnter);
+  for (int i = 0; i < 30; ++i) {
+    player.Key(kKeyBackspace);
+  }
+  player.Type("example.org");
+  player.Key(kKeyEnter);
+  EXPECT_EQ(player.screen.mode, OptionsMode::EditText) << "no http:// yet";
+  EXPECT_TRUE(player.screen.messageIsWarning);
+  for (int i = 0; i < 11; ++i) {
+    player.Key(kKeyBackspace);
+  }
+  player.Type("https://scores.example.org:8443/");
+  player.Key(kKeyEnter);
+  EXPECT_EQ(player.screen.mode, OptionsMode::Browse);
+  EXPECT_EQ(player.screen.values.server, "https://scores.example.org:8443/");
+
+  // Tab gives up an edit.
+  player.Key(kKeyEnter);
+  player.Type("junk");
+  player.Key(kKeyTab);
+  EXPECT_EQ(player.screen.mode, OptionsMode::Browse);
+  EXPECT_EQ(player.screen.values.server, "https://scores.example.org:8443/");
+}
+
+TEST_F(OptionsScreenTest, EveryRowIsDrawnInTheGamesLettering) {
+  Player player(true);
+  SetDrawCallRecording(true);
+  DrawOptions(&player.screen);
+  SetDrawCallRecording(false);
+  const std::vector<scenetest::Drawn> drawn = scenetest::DrawnPictures();
+  EXPECT_EQ(scenetest::DrawsOf(drawn, "image/font/caption.dat").size(), 7u) << "OPTIONS";
+  EXPECT_FALSE(scenetest::DrawsOf(drawn, "image/font/body_gold.dat").empty()) << "the cursor";
+  // Each row's label and value lie inside the field.
+  for (const scenetest::Drawn& d : drawn) {
+    if (d.name.rfind("image/font/", 0) == 0) {
+      EXPECT_GE(d.x + 5, 0);
+      EXPECT_LE(d.x, 640);
+      EXPECT_GE(d.y + 5, 0);
+      EXPECT_LE(d.y + 32, 480 + 5) << d.name;
+    }
+  }
+}
+
+}  // namespace
