@@ -306,7 +306,10 @@ TEST_F(BoardsScreen, LeftRightSwitchBoardsSwordSwitchesPeriodEachPageReadOnce) {
 
   // Four boards all-time and stage 3 this week: five pages, two reads each;
   // going back to a page read already asks nothing again.
-  FramesUntil([] { return false; } /* a few frames for any stray read */);
+  for (int i = 0; i < 40; ++i) {  // time for any stray read to arrive
+    Press(BoardsKeys{});
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
   const std::vector<ScriptedPeer::Seen> seen = peer.Requests();
   EXPECT_EQ(10u, seen.size());
   int weekly = 0;

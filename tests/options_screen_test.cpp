@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "assets/sound_bank.h"
 #include "core/input.h"
 #include "platform/headless.h"
 #include "platform/input.h"
@@ -201,6 +202,28 @@ TEST_F(OptionsScreenTest, KeyboardNavigationWrapsRepeatsAndChangesValues) {
   EXPECT_EQ(player.screen.values.renderer, 1);
   player.GoTo(OptionsRow::Back);
   EXPECT_EQ(player.Key(kKeyZ), OptionsExit::Leave);
+}
+
+TEST_F(OptionsScreenTest, TheMusicRowPlaysMusicOnlyOverTheTitle) {
+  const int ending = scenetest::kMusicBase + static_cast<int>(Music::Ending);
+  const auto stops = [&] {
+    int count = 0;
+    for (const SoundCall& call : RecordedSoundCalls()) {
+      count += call.kind == SoundCallKind::Stop && call.handle == ending ? 1 : 0;
+    }
+    return count;
+  };
+  for (const bool fromPause : {false, true}) {
+    ClearRecordedSoundCalls();
+    Player player(false);
+    player.screen.fromPause = fromPause;
+    player.GoTo(OptionsRow::MusicVolume);
+    EXPECT_EQ(scenetest::PlaysOf(ending), fromPause ? 0 : 1);
+    player.Key(kKeyLeft);
+    EXPECT_EQ(player.screen.values.musicVolume, 95);
+    player.Key(kKeyDown);
+    EXPECT_EQ(stops(), fromPause ? 0 : 1) << "moving off the row ends the preview";
+  }
 }
 
 TEST_F(OptionsScreenTest, TheKeyThatOpenedTheScreenDoesNothingUntilPressedAgain) {

@@ -314,6 +314,21 @@ TEST_F(SettingsFile, TheFirstRunWritesTheDefaultsAndLaterRunsReadThem) {
   EXPECT_EQ(read.keys.pause, 0x39);
   EXPECT_EQ(read.effectVolume, 10);
   EXPECT_EQ(read.keys.shot, kKeyZ);
+
+  // What the options screen saves is what the next start reads, in the
+  // same file, with the player's lines still in it.
+  Settings changed = read;
+  changed.keys.sword = KeyByName("V");
+  PadProfileFor(&changed, "030000005e0400008e02000010010000")->buttons.pause = kPadButtonY;
+  ASSERT_EQ(SaveUserSettings(changed), "");
+  const Settings again = LoadUserSettings();
+  EXPECT_TRUE(SameSettings(again, changed));
+  ASSERT_EQ(again.pads.size(), 1u);
+  EXPECT_EQ(again.pads[0].buttons.pause, kPadButtonY);
+  std::ifstream saved(file);
+  std::stringstream savedText;
+  savedText << saved.rdbuf();
+  EXPECT_EQ(savedText.str().rfind("pause = Space\neffect_volume = 10\n", 0), 0u);
 }
 
 TEST(KeyNames, EveryNameLeadsBackToItsKey) {

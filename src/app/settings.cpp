@@ -497,7 +497,8 @@ std::string FormatSettings(const Settings& settings) {
       "# Keys: a letter (A-Z), a digit (0-9), F1-F10, F12, Up, Down, Left, Right,\n"
       "# Space, Tab, Backspace, Minus, Equals, LeftShift, RightShift, LeftCtrl,\n"
       "# RightCtrl, LeftAlt, RightAlt or KeypadEnter. Escape, Enter and F11 keep\n"
-      "# their own jobs. A joypad's Start button also pauses.\n";
+      "# their own jobs. A joypad's Start button also pauses; the options screen\n"
+      "# (Tab on the title) sets a pad's buttons and adds them below.\n";
   for (const KeySetting& key : kKeySettings) {
     text += std::string(key.name) + " = " + KeyName(settings.keys.*key.field) + "  # " +
             key.action + "\n";

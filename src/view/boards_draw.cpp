@@ -168,7 +168,8 @@ std::string KeyLabel(int code) {
 void DrawFooter(const BoardsScene* scene) {
   std::string hint;
   if (padPresent == 1) {
-    hint = "Left/Right board  Up/Down entry  A watch  X week/all  B back";
+    hint = std::string("Left/Right board  Up/Down entry  ") + PadButtonName(padBindings.shot) +
+           " watch  " + PadButtonName(padBindings.sword) + " week/all  B back";
   } else {
     hint = KeyLabel(keyBindings.left) + "/" + KeyLabel(keyBindings.right) + " board  " +
            KeyLabel(keyBindings.up) + "/" + KeyLabel(keyBindings.down) + " entry  " +
@@ -179,8 +180,8 @@ void DrawFooter(const BoardsScene* scene) {
   if (!scene->online) {
     hint = padPresent == 1 ? "B back" : "Esc back";
   } else if (page.load == BoardLoad::Failed) {
-    hint = (padPresent == 1 ? std::string("A") : KeyLabel(keyBindings.shot)) + " read again  " +
-           (padPresent == 1 ? "B back" : "Esc back");
+    hint = (padPresent == 1 ? PadButtonName(padBindings.shot) : KeyLabel(keyBindings.shot)) +
+           " read again  " + (padPresent == 1 ? "B back" : "Esc back");
   }
   DrawTextCentred(kScreenWidth / 2, kFooterY, hint, TextSize::Body, kDimAlpha);
 }

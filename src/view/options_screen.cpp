@@ -1,5 +1,6 @@
 #include "view/options_screen.h"
 
+#include <cstdint>
 #include <cstring>
 #include <string_view>
 
@@ -187,11 +188,18 @@ void PreviewMusic(OptionsScreen* screen, bool on) {
   if (screen->fromPause || TheSoundBank == nullptr) {
     return;
   }
-  const bool playing = TheSoundBank->musicPlaying[static_cast<int>(Music::Ending)] != 0;
-  if (on && !playing) {
+  // Music the screen did not start (the ending theme that played on from a
+  // result screen) is left alone.
+  bool anyPlaying = false;
+  for (const std::uint8_t playing : TheSoundBank->musicPlaying) {
+    anyPlaying = anyPlaying || playing != 0;
+  }
+  if (on && !screen->previewing && !anyPlaying) {
     StartMusic(TheSoundBank, Music::Ending, kPlayLoop);
-  } else if (!on && playing) {
+    screen->previewing = true;
+  } else if (!on && screen->previewing) {
     StopMusic(TheSoundBank);
+    screen->previewing = false;
   }
 }
 
@@ -552,6 +560,7 @@ void OpenOptions(OptionsScreen* screen, const OptionsValues& values, const Optio
   screen->mode = OptionsMode::Browse;
   screen->editText.clear();
   screen->fromPause = fromPause;
+  screen->previewing = false;
   screen->frames = 0;
   for (int& count : screen->held) {
     count = 0;

@@ -88,8 +88,9 @@ struct OptionsScreen {
   int held[static_cast<int>(OptionsControl::Count)];
   char keysBefore[256];  // the keys of the last frame, to see a key go down
   unsigned padBefore;
-  bool fromPause;  // opened over a paused stage
-  int frames;      // since opening, for the blinking cursor
+  bool fromPause;   // opened over a paused stage
+  bool previewing;  // the music row's preview is playing (started here)
+  int frames;       // since opening, for the blinking cursor
 };
 
 enum class OptionsExit : int { Stay, Leave };

@@ -1,4 +1,4 @@
-// State dump of the two front-end scenes, field by field under the game's
+// State dump of the front-end scenes, field by field under the game's
 // own names.
 #include "state_dump.h"
 #include "view/boards_scene.h"
