@@ -350,15 +350,15 @@ TEST(OnlineClientWorker, A429IsWaitedOutAsRetryAfterSays) {
       WaitFor(client, ticket, [](const RunReport& r) { return r.standing == RunStanding::Queued; });
   EXPECT_EQ(RunStanding::Queued, report.standing);
   EXPECT_NE(std::string::npos, report.reason.find("429")) << report.reason;
-  // Asking again before the three seconds are up would be a second request
-  // now; a slow machine only makes the gap longer.
-  std::this_thread::sleep_for(std::chrono::milliseconds(1000));
-  EXPECT_EQ(1u, peer.Requests().size());
   report = WaitFor(client, ticket,
                    [](const RunReport& r) { return r.standing == RunStanding::Rejected; });
   EXPECT_EQ(RunStanding::Rejected, report.standing);
   EXPECT_EQ("no", report.reason);
-  EXPECT_EQ(2u, peer.Requests().size());
+  // The gap is read off the peer's own clock: a loaded machine can only
+  // make it longer, never make a too-early retry look right.
+  const std::vector<ScriptedPeer::Seen> seen = peer.Requests();
+  ASSERT_EQ(2u, seen.size());
+  EXPECT_GE(seen[1].at - seen[0].at, std::chrono::milliseconds(2900));
   StopOnline(client);
   EXPECT_TRUE(OutboxFiles(folder + "/outbox").empty());
   fs::remove_all(folder);

@@ -26,6 +26,7 @@ class ScriptedPeer {
     std::string line;  // "POST /api/v1/runs"
     std::string authorization;
     std::string target;  // the path with its query: "/api/v1/boards/game?period=all"
+    std::chrono::steady_clock::time_point at;  // when the request was read
   };
 
   explicit ScriptedPeer(bool hang) : hang_(hang) {
@@ -107,7 +108,7 @@ class ScriptedPeer {
       Answer answer{500, R"({"error":"not scripted"})", ""};
       {
         std::lock_guard<std::mutex> lock(mutex_);
-        seen_.push_back({line, authorization, target});
+        seen_.push_back({line, authorization, target, std::chrono::steady_clock::now()});
         auto& queue = answers_[line];
         if (!queue.empty()) {
           answer = queue.front();
