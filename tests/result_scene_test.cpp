@@ -13,6 +13,7 @@
 #include "platform/draw.h"
 #include "platform/sound.h"
 #include "scene_test_support.h"
+#include "view/lettering.h"
 
 namespace {
 
@@ -477,6 +478,48 @@ TEST(ResultPixels, BoardShowsPlatesAndAPulsingHighlightOverTheScenery) {
   EXPECT_GT(glowing, scenetest::Brightness(0, 106, 300, 45));
   render(-1, 3);  // a third place brings its plate, label and digits
   EXPECT_NE(thirdRowEmpty, scenetest::Brightness(98, 216, 300, 45));
+}
+
+TEST(ResultOnlineLine, EachStandingIsSaidInWordsThatFitBesideTheLamps) {
+  const auto report = [](RunStanding standing, const char* kind, const char* reason, int rank) {
+    RunReport r;
+    r.standing = standing;
+    r.kind = kind;
+    r.reason = reason;
+    r.rank = rank;
+    return r;
+  };
+  const struct {
+    RunReport report;
+    std::string line;
+  } cases[] = {
+      {report(RunStanding::None, "game", "", 0), ""},
+      {report(RunStanding::Sending, "game", "", 0), "Sending the run..."},
+      {report(RunStanding::Checking, "stage1", "", 0), "The server is playing the run again..."},
+      {report(RunStanding::Accepted, "stage2", "", 12), "Accepted: place 12 on the stage 2 board"},
+      {report(RunStanding::Accepted, "game", "", 0), "Accepted"},
+      {report(RunStanding::Rejected, "game", "the score differs", 0),
+       "Rejected: the score differs"},
+      {report(RunStanding::Rejected, "game", "", 0), "Rejected: no reason given"},
+      {report(RunStanding::Queued, "game", "the server cannot be reached", 0),
+       "Kept to send later: the server cannot be reached"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(OnlineStatusLine(c.report, 600), c.line);
+  }
+
+  // A long reason is cut to the room there is, on a whole character.
+  const RunReport longReason =
+      report(RunStanding::Rejected, "game",
+             "the replay ends in frame 900 but its header says 12000 \xc3\xa9t\xc3\xa9", 0);
+  for (const int room : {460, 200, 120}) {
+    const std::string line = OnlineStatusLine(longReason, room);
+    EXPECT_LE(TextWidth(line, TextSize::Body), room) << line;
+    EXPECT_EQ(line.rfind("Rejected: ", 0), 0u) << line;
+    EXPECT_EQ(line.substr(line.size() - 3), "...");
+    const unsigned char beforeDots = static_cast<unsigned char>(line[line.size() - 4]);
+    EXPECT_NE(beforeDots & 0xC0, 0xC0) << "a cut UTF-8 lead byte";
+  }
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "platform/sound.h"
 #include "view/backdrop.h"
 #include "view/digits.h"
+#include "view/lettering.h"
 
 namespace {
 
@@ -247,18 +248,74 @@ int OnlineLampOf(RunStanding standing) {
   }
 }
 
+namespace {
+
+// "stage2" is shown as "stage 2", as the boards screen names it.
+std::string BoardName(const std::string& kind) {
+  if (kind.size() == 6 && kind.compare(0, 5, "stage") == 0) {
+    return "stage " + kind.substr(5);
+  }
+  return kind.empty() ? std::string("its") : kind;
+}
+
+}  // namespace
+
+std::string OnlineStatusLine(const RunReport& report, int maxWidth) {
+  std::string line;
+  switch (report.standing) {
+    case RunStanding::Sending:
+      line = "Sending the run...";
+      break;
+    case RunStanding::Checking:
+      line = "The server is playing the run again...";
+      break;
+    case RunStanding::Accepted:
+      line = report.rank > 0 ? "Accepted: place " + std::to_string(report.rank) + " on the " +
+                                   BoardName(report.kind) + " board"
+                             : std::string("Accepted");
+      break;
+    case RunStanding::Rejected:
+      line =
+          "Rejected: " + (report.reason.empty() ? std::string("no reason given") : report.reason);
+      break;
+    case RunStanding::Queued:
+      line = "Kept to send later" + (report.reason.empty() ? std::string() : ": " + report.reason);
+      break;
+    default:
+      return "";
+  }
+  if (TextWidth(line, TextSize::Body) <= maxWidth) {
+    return line;
+  }
+  // A long reason from the server is cut, never drawn off the screen; the
+  // whole sentence is on stderr.
+  while (!line.empty() && TextWidth(line + "...", TextSize::Body) > maxWidth) {
+    line.pop_back();
+    // Never end on half a UTF-8 character.
+    while (!line.empty() && (static_cast<unsigned char>(line.back()) & 0xC0) == 0x80) {
+      line.pop_back();
+    }
+    if (!line.empty() && (static_cast<unsigned char>(line.back()) & 0xC0) == 0xC0) {
+      line.pop_back();
+    }
+  }
+  return line + "...";
+}
+
 void DrawOnlineStatus(const RunReport& report, int boardTimer) {
   const int lit = OnlineLampOf(report.standing);
   if (lit < 0) {
     return;
   }
-  // The game has no letters to spell the standing with: a row of lamps at
-  // the foot of the board, in the order a run goes through them.
+  // A row of lamps at the foot of the board, in the order a run goes
+  // through them, and the standing in words beside them.
   constexpr int kLampLeft = 20;
   constexpr int kLampTop = 452;
   constexpr int kLampWidth = 22;
   constexpr int kLampHeight = 10;
   constexpr int kLampPitch = 28;
+  constexpr int kLineLeft = kLampLeft + kLampPitch * kOnlineLamps + 8;
+  constexpr int kLineRight = 632;
   const int white = ImageOf(TheImageBank, Pic::EtcWhite);
   const int black = ImageOf(TheImageBank, Pic::EtcBlack);
   for (int i = 0; i < kOnlineLamps; ++i) {
@@ -272,16 +329,12 @@ void DrawOnlineStatus(const RunReport& report, int boardTimer) {
     DrawImageRect(x, kLampTop, 0, 0, kLampWidth, kLampHeight, white, 1, 0);
   }
   SetBlendMode(kBlendNone, 0);
-  if (report.standing == RunStanding::Accepted && report.rank > 0) {
-    const int x = kLampLeft + kLampPitch * kOnlineLamps + 8;
-    if (report.rank <= kRankingPlaces) {
-      SetBlendMode(kBlendAdd, 255);
-      DrawImage(x, kLampTop - 12, ImageOf(TheImageBank, PlacePicture(report.rank - 1)), 1);
-      SetBlendMode(kBlendNone, 0);
-    } else {
-      DrawNineDigits(x, kLampTop - 12, report.rank);
-    }
-  }
+  const std::string line = OnlineStatusLine(report, kLineRight - kLineLeft);
+  const TextTone tone = report.standing == RunStanding::Accepted   ? TextTone::Gold
+                        : report.standing == RunStanding::Rejected ? TextTone::Red
+                                                                   : TextTone::Plain;
+  DrawText(kLineLeft, kLampTop + kLampHeight / 2 - TextHeight(TextSize::Body) / 2, line,
+           TextSize::Body, 255, tone);
 }
 
 void DrawResult(const ResultScene* scene) {

@@ -2,6 +2,8 @@
 // board with the new score highlighted.
 #pragma once
 
+#include <string>
+
 #include "data/score_table.h"
 #include "online/records.h"
 
@@ -47,8 +49,12 @@ int HighlightIntensity(int boardTimer);
 void DrawRankingBoard(const ResultScene* scene);
 // The online status strip along the board's foot: one lamp per standing
 // (sending, checking, accepted, rejected, queued), the current one lit, and
-// once accepted the run's place on its board. Lamp i of kOnlineLamps is lit
-// for OnlineLampOf(standing); -1 lights none.
+// beside them the standing in words: the run's place on its board once
+// accepted, the server's reason once rejected, why it waits once queued.
+// Lamp i of kOnlineLamps is lit for OnlineLampOf(standing); -1 lights none.
 constexpr int kOnlineLamps = 5;
 int OnlineLampOf(RunStanding standing);
+// The words beside the lamps, cut with "..." to at most `maxWidth` pixels
+// of body lettering; "" when no run is being sent.
+std::string OnlineStatusLine(const RunReport& report, int maxWidth);
 void DrawOnlineStatus(const RunReport& report, int boardTimer);
