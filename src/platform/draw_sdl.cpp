@@ -4,7 +4,9 @@
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
-#if !defined(__EMSCRIPTEN__)
+#if defined(__EMSCRIPTEN__)
+#include <emscripten.h>
+#else
 #include <png.h>
 #endif
 
@@ -1042,6 +1044,10 @@ int FinishImageLoads() {
     // freed buffers would otherwise stay resident in their malloc arenas.
 #if defined(__GLIBC__)
     malloc_trim(0);
+#endif
+#if defined(__EMSCRIPTEN__)
+    // The page's figures tell the title still loading from the title alone.
+    EM_ASM({ Module["korvanePicturesReadyMs"] = performance.now(); });
 #endif
     ReleaseDecodeScratch();
   }

@@ -324,7 +324,7 @@ void ToggleFullscreen() {
 
 // Without a GPU device node no OpenGL can be anything but software, and
 // probing it would load the rasteriser's tens of megabytes for nothing.
-bool HasGpuDevice() {
+[[maybe_unused]] bool HasGpuDevice() {
   if (access("/dev/nvidiactl", R_OK | W_OK) == 0) {
     return true;
   }
@@ -399,7 +399,15 @@ SDL_Renderer* CreateWindowRenderer(SDL_Window* window) {
   std::string why;
   const PlatformOptions::Renderer wanted = RendererWanted(&why);
   SDL_Renderer* renderer = nullptr;
-  if (wanted == PlatformOptions::Renderer::Auto && !HasGpuDevice()) {
+#if defined(__EMSCRIPTEN__)
+  // The page draws through WebGL whatever the machine has under it (the
+  // browser picks the GPU or its own rasteriser): that beats the software
+  // renderer, which blends every sprite in wasm on the page's one thread.
+  const bool gpuMayBeThere = true;
+#else
+  const bool gpuMayBeThere = HasGpuDevice();
+#endif
+  if (wanted == PlatformOptions::Renderer::Auto && !gpuMayBeThere) {
     why = "no GPU device under /dev";
   } else if (wanted != PlatformOptions::Renderer::Software) {
     renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);

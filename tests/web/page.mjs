@@ -31,6 +31,10 @@ function option(name) {
 const serverBinary = path.resolve(option('--server'));
 const gameDir = path.resolve(option('--game'));
 const figures = args.includes('--figures');
+// --busiest FILE:FRAME: the figures also play FILE in the page (korvane
+// --replay) and measure the 600 frames from FRAME, its busiest stretch.
+const busiestAt = args.indexOf('--busiest');
+const busiest = busiestAt >= 0 ? option('--busiest') : null;
 const root = path.resolve(args.filter((a) => !a.startsWith('--'))[0] || 'build-web');
 
 function fail(message) {
@@ -152,7 +156,11 @@ try {
   await page.waitForFunction(() => (window.Module && Module.korvaneFrameTimes || []).length >= 2,
     { timeout: 60000, polling: 20 });
   const interactive = (Date.now() - started) / 1000;
-  await sleep(2000);
+  // Where the start-up went, on the page's own clock (from navigation).
+  await page.waitForFunction(() => Module.korvanePicturesReadyMs > 0, { timeout: 60000, polling: 50 });
+  const startup = await page.evaluate(() => ({
+    runtime: Module.korvaneRuntimeMs, firstFrame: Module.korvaneFrameTimes[0], pictures: Module.korvanePicturesReadyMs }));
+  await sleep(1000);
   const titleShot = await fieldShot(page);
   const title = await pictureStats(page, titleShot);
   const titleFrames = await frameStats(page, 10);
@@ -174,13 +182,36 @@ try {
   const compressed = sizes.reduce((sum, s) => sum + s[2], 0);
 
   const lines = [
-    `interactive after ${interactive.toFixed(2)} s (goal: within 3 s)`,
+    `interactive after ${interactive.toFixed(2)} s (goal: within 3 s): wasm and data in at ${(startup.runtime / 1000).toFixed(2)} s, ` +
+      `first frame at ${(startup.firstFrame / 1000).toFixed(2)} s, every picture ready at ${(startup.pictures / 1000).toFixed(2)} s`,
     `title: ${titleFrames.fps.toFixed(1)} fps over 10 s, ${(titleFrames.late * 100).toFixed(2)} % late frames (goal: 60, under 1 %)`,
     `stage 1 practice: ${playFrames.fps.toFixed(1)} fps over 10 s, ${(playFrames.late * 100).toFixed(2)} % late frames`,
     `download: ${(compressed / 1e6).toFixed(2)} MB compressed as served (goal: under 8 MB): ` +
       sizes.map(([n, raw, gz]) => `${n} ${(raw / 1e6).toFixed(2)} MB -> ${(gz / 1e6).toFixed(2)} MB`).join(', '),
   ];
   console.log(lines.join('\n'));
+  if (figures && busiest) {
+    const [file, from] = [busiest.slice(0, busiest.lastIndexOf(':')), Number(busiest.slice(busiest.lastIndexOf(':') + 1))];
+    const replayPage = await browser.newPage();
+    replayPage.on('pageerror', (e) => errors.push(String(e)));
+    const bytes = Array.from(await readFile(file));
+    await replayPage.evaluateOnNewDocument((b) => {
+      window.korvaneCommandLine = { files: [{ path: '/busiest.kvr', bytes: b }], args: ['--replay', '/busiest.kvr'] };
+    }, bytes);
+    await page.close();
+    await replayPage.goto(url, { waitUntil: 'load', timeout: 60000 });
+    // The replay's frames are the page's frames from its first on.
+    await replayPage.waitForFunction((n) => (window.Module && Module.korvaneFrameTimes || []).length >= n,
+      { timeout: 900000, polling: 1000 }, from + 601);
+    const fight = await replayPage.evaluate((from) => {
+      const t = Module.korvaneFrameTimes.slice(from, from + 601);
+      let late = 0;
+      for (let i = 1; i < t.length; i += 1) if (t[i] - t[i - 1] > 1000 / 60 * 1.5) late += 1;
+      return { fps: (t.length - 1) / ((t[t.length - 1] - t[0]) / 1000), late: late / (t.length - 1) };
+    }, from);
+    console.log(`busiest fight (${path.basename(file)}, frames ${from} to ${from + 600}): ${fight.fps.toFixed(1)} fps, ` +
+      `${(fight.late * 100).toFixed(2)} % late frames (goal: 60, under 1 %)`);
+  }
   if (!figures) {
     if (title.lit < 0.05 || title.colours < 16) fail(`the title looks blank (${(title.lit * 100).toFixed(1)} % lit, ${title.colours} colours)`);
     if (play.lit < 0.05 || play.colours < 16) fail('stage play looks blank');
