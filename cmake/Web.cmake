@@ -66,6 +66,17 @@ function(korvane_web_page)
         "(cmake --build --preset release --target game_dir; ./web.sh does)")
     endif()
   endforeach()
+  # The music goes out smaller than the desktop's (scripts/web-bgm.sh).
+  get_filename_component(_native "${KORVANE_GAME_DIR}" DIRECTORY)
+  find_program(KORVANE_SOX sox REQUIRED)
+  set(_web_bgm "${CMAKE_BINARY_DIR}/web-data/bgm.kpk")
+  add_custom_command(OUTPUT "${_web_bgm}"
+    COMMAND "${CMAKE_SOURCE_DIR}/scripts/web-bgm.sh" "${_native}/assets/bgm"
+      "${_native}/tools/pack/korvane-pack" "${_web_bgm}"
+    DEPENDS "${_data}/bgm.kpk" "${CMAKE_SOURCE_DIR}/scripts/web-bgm.sh"
+    COMMENT "Encoding the page's music" VERBATIM)
+  add_custom_target(web_bgm DEPENDS "${_web_bgm}")
+  add_dependencies(korvane web_bgm)
   set_target_properties(korvane PROPERTIES OUTPUT_NAME index SUFFIX ".html"
     RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}")
   target_link_options(korvane PRIVATE
@@ -75,7 +86,7 @@ function(korvane_web_page)
     "SHELL:--preload-file ${_data}/edit@/edit"
     "SHELL:--preload-file ${_data}/image.kpk@/image.kpk"
     "SHELL:--preload-file ${_data}/sound.kpk@/sound.kpk"
-    "SHELL:--preload-file ${_data}/bgm.kpk@/bgm.kpk")
+    "SHELL:--preload-file ${_web_bgm}@/bgm.kpk")
   # The wasm and the data also go out gzip-compressed: korvane-server sends
   # these twins to a browser that takes gzip (the HTTP library compresses
   # only text on the fly).
@@ -83,5 +94,5 @@ function(korvane_web_page)
     COMMAND gzip -9 -k -f index.wasm index.data
     WORKING_DIRECTORY "${CMAKE_BINARY_DIR}" VERBATIM)
   set_property(TARGET korvane APPEND PROPERTY LINK_DEPENDS "${CMAKE_SOURCE_DIR}/web/shell.html"
-    "${_data}/image.kpk" "${_data}/sound.kpk" "${_data}/bgm.kpk")
+    "${_data}/image.kpk" "${_data}/sound.kpk" "${_web_bgm}")
 endfunction()

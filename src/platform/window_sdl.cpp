@@ -357,13 +357,40 @@ std::string OpenGlRendererString(SDL_Renderer* renderer) {
 }
 
 bool IsSoftwareRasteriser(const std::string& glRenderer) {
-  for (const char* name : {"llvmpipe", "softpipe", "Software Rasterizer"}) {
+  for (const char* name : {"llvmpipe", "softpipe", "Software Rasterizer", "SwiftShader"}) {
     if (glRenderer.find(name) != std::string::npos) {
       return true;
     }
   }
   return false;
 }
+
+#if defined(__EMSCRIPTEN__)
+// What draws the browser's WebGL: the unmasked renderer name where the
+// browser tells it (SDL's GL_RENDERER says only "WebKit WebGL").
+// clang-format off
+EM_JS(char*, BrowserWebGlRendererText, (), {
+  var name = "";
+  try {
+    var gl = document.createElement("canvas").getContext("webgl");
+    var info = gl && gl.getExtension("WEBGL_debug_renderer_info");
+    name = info ? String(gl.getParameter(info.UNMASKED_RENDERER_WEBGL)) : "";
+    var lose = gl && gl.getExtension("WEBGL_lose_context");
+    if (lose) lose.loseContext();
+  } catch (e) {
+    name = "";
+  }
+  return stringToNewUTF8(name);
+});
+// clang-format on
+
+std::string BrowserWebGlRenderer() {
+  char* text = BrowserWebGlRendererText();
+  std::string name = text != nullptr ? text : "";
+  std::free(text);
+  return name;
+}
+#endif
 
 PlatformOptions::Renderer RendererWanted(std::string* why) {
   const char* forced = std::getenv("KORVANE_RENDERER");
@@ -400,15 +427,20 @@ SDL_Renderer* CreateWindowRenderer(SDL_Window* window) {
   const PlatformOptions::Renderer wanted = RendererWanted(&why);
   SDL_Renderer* renderer = nullptr;
 #if defined(__EMSCRIPTEN__)
-  // The page draws through WebGL whatever the machine has under it (the
-  // browser picks the GPU or its own rasteriser): that beats the software
-  // renderer, which blends every sprite in wasm on the page's one thread.
-  const bool gpuMayBeThere = true;
+  // WebGL on a GPU beats SDL's software renderer; WebGL on the browser's
+  // own rasteriser (SwiftShader, llvmpipe) does not: it measured 26 frames a
+  // second on the title against 38 in software on this machine.
+  const std::string webGl = BrowserWebGlRenderer();
+  const bool gpuMayBeThere = !IsSoftwareRasteriser(webGl);
 #else
   const bool gpuMayBeThere = HasGpuDevice();
 #endif
   if (wanted == PlatformOptions::Renderer::Auto && !gpuMayBeThere) {
+#if defined(__EMSCRIPTEN__)
+    why = "the browser's WebGL is " + webGl + ", a software rasteriser";
+#else
     why = "no GPU device under /dev";
+#endif
   } else if (wanted != PlatformOptions::Renderer::Software) {
     renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
     if (renderer == nullptr) {
