@@ -134,8 +134,8 @@ async function frameStats(page, seconds) {
     const t = Module.korvaneFrameTimes.slice(from);
     let late = 0;
     for (let i = 1; i < t.length; i += 1) if (t[i] - t[i - 1] > 1000 / 60 * 1.5) late += 1;
-    const span = (t[t.length - 1] - t[0]) / 1000;
-    return { frames: t.length, fps: (t.length - 1) / span, late: t.length > 1 ? late / (t.length - 1) : 1 };
+    const span = t.length > 1 ? (t[t.length - 1] - t[0]) / 1000 : 0;
+    return { frames: t.length, fps: span > 0 ? (t.length - 1) / span : 0, late: t.length > 1 ? late / (t.length - 1) : 1 };
   }, from);
 }
 
@@ -175,7 +175,11 @@ try {
   }
   await page.keyboard.down('z');
   await sleep(4000);
-  const play = await pictureStats(page, await fieldShot(page), titleShot);
+  const playShot = await fieldShot(page);
+  const play = await pictureStats(page, playShot, titleShot);
+  await sleep(1500);
+  // How much of the field 1.5 s of play changes, against which a pause is judged.
+  const moving = await pictureStats(page, await fieldShot(page), playShot);
   const playFrames = await frameStats(page, 10);
   await page.keyboard.up('z');
   const sizes = await downloadSizes();
@@ -219,12 +223,24 @@ try {
     if (!(titleFrames.frames > 60)) fail(`the title ran only ${titleFrames.frames} frames in 10 s`);
     if (!(playFrames.frames > 60)) fail(`stage play ran only ${playFrames.frames} frames in 10 s`);
 
+    // The page losing the focus pauses stage play: the field stands still.
+    await page.evaluate(() => window.dispatchEvent(new FocusEvent('blur')));
+    await sleep(1000);
+    const pausedA = await fieldShot(page);
+    await sleep(1500);
+    const paused = await pictureStats(page, await fieldShot(page), pausedA);
+    if (!(paused.changed < 0.002)) fail(`the field still moves after the page lost the focus (${(paused.changed * 100).toFixed(2)} % of it changed in 1.5 s)`);
+    if (!(moving.changed > 0.01)) fail(`the field barely moved in 1.5 s of play (${(moving.changed * 100).toFixed(2)} %): the pause check proves nothing`);
+
     // Escape ends the game; the run is saved as a replay and kept in the
     // outbox, both in IndexedDB.
     const storedBefore = await page.evaluate(() => Module.korvaneSavesStored || 0);
     await page.keyboard.press('Escape');
     await page.waitForFunction((n) => (Module.korvaneSavesStored || 0) > n && lastReplay() !== null,
       { timeout: 30000, polling: 100 }, storedBefore);
+    // The page looks at the save folder once a second.
+    await page.waitForFunction(() => !document.getElementById('download').disabled, { timeout: 5000, polling: 100 })
+      .catch(() => {});
     const kept = await page.evaluate(() => {
       const r = lastReplay();
       return { name: r.name, size: r.bytes.length, button: !document.getElementById('download').disabled };
