@@ -205,8 +205,14 @@ try {
     await page.close();
     await replayPage.goto(url, { waitUntil: 'load', timeout: 60000 });
     // The replay's frames are the page's frames from its first on.
-    await replayPage.waitForFunction((n) => (window.Module && Module.korvaneFrameTimes || []).length >= n,
-      { timeout: 900000, polling: 1000 }, from + 601);
+    // Polled from here: one long wait in the page would outlast the
+    // browser protocol's own timeout.
+    const until = Date.now() + 900000;
+    let shown = 0;
+    while ((shown = await replayPage.evaluate(() => (window.Module && Module.korvaneFrameTimes || []).length)) < from + 601) {
+      if (Date.now() > until) throw new Error(`the replay showed only ${shown} frames in 15 minutes`);
+      await sleep(2000);
+    }
     const fight = await replayPage.evaluate((from) => {
       const t = Module.korvaneFrameTimes.slice(from, from + 601);
       let late = 0;
