@@ -37,14 +37,26 @@ replays=("$@")
 [ ${#replays[@]} -gt 0 ] || replays=(tests/replays/*.kvr)
 out="$(mktemp -d)"
 trap 'rm -rf "$out"' EXIT
+# Every run plays in a game folder of its own that links to the data and
+# starts with no rankings: a run that ends writes its score into save/, and
+# the next run's title would show it.
+fresh_game() {
+  local dir="$out/game-$1"
+  rm -rf "$dir"
+  mkdir -p "$dir"
+  for item in edit image.kpk sound.kpk bgm.kpk; do
+    ln -s "$(cd "$game" && pwd)/$item" "$dir/$item"
+  done
+  echo "$dir"
+}
 status=0
 for replay in "${replays[@]}"; do
   name="$(basename "$replay" .kvr)"
   set +e
-  "$native" --game "$game" --replay "$replay" --frames 1000000 --dump-every 1 --dump-lists \
+  "$native" --game "$(fresh_game "$name-native")" --replay "$replay" --frames 1000000 --dump-every 1 --dump-lists \
     >"$out/$name.native" 2>"$out/$name.native.err"
   native_status=$?
-  node --no-experimental-fetch "$wasm" --game "$game" --replay "$replay" --frames 1000000 \
+  node --no-experimental-fetch "$wasm" --game "$(fresh_game "$name-wasm")" --replay "$replay" --frames 1000000 \
     --dump-every 1 --dump-lists >"$out/$name.wasm" 2>"$out/$name.wasm.err"
   wasm_status=$?
   set -e
@@ -86,10 +98,10 @@ if [ "$bot_game" -eq 1 ]; then
   fi
   frames=$(awk -F'[- ]' '{ if ($2 + 0 > n) n = $2 + 0; if ($1 + 0 > n) n = $1 + 0 } END { print n + 600 }' "$out/bot.keys")
   set +e
-  "$native" --game "$game" --start --seed "$seed" --input "$out/bot.keys" --frames "$frames" \
+  "$native" --game "$(fresh_game bot-native)" --start --seed "$seed" --input "$out/bot.keys" --frames "$frames" \
     --dump-every 1 --dump-lists 2>"$out/bot.native.err" | hash_lines >"$out/bot.native"
   native_status=${PIPESTATUS[0]}
-  node --no-experimental-fetch "$wasm" --game "$game" --start --seed "$seed" --input "$out/bot.keys" \
+  node --no-experimental-fetch "$wasm" --game "$(fresh_game bot-wasm)" --start --seed "$seed" --input "$out/bot.keys" \
     --frames "$frames" --dump-every 1 --dump-lists 2>"$out/bot.wasm.err" | hash_lines >"$out/bot.wasm"
   wasm_status=${PIPESTATUS[0]}
   set -e
