@@ -66,7 +66,7 @@ for replay in "${replays[@]}"; do
     tail -n 3 "$out/$name.wasm.err"
     status=1
   elif ! cmp -s "$out/$name.native" "$out/$name.wasm"; then
-    first=$(cmp "$out/$name.native" "$out/$name.wasm" | awk '{print $NF}')
+    first=$(cmp "$out/$name.native" "$out/$name.wasm" | awk '{print $NF}' || true)
     echo "FAIL $name: the states part at dump line $first of $frames"
     diff <(sed -n "${first}p" "$out/$name.native" | tr ',' '\n') \
       <(sed -n "${first}p" "$out/$name.wasm" | tr ',' '\n') | head -n 10
@@ -114,7 +114,7 @@ if [ "$bot_game" -eq 1 ]; then
     echo "FAIL bot game: only $lines frames played"
     status=1
   elif ! cmp -s "$out/bot.native" "$out/bot.wasm"; then
-    first=$(cmp "$out/bot.native" "$out/bot.wasm" | awk '{print $NF}')
+    first=$(cmp "$out/bot.native" "$out/bot.wasm" | awk '{print $NF}' || true)
     echo "FAIL bot game (seed $seed): the states part at frame $first of $lines" \
       "(korvane-sim --start --seed $seed --input KEYS --frames $first --dump-every 1 --dump-lists shows it)"
     status=1
