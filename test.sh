@@ -2,8 +2,10 @@
 # Builds everything (Release, with the game directory build/game/ that tests
 # and tools use), runs the whole test suite, then the suite again under
 # AddressSanitizer and UndefinedBehaviorSanitizer (with a bot clearing stage
-# 1), checks that both builds play that stage alike frame for frame, then a
-# short smoke run of every fuzzer. Installs missing Debian packages first.
+# 1), checks that both builds play that stage alike frame for frame, builds
+# the browser version (./web.sh) and checks that it plays the test replays as
+# the desktop build does, then a short smoke run of every fuzzer. Installs
+# missing Debian packages first.
 set -euo pipefail
 cd "$(dirname "$0")"
 bash scripts/install-deps.sh
@@ -20,6 +22,22 @@ ctest --preset asan -j2
 
 echo "== Release and sanitizer builds play the same stage, frame for frame"
 scripts/soak.sh --quick
+
+echo "== Browser build: the test replays play as in the desktop build, frame for frame"
+set +e
+./web.sh
+web_status=$?
+set -e
+if [ "$web_status" -eq 3 ]; then
+  echo "SKIPPED: the web toolchain cannot be had here (see above); native and wasm replays not compared"
+elif [ "$web_status" -ne 0 ]; then
+  echo "web.sh failed (status $web_status)"
+  exit 1
+else
+  scripts/web-replays.sh
+  echo "== Browser build in headless Chromium"
+  scripts/web-page-test.sh
+fi
 
 if [ -x scripts/fuzz.sh ]; then
   echo "== Fuzzer smoke run"

@@ -1,4 +1,5 @@
 #include "api.h"
+#include "web_files.h"
 
 #include <sodium.h>
 
@@ -29,6 +30,8 @@ ApiResponse ShowBoard(ServerContext*, const ApiRequest&, const Captures&);
 ApiResponse Health(ServerContext*, const ApiRequest&, const Captures&);
 ApiResponse ShowMetrics(ServerContext*, const ApiRequest&, const Captures&);
 ApiResponse BoardsPage(ServerContext*, const ApiRequest&, const Captures&);
+ApiResponse WebRedirect(ServerContext*, const ApiRequest&, const Captures&);
+ApiResponse WebFile(ServerContext*, const ApiRequest&, const Captures&);
 
 struct Route {
   const char* method;
@@ -49,6 +52,10 @@ const Route kRoutes[] = {
     {"GET", api::kHealthPath, "healthz", false, Health},
     {"GET", api::kMetricsPath, "metrics", false, ShowMetrics},
     {"GET", "/", "page", true, BoardsPage},
+    // The browser build (--web DIR): the page and its files, one folder deep.
+    {"GET", "/play", "web", false, WebRedirect},
+    {"GET", "/play/", "web", false, WebFile},
+    {"GET", "/play/{file}", "web", false, WebFile},
 };
 
 // The boards, as the game names them.
@@ -476,6 +483,21 @@ ApiResponse BoardsPage(ServerContext* context, const ApiRequest&, const Captures
   r.contentType = "text/html; charset=utf-8";
   r.body = RenderBoardsPage(boards);
   return r;
+}
+
+ApiResponse WebRedirect(ServerContext*, const ApiRequest&, const Captures&) {
+  ApiResponse r;
+  r.status = 301;
+  r.contentType = "text/plain; charset=utf-8";
+  r.headers.emplace_back("Location", "/play/");
+  return r;
+}
+
+ApiResponse WebFile(ServerContext* context, const ApiRequest& request, const Captures& captures) {
+  const auto accept = request.headers.find("accept-encoding");
+  const bool gzip =
+      accept != request.headers.end() && accept->second.find("gzip") != std::string::npos;
+  return ServeWebFile(context->webFolder, captures.empty() ? std::string() : captures[0], gzip);
 }
 
 }  // namespace

@@ -79,6 +79,7 @@ struct ServerContext {
   Storage* storage = nullptr;
   ServerLimits limits;
   std::int64_t clockOffsetMs = 0;  // tests shift the server's clock
+  std::string webFolder;           // the browser build served at /play/ ("" serves none)
   Metrics metrics;
   RateLimiter* addressLimiter = nullptr;
   RateLimiter* tokenLimiter = nullptr;

@@ -51,6 +51,8 @@ every run is re-played here before its score counts.
   --address-rate N   API requests per second per address (default 50; 0 off)
   --token-rate N     uploads per minute per token (default 30; 0 off)
   --http-threads N   threads answering requests (default 32)
+  --web DIR          serve the browser build in DIR (./web.sh makes
+                     build-web/) at /play/
   --version          print the version
   --help             this text
 )";
@@ -67,6 +69,7 @@ struct Options {
   double addressRate = 50;
   double tokenRate = 30;
   int httpThreads = 32;
+  std::string web;
   long long clockOffsetSeconds = 0;
 };
 
@@ -109,6 +112,12 @@ Options ParseOptions(int argc, char** argv) {
       o.tokenRate = static_cast<double>(number(arg, 0, 1000000));
     } else if (arg == "--http-threads") {
       o.httpThreads = static_cast<int>(number(arg, 1, 1024));
+    } else if (arg == "--web") {
+      o.web = OptionValue(&args);
+      std::error_code error;
+      if (!fs::is_regular_file(fs::path(o.web) / "index.html", error)) {
+        OptionFail(args, "--web " + o.web + " holds no index.html (./web.sh builds build-web/)");
+      }
     } else if (arg == "--clock-offset") {
       // Tests only: the server's clock shifted by this many seconds, to
       // submit runs in weeks gone by.
@@ -269,6 +278,10 @@ int main(int argc, char** argv) {
   context.storage = storage.get();
   context.limits.queueCap = options.queue;
   context.clockOffsetMs = options.clockOffsetSeconds * 1000;
+  if (!options.web.empty()) {
+    std::error_code error;
+    context.webFolder = fs::absolute(options.web, error).string();
+  }
   RateLimiter addressLimiter(options.addressRate, options.addressRate * 2);
   RateLimiter tokenLimiter(options.tokenRate / 60.0, std::max(1.0, options.tokenRate));
   context.addressLimiter = &addressLimiter;
@@ -368,6 +381,10 @@ int main(int argc, char** argv) {
 
   std::fprintf(stderr, "korvane-server: %d verification worker%s, database %s\n", workers,
                workers == 1 ? "" : "s", db.rfind("sqlite:", 0) == 0 ? db.c_str() : "PostgreSQL");
+  if (!context.webFolder.empty()) {
+    std::fprintf(stderr, "korvane-server: the browser build in %s is at http://%s:%d/play/\n",
+                 context.webFolder.c_str(), options.bind.c_str(), port);
+  }
   std::fprintf(stderr, "korvane-server: listening on http://%s:%d\n", options.bind.c_str(), port);
   const bool listened = server.listen_after_bind();
   stopRequested = true;

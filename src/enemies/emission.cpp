@@ -10,6 +10,7 @@
 #include "enemies/enemy.h"
 #include "enemies/enemy_types.h"
 #include "enemies/projectile.h"
+#include "korvane_math.h"
 
 namespace {
 
@@ -87,8 +88,8 @@ int EmitVolley(Projectile* buffer, int position, int count, double ox, double oy
   uy /= length;
 
   const double rho = Radians(rotationDegrees);
-  const double rx = ux * std::cos(rho) - uy * std::sin(rho);
-  const double ry = ux * std::sin(rho) + uy * std::cos(rho);
+  const double rx = ux * korvane_cos(rho) - uy * korvane_sin(rho);
+  const double ry = ux * korvane_sin(rho) + uy * korvane_cos(rho);
 
   // The beam is emitted charging; it turns into the firing beam by itself.
   const int emittedImage = image == kBeamFiring ? kBeamCharging : image;
@@ -97,8 +98,8 @@ int EmitVolley(Projectile* buffer, int position, int count, double ox, double oy
     Projectile& b = buffer[position + i];
     b.x = ox;
     b.y = oy;
-    b.dirX = rx * std::cos(phi) - ry * std::sin(phi);
-    b.dirY = rx * std::sin(phi) + ry * std::cos(phi);
+    b.dirX = rx * korvane_cos(phi) - ry * korvane_sin(phi);
+    b.dirY = rx * korvane_sin(phi) + ry * korvane_cos(phi);
     b.speed = speed;
     b.damage = damage;
     b.image = emittedImage;

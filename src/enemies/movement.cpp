@@ -8,6 +8,7 @@
 
 #include "core/globals.h"
 #include "enemies/enemy.h"
+#include "korvane_math.h"
 
 namespace {
 
@@ -290,10 +291,10 @@ bool RunCurve(Enemy* e, const int* step) {
   if (tx - e->stepStartX == 0.0) {
     theta = ty - e->stepStartY > 0.0 ? kPi / 2.0 : kChordStraightUp;
   } else {
-    theta = std::atan2(ty - e->stepStartY, tx - e->stepStartX);
+    theta = korvane_atan2(ty - e->stepStartY, tx - e->stepStartX);
   }
-  c.cosTheta = std::cos(theta);
-  c.sinTheta = std::sin(theta);
+  c.cosTheta = korvane_cos(theta);
+  c.sinTheta = korvane_sin(theta);
   CurvePoint(c, t, &e->x, &e->y);
   if (e->type == kTypeBlue) {
     TurnBlueAlongCurve(e, c, t);

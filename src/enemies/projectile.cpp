@@ -6,6 +6,7 @@
 
 #include "assets/sound_bank.h"
 #include "core/globals.h"
+#include "korvane_math.h"
 
 namespace {
 
@@ -75,7 +76,7 @@ void AnimateChargingBeam(Projectile* p) {
 // such a bullet swings round.
 void Steer(Projectile* p) {
   const double m = std::abs(p->homingTurnDegrees) * kPi / 180.0;
-  const double a = std::atan2(p->y - p->targetY, p->x - p->targetX);
+  const double a = korvane_atan2(p->y - p->targetY, p->x - p->targetX);
   const double t = p->heading - a;
   double turn;
   if (m > std::abs(t)) {
@@ -85,8 +86,8 @@ void Steer(Projectile* p) {
   } else {
     turn = m;
   }
-  const double c = std::cos(turn);
-  const double s = std::sin(turn);
+  const double c = korvane_cos(turn);
+  const double s = korvane_sin(turn);
   const double dx = p->dirX;
   const double dy = p->dirY;
   p->dirX = dx * c - dy * s;
@@ -116,7 +117,7 @@ void UpdateEnemyBullet(Projectile* p) {
     p->x += p->dirX / d * p->speed;
     p->y += p->dirY / d * p->speed;
   }
-  p->heading = std::atan2(-p->dirY, -p->dirX);
+  p->heading = korvane_atan2(-p->dirY, -p->dirX);
 }
 
 }  // namespace

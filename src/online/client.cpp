@@ -3,20 +3,19 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdio>
 #include <deque>
 #include <filesystem>
 #include <map>
 #include <mutex>
 #include <nlohmann/json.hpp>
-#include <thread>
 
 #include "online/api.h"
 #include "online/http.h"
 #include "online/outbox.h"
 #include "online/response.h"
 #include "online/token_file.h"
+#include "online/worker.h"
 
 namespace {
 
@@ -58,7 +57,7 @@ void Say(const std::string& message) {
 
 struct OnlineClient {
   OnlineConfig config;
-  std::thread worker;
+  OnlineWorker* worker = nullptr;
   std::atomic<bool> stopping{false};
   std::atomic<std::int64_t> playerId{0};
   std::atomic<int> outboxCount{0};
@@ -68,7 +67,6 @@ struct OnlineClient {
 
   // Shared with the frame thread, under `mutex`.
   std::mutex mutex;
-  std::condition_variable wake;
   std::deque<Job> jobs;
   std::map<int, RunReport> runs;
   std::map<int, Fetch> fetches;
@@ -97,7 +95,7 @@ void Schedule(OnlineClient* c, Job job) {
     std::lock_guard<std::mutex> lock(c->mutex);
     c->jobs.push_back(std::move(job));
   }
-  c->wake.notify_all();
+  WakeWorker(c->worker);
 }
 
 std::string Url(const OnlineClient& c, const std::string& path) {
@@ -503,7 +501,8 @@ void SendOutbox(OnlineClient* c) {
   }
 }
 
-void Work(OnlineClient* c) {
+void Work(void* arg) {
+  OnlineClient* c = static_cast<OnlineClient*>(arg);
   c->nextFlush =
       c->config.sendOutboxAtStart ? Clock::now() : Clock::now() + Seconds(c->config.retrySeconds);
   std::unique_lock<std::mutex> lock(c->mutex);
@@ -556,7 +555,7 @@ void Work(OnlineClient* c) {
       }
       wakeAt = std::min(wakeAt, start);
     }
-    c->wake.wait_until(lock, wakeAt);
+    WorkerWait(c->worker, lock, wakeAt);
   }
 }
 
@@ -572,7 +571,8 @@ OnlineClient* StartOnline(const OnlineConfig& config) {
     c->config.name = "Player";
   }
   CountOutbox(c);
-  c->worker = std::thread(Work, c);
+  c->worker = MakeWorker();
+  StartWorker(c->worker, Work, c);
   return c;
 }
 
@@ -584,8 +584,7 @@ void StopOnline(OnlineClient* client) {
     std::lock_guard<std::mutex> lock(client->mutex);
     client->stopping = true;
   }
-  client->wake.notify_all();
-  client->worker.join();
+  JoinWorker(client->worker);
   delete client;
 }
 
@@ -625,7 +624,7 @@ int SubmitRun(OnlineClient* c, const std::string& replayBytes) {
       c->jobs.push_back(job);
     }
   }
-  c->wake.notify_all();
+  WakeWorker(c->worker);
   return job.ticket;
 }
 
@@ -646,7 +645,7 @@ int QueueFetch(OnlineClient* c, Job* job) {
     c->fetches[job->ticket] = Fetch{};
     c->jobs.push_back(*job);
   }
-  c->wake.notify_all();
+  WakeWorker(c->worker);
   return job->ticket;
 }
 

@@ -1,8 +1,14 @@
 // Pictures and drawing on SDL2's renderer.
 #include <SDL.h>
 #include <SDL_image.h>
+#if defined(__GLIBC__)
 #include <malloc.h>
+#endif
+#if defined(__EMSCRIPTEN__)
+#include <emscripten.h>
+#else
 #include <png.h>
+#endif
 
 #include <algorithm>
 #include <cmath>
@@ -219,6 +225,7 @@ void Record(DrawCallKind kind, int handle, int x, int y) {
 // say (or did not fail).
 thread_local std::string lastDecodeProblem;
 
+#if !defined(__EMSCRIPTEN__)
 bool StartsLikePng(const std::vector<unsigned char>& bytes) {
   static const unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
   return bytes.size() >= sizeof kSignature &&
@@ -260,6 +267,7 @@ bool DecodeOtherPng(const std::vector<unsigned char>& bytes, DecodedPicture* out
   *out = std::move(picture);
   return true;
 }
+#endif
 
 std::string DecodeProblem() {
   return lastDecodeProblem.empty() ? "it does not decode" : lastDecodeProblem;
@@ -286,9 +294,12 @@ bool DecodePictureBytes(const std::vector<unsigned char>& bytes, DecodedPicture*
     lastDecodeProblem = "it is larger than any picture may be";
     return false;
   }
+#if !defined(__EMSCRIPTEN__)
+  // The browser build has no libpng: SDL_image's own decoder reads these.
   if (StartsLikePng(bytes)) {
     return DecodeOtherPng(bytes, out);
   }
+#endif
   SDL_RWops* stream = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
   if (stream == nullptr) {
     return false;
@@ -426,6 +437,15 @@ struct LoadJob {
 // workers pause: the start-up memory peak stays a little above what the
 // textures themselves need.
 constexpr std::size_t kHeldBytesCap = std::size_t{4} << 20;
+
+// The browser build has one thread (threads there would need pages served
+// with cross-origin isolation): no workers start, and the pump decodes the
+// queued pictures itself, in the same order the workers would.
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+constexpr bool kWorkerThreads = false;
+#else
+constexpr bool kWorkerThreads = true;
+#endif
 
 struct Loader {
   std::mutex mutex;
@@ -968,7 +988,7 @@ int RequestImages(const PictureRequest* requests, int count) {
   // One core stays with this thread, which keeps the game running and makes
   // the textures.
   const unsigned cores = std::thread::hardware_concurrency();
-  const unsigned workers = std::clamp(cores > 1 ? cores - 1 : 1u, 1u, 3u);
+  const unsigned workers = kWorkerThreads ? std::clamp(cores > 1 ? cores - 1 : 1u, 1u, 3u) : 0u;
   for (unsigned t = 0; t < workers && !l.jobs.empty(); ++t) {
     l.workers.emplace_back(LoadWorker);
   }
@@ -987,6 +1007,10 @@ int PumpImageLoads(double budgetMilliseconds) {
   for (std::size_t i = l.firstUnfinished; i < l.jobs.size(); ++i) {
     if (made > 0 && SDL_GetPerformanceCounter() >= deadline) {
       break;
+    }
+    if (!kWorkerThreads && StageOf(l, i) == JobStage::Queued) {
+      std::unique_lock<std::mutex> lock(l.mutex);
+      DecodeJob(l, l.jobs[i], lock);
     }
     if (StageOf(l, i) == JobStage::Decoded && !MakeJobTextures(l, l.jobs[i], deadline, &made)) {
       break;
@@ -1018,7 +1042,13 @@ int FinishImageLoads() {
     l.firstUnfinished = 0;
     // The decoded pictures now live only in their textures; the workers'
     // freed buffers would otherwise stay resident in their malloc arenas.
+#if defined(__GLIBC__)
     malloc_trim(0);
+#endif
+#if defined(__EMSCRIPTEN__)
+    // The page's figures tell the title still loading from the title alone.
+    EM_ASM({ Module["korvanePicturesReadyMs"] = performance.now(); });
+#endif
     ReleaseDecodeScratch();
   }
   return 0;

@@ -52,6 +52,13 @@ void SetPlatformOptions(const PlatformOptions& options);
 using DisplayLostHook = void (*)();
 void SetDisplayLostHook(DisplayLostHook hook);
 
+// Runs once per frame inside PresentFrame, after the picture went out and
+// before the wait for the next frame. Where there are no threads (the
+// browser build) work that must not stall a frame gets its turn here, a
+// little at a time; nullptr clears it.
+using BetweenFramesTask = void (*)();
+void SetBetweenFramesTask(BetweenFramesTask task);
+
 int SetWindowIconResource(int resourceId);
 int SetWindowedMode(int windowed);
 // Nonzero when there is no window to draw into: the game cannot play

@@ -5,6 +5,10 @@
 #include <dirent.h>
 #include <unistd.h>
 
+#if defined(__EMSCRIPTEN__)
+#include <emscripten.h>
+#endif
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -37,7 +41,7 @@ const char* windowTitle = "";
 
 // Pacing: deadlines are computed from the start of the run (start + k/60 s in
 // exact integer arithmetic), so rounding never accumulates into drift.
-enum class Pacing { None, Retrace, Timer };
+enum class Pacing { None, Retrace, Timer, Browser };
 Pacing pacing = Pacing::None;
 std::uint64_t counterFrequency = 0;
 std::uint64_t timerStart = 0;
@@ -83,6 +87,8 @@ void StartTimerPacing() {
   timerFrame = 0;
 }
 
+BetweenFramesTask betweenFramesTask = nullptr;
+
 void ChoosePacing() {
   platform::Core& core = GetCore();
   if (core.window == nullptr) {
@@ -93,6 +99,11 @@ void ChoosePacing() {
     }
     return;
   }
+#if defined(__EMSCRIPTEN__)
+  StartTimerPacing();
+  pacing = Pacing::Browser;
+  return;
+#endif
   if (options.vsync && DisplayRefreshesAt60(core.window) &&
       SDL_RenderSetVSync(core.renderer, 1) == 0) {
     pacing = Pacing::Retrace;
@@ -134,6 +145,36 @@ void WaitForNextTimerFrame() {
   while (SDL_GetPerformanceCounter() < deadline) {
   }
 }
+
+#if defined(__EMSCRIPTEN__)
+// In the browser a frame must hand control back to the page, which draws it
+// and runs the next one at its animation frame. Animation frames come at the
+// display's rate, so those that arrive well before the next 60 Hz deadline
+// are let pass.
+// The page's tests and figures read when each frame was shown
+// (Module.korvaneFrameTimes, the last ten minutes' worth).
+EM_ASYNC_JS(void, WaitForBrowserFrame, (double deadlineMs), {
+  var times = Module['korvaneFrameTimes'] || (Module['korvaneFrameTimes'] = []);
+  times.push(performance.now());
+  if (times.length > 36000)
+    times.splice(0, 18000);
+  do {
+    await new Promise(function(resolve) { requestAnimationFrame(resolve); });
+  } while (performance.now() < deadlineMs - 8);
+});
+
+void WaitForNextBrowserFrame() {
+  timerFrame += 1;
+  const double ms = 1000.0 / static_cast<double>(counterFrequency);
+  const std::uint64_t now = SDL_GetPerformanceCounter();
+  if (now > DeadlineOf(timerFrame) + counterFrequency / 4) {
+    timerStart = now;  // far behind (a hidden tab): a new schedule
+    timerFrame = 1;
+  }
+  // SDL's counter is performance.now() in the browser.
+  WaitForBrowserFrame(static_cast<double>(DeadlineOf(timerFrame)) * ms);
+}
+#endif
 
 void CheckRetracePacing() {
   if (retraceProbeCount >= kRetraceProbeFrames) {
@@ -249,8 +290,9 @@ void ToggleFullscreen() {
 }
 
 // The largest whole-number scale of the 640 x 480 field that fits in about
-// 85% of the display, so the window opens at a comfortable size.
-int InitialWindowScale() {
+// 85% of the display, so the window opens at a comfortable size (the
+// browser page scales its canvas itself).
+[[maybe_unused]] int InitialWindowScale() {
   SDL_Rect usable;
   if (SDL_GetDisplayUsableBounds(0, &usable) != 0) {
     return 1;
@@ -263,7 +305,7 @@ int InitialWindowScale() {
 // The scale the settings ask for, or a smaller one when that window would
 // not fit on the display: a window larger than the screen is mostly unseen
 // and costs many times the drawing.
-int FittingWindowScale(int wanted) {
+[[maybe_unused]] int FittingWindowScale(int wanted) {
   SDL_Rect usable;
   if (SDL_GetDisplayUsableBounds(0, &usable) != 0) {
     return wanted;
@@ -282,7 +324,7 @@ int FittingWindowScale(int wanted) {
 
 // Without a GPU device node no OpenGL can be anything but software, and
 // probing it would load the rasteriser's tens of megabytes for nothing.
-bool HasGpuDevice() {
+[[maybe_unused]] bool HasGpuDevice() {
   if (access("/dev/nvidiactl", R_OK | W_OK) == 0) {
     return true;
   }
@@ -315,13 +357,40 @@ std::string OpenGlRendererString(SDL_Renderer* renderer) {
 }
 
 bool IsSoftwareRasteriser(const std::string& glRenderer) {
-  for (const char* name : {"llvmpipe", "softpipe", "Software Rasterizer"}) {
+  for (const char* name : {"llvmpipe", "softpipe", "Software Rasterizer", "SwiftShader"}) {
     if (glRenderer.find(name) != std::string::npos) {
       return true;
     }
   }
   return false;
 }
+
+#if defined(__EMSCRIPTEN__)
+// What draws the browser's WebGL: the unmasked renderer name where the
+// browser tells it (SDL's GL_RENDERER says only "WebKit WebGL").
+// clang-format off
+EM_JS(char*, BrowserWebGlRendererText, (), {
+  var name = "";
+  try {
+    var gl = document.createElement("canvas").getContext("webgl");
+    var info = gl && gl.getExtension("WEBGL_debug_renderer_info");
+    name = info ? String(gl.getParameter(info.UNMASKED_RENDERER_WEBGL)) : "";
+    var lose = gl && gl.getExtension("WEBGL_lose_context");
+    if (lose) lose.loseContext();
+  } catch (e) {
+    name = "";
+  }
+  return stringToNewUTF8(name);
+});
+// clang-format on
+
+std::string BrowserWebGlRenderer() {
+  char* text = BrowserWebGlRendererText();
+  std::string name = text != nullptr ? text : "";
+  std::free(text);
+  return name;
+}
+#endif
 
 PlatformOptions::Renderer RendererWanted(std::string* why) {
   const char* forced = std::getenv("KORVANE_RENDERER");
@@ -357,8 +426,21 @@ SDL_Renderer* CreateWindowRenderer(SDL_Window* window) {
   std::string why;
   const PlatformOptions::Renderer wanted = RendererWanted(&why);
   SDL_Renderer* renderer = nullptr;
-  if (wanted == PlatformOptions::Renderer::Auto && !HasGpuDevice()) {
+#if defined(__EMSCRIPTEN__)
+  // WebGL on a GPU beats SDL's software renderer; WebGL on the browser's
+  // own rasteriser (SwiftShader, llvmpipe) does not: it measured 26 frames a
+  // second on the title against 38 in software on this machine.
+  const std::string webGl = BrowserWebGlRenderer();
+  const bool gpuMayBeThere = !IsSoftwareRasteriser(webGl);
+#else
+  const bool gpuMayBeThere = HasGpuDevice();
+#endif
+  if (wanted == PlatformOptions::Renderer::Auto && !gpuMayBeThere) {
+#if defined(__EMSCRIPTEN__)
+    why = "the browser's WebGL is " + webGl + ", a software rasteriser";
+#else
     why = "no GPU device under /dev";
+#endif
   } else if (wanted != PlatformOptions::Renderer::Software) {
     renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
     if (renderer == nullptr) {
@@ -388,6 +470,10 @@ SDL_Renderer* CreateWindowRenderer(SDL_Window* window) {
 }
 
 }  // namespace
+
+void SetBetweenFramesTask(BetweenFramesTask task) {
+  betweenFramesTask = task;
+}
 
 void SetPlatformOptions(const PlatformOptions& newOptions) {
   options = newOptions;
@@ -445,9 +531,15 @@ int PlatformInit() {
                       (driver != nullptr ? driver : "none") +
                       "\" video driver; is DISPLAY or WAYLAND_DISPLAY set?)");
     }
+#if defined(__EMSCRIPTEN__)
+    // The page scales the 640 x 480 canvas itself, by whole numbers.
+    const int scale = 1;
+    Uint32 flags = 0;
+#else
     const int scale =
         options.windowScale > 0 ? FittingWindowScale(options.windowScale) : InitialWindowScale();
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+#endif
     fullscreen = fullscreen || options.startFullscreen;
     if (fullscreen) {
       flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
@@ -734,6 +826,17 @@ int PresentFrame() {
   }
   const std::uint64_t previousPresent = lastPresentCounter;
   SDL_RenderPresent(core.renderer);
+  if (betweenFramesTask != nullptr) {
+    betweenFramesTask();
+  }
+#if defined(__EMSCRIPTEN__)
+  if (pacing == Pacing::Browser) {
+    const std::uint64_t before = SDL_GetPerformanceCounter();
+    WaitForNextBrowserFrame();
+    lastWaitSeconds = static_cast<double>(SDL_GetPerformanceCounter() - before) /
+                      static_cast<double>(counterFrequency);
+  }
+#endif
   lastPresentCounter = SDL_GetPerformanceCounter();
   if (pacing == Pacing::Retrace) {
     // A present that missed its retrace blocks for a second one.
@@ -812,6 +915,7 @@ int FramePacingMode() {
     case Pacing::Retrace:
       return 1;
     case Pacing::Timer:
+    case Pacing::Browser:
       return 2;
     default:
       return 0;

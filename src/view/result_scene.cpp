@@ -7,6 +7,7 @@
 #include "assets/sound_bank.h"
 #include "core/globals.h"
 #include "core/input.h"
+#include "korvane_math.h"
 #include "platform/draw.h"
 #include "platform/sound.h"
 #include "view/backdrop.h"
@@ -77,7 +78,7 @@ void SlideRows(ResultScene* scene) {
       continue;
     }
     scene->rowX[i] = static_cast<int>(
-        kRowStartX - std::sin(scene->rowAngle[i] * kPi / 180) * kRowStartX + kRowStep * i);
+        kRowStartX - korvane_sin(scene->rowAngle[i] * kPi / 180) * kRowStartX + kRowStep * i);
     scene->rowAngle[i] += kSlideStep;
     if (scene->rowAngle[i] > kSlideDone) {
       scene->rowAngle[i] = kSlideDone;

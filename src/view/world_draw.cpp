@@ -5,6 +5,7 @@
 
 #include "assets/image_bank.h"
 #include "core/globals.h"
+#include "korvane_math.h"
 #include "platform/draw.h"
 #include "view/backdrop.h"
 #include "view/effect_draw.h"
@@ -240,8 +241,8 @@ void DrawPlayer(const World* world) {
   const int cell = (p.optionAngle / 2) % kOptionCells;
   for (int i = 0; i < options; ++i) {
     const double theta = (90 - p.optionAngle + kOptionSpacingDegrees * i) * kPi / 180;
-    DrawPicture(static_cast<int>(std::cos(theta) * kOptionRadius + p.x) + kOptionDx,
-                static_cast<int>(std::sin(theta) * kOptionRadius + p.y) + kOptionDy,
+    DrawPicture(static_cast<int>(korvane_cos(theta) * kOptionRadius + p.x) + kOptionDx,
+                static_cast<int>(korvane_sin(theta) * kOptionRadius + p.y) + kOptionDy,
                 Pic::PlayerOption, cell);
   }
 }
@@ -302,8 +303,8 @@ void DrawEnemyBullet(int x, int y, int image, int animFrame, double heading) {
       DrawPictureRotated(x, y, heading, Pic::EnemyEbulletEbullet4, animFrame);
       break;
     case kBeamFiring: {
-      const int cx = static_cast<int>(x - std::cos(heading) * 560 / kBeamDivisor);
-      const int cy = static_cast<int>(y - std::sin(heading) * kBeamReachY + kBeamDrop);
+      const int cx = static_cast<int>(x - korvane_cos(heading) * 560 / kBeamDivisor);
+      const int cy = static_cast<int>(y - korvane_sin(heading) * kBeamReachY + kBeamDrop);
       SetBlendMode(kBlendAdd, 255);
       DrawPictureRotated(cx, cy, heading, Pic::EnemyEbulletEbullet5, animFrame);
       SetBlendMode(kBlendNone, 0);

@@ -16,6 +16,7 @@
 #include "enemies/enemy.h"
 #include "enemies/enemy_types.h"
 #include "enemies/projectile.h"
+#include "korvane_math.h"
 #include "world/effects.h"
 #include "world/world.h"
 
@@ -260,8 +261,8 @@ bool BeamTouches(const Projectile& beam, Point ship) {
   const double Y = ship.y;
   const double m = beam.dirX == 0.0 ? kVerticalSlope : beam.dirY / beam.dirX;
   const double mAcross = -1.0 / m;
-  double c = std::cos(beam.heading);
-  double s = std::sin(beam.heading);
+  double c = korvane_cos(beam.heading);
+  double s = korvane_sin(beam.heading);
   const double cx = beam.x - c * kBeamAheadX;
   const double cy = beam.y - s * kBeamAheadY + kBeamDrop;
   const double k1 = cy - cx * m;

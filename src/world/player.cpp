@@ -7,6 +7,7 @@
 #include "assets/sound_bank.h"
 #include "core/globals.h"
 #include "core/input.h"
+#include "korvane_math.h"
 #include "world/world.h"
 
 namespace {
@@ -89,8 +90,8 @@ Projectile NewShot(double x, double y, int degrees, int shotType, int damage) {
   shot.owner = kOwnerPlayer;
   shot.x = x;
   shot.y = y;
-  shot.dirX = std::cos(Radians(degrees));
-  shot.dirY = std::sin(Radians(degrees));
+  shot.dirX = korvane_cos(Radians(degrees));
+  shot.dirY = korvane_sin(Radians(degrees));
   shot.shotType = shotType;
   shot.damage = damage;
   return shot;
@@ -236,7 +237,7 @@ void OptionPositions(const Player& player, int ox[], int oy[]) {
   const int options = player.optionCount < kMaxOptions ? player.optionCount : kMaxOptions;
   for (int i = 0; i < options; ++i) {
     const double a = Radians(i * kOptionSpacing + (90 - player.optionAngle));
-    ox[i] = static_cast<int>(std::cos(a) * kOptionRadius + player.x);
-    oy[i] = static_cast<int>(std::sin(a) * kOptionRadius + player.y);
+    ox[i] = static_cast<int>(korvane_cos(a) * kOptionRadius + player.x);
+    oy[i] = static_cast<int>(korvane_sin(a) * kOptionRadius + player.y);
   }
 }

@@ -7,6 +7,7 @@ server_harness.py) the same cases run on that back end.
 """
 
 import argparse
+import gzip
 import json
 import os
 import re
@@ -357,6 +358,84 @@ class Limits(unittest.TestCase):
             self.assertEqual((run["status"], run["score"]),
                              ("accepted", replay_bytes.parse(REPLAYS[name])["score"]))
 
+
+
+class WebBuild(unittest.TestCase):
+    """korvane-server --web DIR: the browser build at /play/, nothing else."""
+
+    def fixture(self):
+        # The checked-in fixture, plus what cannot be checked in: a file
+        # beside the folder that must never be served, a link to it from
+        # inside, and the wasm's compressed twin as web.sh writes it.
+        root = tempfile.mkdtemp(dir=SCRATCH)
+        folder = os.path.join(root, "web")
+        shutil.copytree(os.path.join(os.path.dirname(os.path.abspath(__file__)), "web_fixture"),
+                        folder)
+        with open(os.path.join(root, "secret.txt"), "w") as f:
+            f.write("outside the web folder\n")
+        os.symlink(os.path.join(root, "secret.txt"), os.path.join(folder, "link.txt"))
+        os.makedirs(os.path.join(folder, "sub"))
+        shutil.copy(os.path.join(folder, "index.html"), os.path.join(folder, "sub", "index.html"))
+        with open(os.path.join(folder, "index.wasm"), "rb") as f:
+            wasm = f.read()
+        with open(os.path.join(folder, "index.wasm.gz"), "wb") as f:
+            f.write(gzip.compress(wasm))
+        return folder
+
+    def test_the_page_and_its_files_come_with_their_types_and_nothing_outside_the_folder(self):
+        folder = self.fixture()
+        s = start_server(self, "--workers", "0", "--web", folder)
+
+        def content(name):
+            with open(os.path.join(folder, name), "rb") as f:
+                return f.read()
+
+        served = [
+            ("/play/", "text/html", "index.html"),
+            ("/play/index.html", "text/html", "index.html"),
+            ("/play/index.js", "text/javascript", "index.js"),
+            ("/play/index.wasm", "application/wasm", "index.wasm"),
+            ("/play/index.data", "application/octet-stream", "index.data"),
+        ]
+        for path, kind, name in served:
+            with self.subTest(path=path):
+                r = s.request("GET", path)
+                self.assertEqual(r.status, 200, r)
+                self.assertTrue(r.headers["content-type"].startswith(kind), r.headers)
+                self.assertNotIn("content-encoding", r.headers)
+                self.assertEqual(r.body, content(name))
+        refused = ["/play/../secret.txt", "/play/%2e%2e", "/play/%2E%2E/secret.txt",
+                   "/play/..%2fsecret.txt", "/play/.", "/play/link.txt", "/play/sub/index.html",
+                   "/play/missing.js", "/play/index.html%00.png", "/play/%5c..%5csecret.txt",
+                   "/play//etc/passwd"]
+        for path in refused:
+            with self.subTest(path=path):
+                r = s.request("GET", path)
+                self.assertEqual(r.status, 404, r)
+                self.assertNotIn(b"outside the web folder", r.body)
+        moved = s.request("GET", "/play")
+        self.assertEqual((moved.status, moved.headers.get("location")), (301, "/play/"))
+        # A client that takes gzip gets the wasm compressed, as the same bytes.
+        packed = s.request("GET", "/play/index.wasm", headers={"Accept-Encoding": "gzip"})
+        self.assertEqual(packed.status, 200)
+        self.assertEqual(packed.headers.get("content-encoding"), "gzip")
+        self.assertTrue(packed.headers["content-type"].startswith("application/wasm"))
+        self.assertEqual(gzip.decompress(packed.body), content("index.wasm"))
+        # The API is unchanged beside it.
+        self.assertEqual(s.request("GET", "/healthz").status, 200)
+
+    def test_without_web_nothing_is_served_at_play_and_a_folder_without_a_page_is_refused(self):
+        s = start_server(self, "--workers", "0")
+        self.assertEqual(s.request("GET", "/play/").status, 404)
+        self.assertEqual(s.request("GET", "/play/index.html").status, 404)
+        empty = tempfile.mkdtemp(dir=SCRATCH)
+        done = subprocess.run([ARGS.server, "--game", ARGS.game, "--db",
+                               "sqlite:" + os.path.join(empty, "never.db"), "--web", empty],
+                              capture_output=True, text=True, timeout=60)
+        self.assertEqual(done.returncode, 2)
+        self.assertEqual(done.stderr, "korvane-server: --web %s holds no index.html (./web.sh "
+                         "builds build-web/) (--help lists the options)\n" % empty)
+        self.assertFalse(os.path.exists(os.path.join(empty, "never.db")))
 
 class CommandLine(unittest.TestCase):
     def run_server(self, *args):

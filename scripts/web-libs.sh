@@ -1,0 +1,110 @@
+#!/usr/bin/env bash
+# Builds the C libraries the browser build links (SDL2, SDL2_image,
+# SDL2_mixer, zlib, libdeflate, libogg, libvorbis) from Debian's source
+# packages with emscripten, into a cache outside the clone keyed by their
+# versions:
+#   ${XDG_CACHE_HOME:-~/.cache}/korvane-web/<key>/prefix
+# and prints that prefix on its last line. A prefix that is complete (its
+# .done file) is reused as it is. Emscripten's own ports would download
+# their sources from the internet, which this machine cannot reach.
+#
+# Needs: emscripten, dpkg-dev and deb-src lines for the running suite
+# (web.sh sets them up).
+set -Eeuo pipefail
+here="$(cd "$(dirname "$0")/.." && pwd)"
+cache="${XDG_CACHE_HOME:-$HOME/.cache}/korvane-web"
+jobs="${KORVANE_WEB_JOBS:-2}"
+mkdir -p "$cache/src"
+
+packages=(libsdl2 libsdl2-image libsdl2-mixer zlib libdeflate libogg libvorbis)
+
+# The version apt would hand out for each source package. zlib's security
+# update sometimes names an orig tarball the mirror no longer has, so each
+# package falls back to the version in the suite itself.
+declare -A version
+key="emscripten-$(dpkg-query -W -f='${Version}' emscripten)"
+for p in "${packages[@]}"; do
+  v="$(apt-cache showsrc "$p" | awk '/^Version:/ {print $2; exit}')"
+  [ -n "$v" ] || { echo "web-libs: no source package $p (deb-src lines missing?)" >&2; exit 1; }
+  version[$p]="$v"
+  key+="_${p}-${v}"
+done
+# The recipe below is part of the key too: changing a flag rebuilds. The
+# seeds are not: they only answer probes sooner.
+key="$(printf "%s" "$key" | cat - "$0" | sha256sum | cut -c1-16)"
+prefix="$cache/$key/prefix"
+if [ -f "$cache/$key/.done" ]; then
+  echo "$prefix"
+  exit 0
+fi
+build="$cache/$key/build"
+rm -rf "$cache/$key"
+mkdir -p "$prefix" "$build"
+log="$cache/$key/build.log"
+echo "web-libs: building into $cache/$key (log: $log)" >&2
+
+# Unpacks the source package into $cache/src once; prints its folder.
+source_dir() {
+  local p="$1" v="${version[$1]}"
+  local upstream="${v#*:}"
+  upstream="${upstream%-*}"
+  local dir="$cache/src/$p-$upstream"
+  if [ ! -d "$dir" ]; then
+    (cd "$cache/src" && { apt-get source --download-only "$p=$v" >>"$log" 2>&1 ||
+      apt-get source --download-only "$p/$(. /etc/os-release && echo "$VERSION_CODENAME")" >>"$log" 2>&1; })
+    local dsc
+    dsc="$(ls -t "$cache/src/${p}_"*.dsc | head -n1)"
+    # Upstream sources as they are: Debian's patches are about packaging.
+    (cd "$cache/src" && dpkg-source -x --skip-patches "$dsc" >>"$log" 2>&1)
+    [ -d "$dir" ] || dir="$(ls -td "$cache/src/$p-"*/ | head -n1)"
+  fi
+  echo "${dir%/}"
+}
+
+cmake_lib() {
+  local name="$1"
+  shift
+  local src
+  src="$(source_dir "$name")"
+  echo "web-libs: $name" >&2
+  emcmake cmake -S "$src" -B "$build/$name" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_INSTALL_PREFIX="$prefix" -DCMAKE_PREFIX_PATH="$prefix" \
+    -DCMAKE_FIND_ROOT_PATH="$prefix" -DBUILD_SHARED_LIBS=OFF "$@" >>"$log" 2>&1
+  cmake --build "$build/$name" -j"$jobs" >>"$log" 2>&1
+  cmake --install "$build/$name" >>"$log" 2>&1
+}
+
+trap 'echo "web-libs: failed; the end of $log:" >&2; tail -n 30 "$log" >&2' ERR
+
+# zlib's own configure script knows emscripten's compiler; its CMake build
+# insists on a shared library too.
+zsrc="$(source_dir zlib)"
+echo "web-libs: zlib" >&2
+rm -rf "$build/zlib" && cp -r "$zsrc" "$build/zlib"
+(cd "$build/zlib" && emconfigure ./configure --static --prefix="$prefix" >>"$log" 2>&1 &&
+  emmake make -j"$jobs" install >>"$log" 2>&1)
+
+# libdeflate 1.14 builds with a plain Makefile; only its static library and
+# header are wanted.
+dsrc="$(source_dir libdeflate)"
+echo "web-libs: libdeflate" >&2
+rm -rf "$build/libdeflate" && cp -r "$dsrc" "$build/libdeflate"
+(cd "$build/libdeflate" && emmake make -j"$jobs" CC=emcc AR=emar libdeflate.a >>"$log" 2>&1)
+install -m 644 "$build/libdeflate/libdeflate.a" "$prefix/lib/"
+install -m 644 "$build/libdeflate/libdeflate.h" "$prefix/include/"
+cmake_lib libogg -C "$here/cmake/web/libogg-seed.cmake" -DINSTALL_DOCS=OFF -DBUILD_TESTING=OFF
+cmake_lib libvorbis -DOGG_ROOT="$prefix" -DOGG_INCLUDE_DIR="$prefix/include" -DOGG_LIBRARY="$prefix/lib/libogg.a"
+# SDL2's ~160 link probes take ten minutes under emcc; the seed holds their
+# answers for wasm32.
+cmake_lib libsdl2 -C "$here/cmake/web/sdl2-seed.cmake" -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF \
+  -DSDL_THREADS=OFF
+cmake_lib libsdl2-image -DSDL2IMAGE_BACKEND_STB=ON -DSDL2IMAGE_VENDORED=OFF -DSDL2IMAGE_DEPS_SHARED=OFF \
+  -DSDL2IMAGE_SAMPLES=OFF -DSDL2IMAGE_AVIF=OFF -DSDL2IMAGE_BMP=ON -DSDL2IMAGE_GIF=OFF -DSDL2IMAGE_JPG=OFF \
+  -DSDL2IMAGE_JXL=OFF -DSDL2IMAGE_LBM=OFF -DSDL2IMAGE_PCX=OFF -DSDL2IMAGE_PNG=ON -DSDL2IMAGE_PNM=OFF \
+  -DSDL2IMAGE_QOI=OFF -DSDL2IMAGE_SVG=OFF -DSDL2IMAGE_TGA=OFF -DSDL2IMAGE_TIF=OFF -DSDL2IMAGE_WEBP=OFF \
+  -DSDL2IMAGE_XCF=OFF -DSDL2IMAGE_XPM=OFF -DSDL2IMAGE_XV=OFF -DSDL2IMAGE_PNG_SAVE=OFF -DSDL2IMAGE_JPG_SAVE=OFF
+cmake_lib libsdl2-mixer -DSDL2MIXER_VORBIS=STB -DSDL2MIXER_VENDORED=OFF -DSDL2MIXER_DEPS_SHARED=OFF \
+  -DSDL2MIXER_SAMPLES=OFF -DSDL2MIXER_OPUS=OFF -DSDL2MIXER_FLAC=OFF -DSDL2MIXER_MOD=OFF -DSDL2MIXER_MIDI=OFF \
+  -DSDL2MIXER_MP3=OFF -DSDL2MIXER_CMD=OFF
+touch "$cache/$key/.done"
+echo "$prefix"

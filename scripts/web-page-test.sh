@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# The browser build in real headless Chromium (tests/web/page.mjs), served
+# by a korvane-server the test starts: the title is drawn, keys start a
+# practice and stage play runs, frames keep coming, saves outlive a reload,
+# and a run recorded in the page is accepted by the server.
+# Installs Debian's chromium and puppeteer-core (from npm, into the web
+# cache) when missing. --figures prints the page's figures instead: time to
+# interactive, frame rate and late frames on the title and in play, download
+# size.
+#   scripts/web-page-test.sh [--skip-missing] [--figures]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+skip_missing=0
+if [ "${1:-}" = "--skip-missing" ]; then
+  skip_missing=1
+  shift
+fi
+if [ ! -f build-web/index.wasm ]; then
+  if [ "$skip_missing" -eq 1 ]; then
+    echo "SKIPPED: no browser build (build-web/index.wasm; ./web.sh makes it), so the page was not tested"
+    exit 0
+  fi
+  echo "web-page-test: build-web/index.wasm is missing: run ./web.sh" >&2
+  exit 2
+fi
+if ! dpkg-query -W -f='${Status}' chromium 2>/dev/null | grep -q "install ok installed"; then
+  SUDO=""
+  [ "$(id -u)" -eq 0 ] || SUDO="sudo"
+  $SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends chromium
+fi
+# puppeteer-core 24 (25 needs node 22; Debian 12 and NodeSource 20 give
+# node 20), exactly as tests/web/package-lock.json pins it, installed with
+# `npm ci` into the web cache when the lockfile there differs.
+command -v npm >/dev/null || { echo "web-page-test: npm is missing (scripts/install-deps.sh installs it)" >&2; exit 2; }
+node_dir="${XDG_CACHE_HOME:-$HOME/.cache}/korvane-web/page-test-node"
+if ! cmp -s tests/web/package-lock.json "$node_dir/package-lock.json" ||
+   [ ! -f "$node_dir/node_modules/puppeteer-core/package.json" ]; then
+  rm -rf "$node_dir"
+  mkdir -p "$node_dir"
+  cp tests/web/package.json tests/web/package-lock.json "$node_dir/"
+  (cd "$node_dir" && npm ci --no-audit --no-fund --silent >/dev/null)
+fi
+server=build/server/korvane-server
+[ -x "$server" ] || { echo "web-page-test: $server is missing: cmake --build build --target korvane-server" >&2; exit 2; }
+KORVANE_NODE_MODULES="$node_dir/node_modules" exec node tests/web/page.mjs --server "$server" \
+  --game build/game "$@" build-web
