@@ -6,6 +6,8 @@
 #include <iterator>
 #include <system_error>
 
+#include "platform/archive.h"
+
 namespace fs = std::filesystem;
 
 namespace korvane_server {
@@ -18,28 +20,6 @@ ApiResponse Plain(int status, const std::string& text) {
   r.contentType = "text/plain; charset=utf-8";
   r.body = text + "\n";
   return r;
-}
-
-// No segment may climb or stand still, and nothing may smuggle another
-// separator or end the name early.
-bool SafeName(const std::string& name) {
-  if (name.empty() || name.front() == '/' || name.find('\\') != std::string::npos ||
-      name.find('\0') != std::string::npos) {
-    return false;
-  }
-  std::size_t start = 0;
-  while (start <= name.size()) {
-    std::size_t end = name.find('/', start);
-    if (end == std::string::npos) {
-      end = name.size();
-    }
-    const std::string segment = name.substr(start, end - start);
-    if (segment.empty() || segment == "." || segment == "..") {
-      return false;
-    }
-    start = end + 1;
-  }
-  return true;
 }
 
 bool Inside(const fs::path& folder, const fs::path& file) {
@@ -85,7 +65,7 @@ ApiResponse ServeWebFile(const std::string& folder, const std::string& name, boo
     return Plain(404, "no browser build is served here (korvane-server --web DIR serves one)");
   }
   const std::string wanted = name.empty() ? "index.html" : name;
-  if (!SafeName(wanted)) {
+  if (!IsPlainRelativeName(wanted)) {
     return Plain(404, "no such file");
   }
   std::error_code error;

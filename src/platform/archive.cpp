@@ -14,6 +14,7 @@
 #include <cstring>
 #include <filesystem>
 #include <set>
+#include <string_view>
 #include <system_error>
 
 namespace {
@@ -59,30 +60,9 @@ constexpr std::uint32_t kRegularFileMode = 0100644u << 16;   // external attribu
 constexpr std::size_t kMaxMembers = 0xffff;
 constexpr std::uint64_t kMaxOffset = 0xffffffffu;
 
-// A name the reader can look up: relative, "/"-separated, no empty, "." or
-// ".." segment, none of the characters the reader refuses in paths.
+// A name the reader can look up, within the zip format's 16-bit length.
 bool IsValidMemberName(const std::string& name) {
-  if (name.empty() || name.size() > 0xffff) {
-    return false;
-  }
-  std::size_t start = 0;
-  while (start <= name.size()) {
-    std::size_t end = name.find('/', start);
-    if (end == std::string::npos) {
-      end = name.size();
-    }
-    const std::string segment = name.substr(start, end - start);
-    if (segment.empty() || segment == "." || segment == "..") {
-      return false;
-    }
-    start = end + 1;
-  }
-  for (char c : name) {
-    if (c == '\\' || c == ':' || c == '\0') {
-      return false;
-    }
-  }
-  return true;
+  return name.size() <= 0xffff && IsPlainRelativeName(name);
 }
 
 bool Fail(std::string* error, const std::string& message) {
@@ -381,6 +361,25 @@ bool PackArchiveFolder(const std::string& sourceDir, const std::string& outFile,
       summary->memberBytes += member.bytes.size();
     }
     summary->archiveBytes = image.size();
+  }
+  return true;
+}
+
+bool IsPlainRelativeName(const std::string& name) {
+  if (name.empty() || name.find_first_of(std::string("\\:\0", 3)) != std::string::npos) {
+    return false;
+  }
+  std::size_t start = 0;
+  while (start <= name.size()) {
+    std::size_t end = name.find('/', start);
+    if (end == std::string::npos) {
+      end = name.size();
+    }
+    const std::string_view segment = std::string_view(name).substr(start, end - start);
+    if (segment.empty() || segment == "." || segment == "..") {
+      return false;
+    }
+    start = end + 1;
   }
   return true;
 }

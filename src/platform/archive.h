@@ -33,6 +33,11 @@ ArchiveKey MakeArchiveKey(const char* key);
 void ScrambleArchiveBytes(const ArchiveKey& key, std::uint64_t position, unsigned char* data,
                           std::size_t size);
 
+// A name that stays inside the folder it is looked up in: relative,
+// "/"-separated, no empty, "." or ".." segment, no backslash, colon or NUL.
+// Archive members and the files a server hands out are held to it alike.
+bool IsPlainRelativeName(const std::string& name);
+
 struct ArchiveMember {
   std::string name;  // "etc/sky.dat": relative, "/"-separated
   std::vector<unsigned char> bytes;

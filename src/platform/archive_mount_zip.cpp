@@ -10,6 +10,7 @@
 #include <cstring>
 #include <map>
 
+#include "platform/archive.h"
 #include "platform/archive_mount.h"
 
 namespace {
@@ -44,28 +45,6 @@ std::uint32_t U16(const unsigned char* p) {
 
 std::uint32_t U32(const unsigned char* p) {
   return U16(p) | (U16(p + 2) << 16);
-}
-
-// The same names the packer accepts: relative, "/"-separated, no empty, "."
-// or ".." segment. Anything else in a damaged archive is left unreachable.
-bool IsPlainName(const std::string& name) {
-  if (name.empty() || name.find('\\') != std::string::npos || name.find(':') != std::string::npos ||
-      name.find('\0') != std::string::npos) {
-    return false;
-  }
-  std::size_t start = 0;
-  while (start <= name.size()) {
-    std::size_t end = name.find('/', start);
-    if (end == std::string::npos) {
-      end = name.size();
-    }
-    const std::string segment = name.substr(start, end - start);
-    if (segment.empty() || segment == "." || segment == "..") {
-      return false;
-    }
-    start = end + 1;
-  }
-  return true;
 }
 
 bool ReadSource(ArchiveSource* source, std::vector<unsigned char>* out) {
@@ -145,7 +124,7 @@ bool ReadDirectory(const std::string& folder, MountedArchive* archive) {
     if (data > b.size() || b.size() - data < size) {
       return false;
     }
-    if (IsPlainName(name)) {
+    if (IsPlainRelativeName(name)) {
       archive->members[folder + "/" + name] = Member{data, size, crc};
     }
   }
