@@ -2,6 +2,8 @@
 // refused with words that say what is wrong, and the replay folder keeps the
 // newest runs and the best of each kind.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <filesystem>
@@ -400,6 +402,53 @@ TEST(ReplayFolder, RunsEndingInTheSameSecondKeepTheirOrder) {
   EXPECT_NE(first, second);
   EXPECT_LT(std::filesystem::path(first).filename(), std::filesystem::path(second).filename());
   EXPECT_TRUE(std::filesystem::exists(first));
+
+  // A name another copy of the game took in that second stays theirs.
+  const std::string stem = first.substr(0, first.size() - 4);
+  std::ofstream(stem + "~3.kvr") << "x";
+  const std::string third = SaveReplay(OfKind(1, 3), "replays", 1700000000LL, 10, &error);
+  ASSERT_FALSE(third.empty()) << error;
+  EXPECT_EQ(third, stem + "~4.kvr");
+  std::ifstream theirs(stem + "~3.kvr");
+  std::string text;
+  std::getline(theirs, text);
+  EXPECT_EQ(text, "x");
+}
+
+// Copies of the game that end runs of one kind in the same second, all at
+// once, each keep their replay: a name is taken by one writer only.
+TEST(ReplayFolder, CopiesSavingInTheSameSecondAtOnceEachKeepTheirReplay) {
+  ScopedTempDir dir("korvane-replay-race");
+  std::filesystem::create_directories("replays");
+  constexpr int kCopies = 6;
+  int gate[2];
+  ASSERT_EQ(pipe(gate), 0);
+  pid_t children[kCopies];
+  for (int k = 0; k < kCopies; ++k) {
+    children[k] = fork();
+    ASSERT_GE(children[k], 0);
+    if (children[k] == 0) {
+      close(gate[1]);
+      char byte;
+      // Every copy waits here until the test lets them all go together.
+      const bool released = read(gate[0], &byte, 1) == 0;
+      std::string error;
+      const std::string path = SaveReplay(OfKind(1, 10 + k), "replays", 1700000000LL, 100, &error);
+      _exit(released && !path.empty() ? 0 : 1);
+    }
+  }
+  close(gate[0]);
+  close(gate[1]);
+  for (pid_t child : children) {
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  int saved = 0;
+  for (const auto& entry : std::filesystem::directory_iterator("replays")) {
+    saved += entry.path().extension() == ".kvr" ? 1 : 0;
+  }
+  EXPECT_EQ(saved, kCopies);
 }
 
 }  // namespace

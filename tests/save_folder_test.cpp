@@ -168,4 +168,32 @@ TEST(SaveFolder, EachWriteMakesItsOwnTemporary) {
             3);
 }
 
+// A replay's name is taken once: another copy of the game that saved under
+// it a moment before keeps its file, and this write says so instead.
+TEST(SaveFolder, ANewFileNeverReplacesOneAlreadyThere) {
+  ScopedTempDir dir("korvane-save-new");
+  std::filesystem::create_directories("a");
+  std::ofstream("a/b.kvr") << "theirs";
+  EXPECT_EQ(WriteNewFileAtomically("a/b.kvr", "mine"), EEXIST);
+  std::ifstream in("a/b.kvr");
+  std::string text;
+  std::getline(in, text);
+  EXPECT_EQ(text, "theirs");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator("a"),
+                          std::filesystem::directory_iterator()),
+            1)
+      << "no temporary is left";
+
+  EXPECT_EQ(WriteNewFileAtomically("a/c.kvr", "mine"), 0);
+  std::ifstream made("a/c.kvr");
+  std::getline(made, text);
+  EXPECT_EQ(text, "mine");
+  EXPECT_EQ(std::filesystem::status("a/c.kvr").permissions() & std::filesystem::perms::all,
+            std::filesystem::perms(0644));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator("a"),
+                          std::filesystem::directory_iterator()),
+            2)
+      << "the temporary name is gone once the file has its own";
+}
+
 }  // namespace

@@ -484,12 +484,14 @@ std::string SaveEncoded(const Replay& replay, const std::string& bytes, const st
   const std::string stem = folder + "/" + stamp + "-" + KindName(replay);
   // Runs that end within one second of each other keep their order: "~"
   // sorts after ".kvr".
+  // A name already taken, by this game or by another copy saving in the same
+  // second, is never replaced: the next free one is used.
   std::string path = stem + ".kvr";
-  std::error_code ignored;
-  for (int n = 2; std::filesystem::exists(path, ignored) && n < 10; ++n) {
+  int failure = WriteNewFileAtomically(path, bytes);
+  for (int n = 2; failure == EEXIST && n < 100; ++n) {
     path = stem + "~" + std::to_string(n) + ".kvr";
+    failure = WriteNewFileAtomically(path, bytes);
   }
-  const int failure = WriteFileAtomically(path, bytes);
   if (failure != 0) {
     *error = "cannot save the replay " + path + ": " + std::strerror(failure);
     return {};

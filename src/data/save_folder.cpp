@@ -62,7 +62,9 @@ std::string SavePath(const std::string& name) {
   return Folder() + "/" + name;
 }
 
-int WriteFileAtomically(const std::string& path, const std::string& bytes) {
+namespace {
+
+int WriteThroughTemporary(const std::string& path, const std::string& bytes, bool replace) {
   const std::filesystem::path folder = std::filesystem::path(path).parent_path();
   std::error_code madeFolder;
   if (!folder.empty()) {
@@ -88,7 +90,22 @@ int WriteFileAtomically(const std::string& path, const std::string& bytes) {
   if (close(fd) != 0 && failure == 0) {
     failure = errno;
   }
-  if (failure == 0 && std::rename(tmp.c_str(), path.c_str()) != 0) {
+  if (failure == 0 && !replace) {
+    // link() never replaces what is there, so two writers cannot both take
+    // one name; the temporary name is dropped once the file has its own.
+    if (link(tmp.c_str(), path.c_str()) == 0) {
+      unlink(tmp.c_str());
+      tmp.clear();
+    } else if (errno == EEXIST) {
+      failure = EEXIST;
+    } else {
+      std::error_code ignored;
+      if (std::filesystem::exists(path, ignored)) {
+        failure = EEXIST;
+      }
+    }
+  }
+  if (failure == 0 && !tmp.empty() && std::rename(tmp.c_str(), path.c_str()) != 0) {
     failure = errno;
   }
   if (failure != 0) {
@@ -102,6 +119,16 @@ int WriteFileAtomically(const std::string& path, const std::string& bytes) {
     close(dir);
   }
   return 0;
+}
+
+}  // namespace
+
+int WriteFileAtomically(const std::string& path, const std::string& bytes) {
+  return WriteThroughTemporary(path, bytes, true);
+}
+
+int WriteNewFileAtomically(const std::string& path, const std::string& bytes) {
+  return WriteThroughTemporary(path, bytes, false);
 }
 
 int LockFileBeside(const std::string& path) {

@@ -25,6 +25,11 @@ std::string SavePath(const std::string& name);
 // the step that failed (a folder that cannot be made names its own reason,
 // not the missing folder's); the old file then stays and no temporary is left.
 int WriteFileAtomically(const std::string& path, const std::string& bytes);
+// The same for a file that must not replace another: EEXIST, and nothing
+// written, when `path` is there already, even if another process put it
+// there a moment before. Where the file system has no hard links it falls
+// back on a look before the rename.
+int WriteNewFileAtomically(const std::string& path, const std::string& bytes);
 
 // An exclusive lock (flock) on `path` + ".lock", created beside `path` with
 // its folders when missing, held until UnlockFile: what another process does
