@@ -317,7 +317,7 @@ App* StartUp(StartUpMode mode) {
   app->world = worldBuild.Finish();
   app->result = new ResultScene{};
   ConstructResult(app->result);
-  app->boards = new BoardsScene{};
+  app->boards = new BoardsScene();
   app->paused = false;
   app->windowActive = IsWindowActive() != 0;
   app->replay = new ReplayState{};
