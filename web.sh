@@ -17,7 +17,7 @@ SUDO=""
 if [ "$(id -u)" -ne 0 ]; then
   SUDO="sudo"
 fi
-web_packages=(emscripten dpkg-dev nodejs node-acorn)
+web_packages=(emscripten dpkg-dev nodejs node-acorn pngquant imagemagick)
 # npm fetches the page tests' puppeteer-core; a NodeSource node brings its
 # own npm, which Debian's npm package would conflict with.
 command -v npm >/dev/null || web_packages+=(npm)

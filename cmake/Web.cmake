@@ -75,8 +75,18 @@ function(korvane_web_page)
       "${_native}/tools/pack/korvane-pack" "${_web_bgm}"
     DEPENDS "${_data}/bgm.kpk" "${CMAKE_SOURCE_DIR}/scripts/web-bgm.sh"
     COMMENT "Encoding the page's music" VERBATIM)
-  add_custom_target(web_bgm DEPENDS "${_web_bgm}")
-  add_dependencies(korvane web_bgm)
+  # And its pictures with palettes where no eye could tell
+  # (scripts/web-pictures.sh).
+  find_program(KORVANE_PNGQUANT pngquant REQUIRED)
+  find_program(KORVANE_COMPARE compare REQUIRED)
+  set(_web_image "${CMAKE_BINARY_DIR}/web-data/image.kpk")
+  add_custom_command(OUTPUT "${_web_image}"
+    COMMAND "${CMAKE_SOURCE_DIR}/scripts/web-pictures.sh" "${_native}/assets/image"
+      "${_native}/tools/pack/korvane-pack" "${_web_image}"
+    DEPENDS "${_data}/image.kpk" "${CMAKE_SOURCE_DIR}/scripts/web-pictures.sh"
+    COMMENT "Reducing the page's pictures to palettes" VERBATIM)
+  add_custom_target(web_data DEPENDS "${_web_bgm}" "${_web_image}")
+  add_dependencies(korvane web_data)
   set_target_properties(korvane PROPERTIES OUTPUT_NAME index SUFFIX ".html"
     RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}")
   target_link_options(korvane PRIVATE
@@ -84,7 +94,7 @@ function(korvane_web_page)
     -sINITIAL_MEMORY=134217728
     --shell-file "${CMAKE_SOURCE_DIR}/web/shell.html"
     "SHELL:--preload-file ${_data}/edit@/edit"
-    "SHELL:--preload-file ${_data}/image.kpk@/image.kpk"
+    "SHELL:--preload-file ${_web_image}@/image.kpk"
     "SHELL:--preload-file ${_data}/sound.kpk@/sound.kpk"
     "SHELL:--preload-file ${_web_bgm}@/bgm.kpk")
   # The wasm and the data also go out gzip-compressed: korvane-server sends
@@ -94,5 +104,5 @@ function(korvane_web_page)
     COMMAND gzip -9 -k -f index.wasm index.data
     WORKING_DIRECTORY "${CMAKE_BINARY_DIR}" VERBATIM)
   set_property(TARGET korvane APPEND PROPERTY LINK_DEPENDS "${CMAKE_SOURCE_DIR}/web/shell.html"
-    "${_data}/image.kpk" "${_data}/sound.kpk" "${_web_bgm}")
+    "${_web_image}" "${_data}/sound.kpk" "${_web_bgm}")
 endfunction()

@@ -4,10 +4,11 @@
 // loads the page in a fresh profile and checks what a player would see,
 // then records a run in the page and sees the server accept it. With
 // --figures it prints the figures the page is held to instead of asserting
-// the play checks.
-//   node tests/web/page.mjs --server BIN --game DIR [--figures] BUILD_WEB_DIR
+// the play checks. --shots DIR also keeps the title and play screenshots
+// there (title.png, play.png), to look at the page's pictures by eye.
+//   node tests/web/page.mjs --server BIN --game DIR [--figures] [--shots DIR] BUILD_WEB_DIR
 import { spawn } from 'node:child_process';
-import { readFile, mkdtemp, rm, stat } from 'node:fs/promises';
+import { readFile, writeFile, mkdtemp, rm, stat } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import zlib from 'node:zlib';
@@ -35,6 +36,7 @@ const figures = args.includes('--figures');
 // --replay) and measure the 600 frames from FRAME, its busiest stretch.
 const busiestAt = args.indexOf('--busiest');
 const busiest = busiestAt >= 0 ? option('--busiest') : null;
+const shots = args.includes('--shots') ? path.resolve(option('--shots')) : null;
 const root = path.resolve(args.filter((a) => !a.startsWith('--'))[0] || 'build-web');
 
 function fail(message) {
@@ -180,6 +182,10 @@ try {
   await sleep(1500);
   // How much of the field 1.5 s of play changes, against which a pause is judged.
   const moving = await pictureStats(page, await fieldShot(page), playShot);
+  if (shots) {
+    await writeFile(path.join(shots, 'title.png'), titleShot);
+    await writeFile(path.join(shots, 'play.png'), playShot);
+  }
   const playFrames = await frameStats(page, 10);
   await page.keyboard.up('z');
   const sizes = await downloadSizes();
