@@ -10,19 +10,10 @@
 #   scripts/web-page-test.sh [--skip-missing] [--figures]
 set -euo pipefail
 cd "$(dirname "$0")/.."
-skip_missing=0
-if [ "${1:-}" = "--skip-missing" ]; then
-  skip_missing=1
-  shift
-fi
-if [ ! -f build-web/index.wasm ]; then
-  if [ "$skip_missing" -eq 1 ]; then
-    echo "SKIPPED: no browser build (build-web/index.wasm; ./web.sh makes it), so the page was not tested"
-    exit 0
-  fi
-  echo "web-page-test: build-web/index.wasm is missing: run ./web.sh" >&2
-  exit 2
-fi
+. scripts/lib/web-common.sh
+web_skip_missing_flag "$@"
+shift "$web_skip_missing"
+[ -f build-web/index.wasm ] || web_build_missing web-page-test build-web/index.wasm "the page was not tested"
 if ! dpkg-query -W -f='${Status}' chromium 2>/dev/null | grep -q "install ok installed"; then
   SUDO=""
   [ "$(id -u)" -eq 0 ] || SUDO="sudo"

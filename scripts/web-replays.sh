@@ -11,21 +11,14 @@
 #   scripts/web-replays.sh [--skip-missing] [--no-bot] [REPLAY...]
 set -euo pipefail
 cd "$(dirname "$0")/.."
-skip_missing=0
-if [ "${1:-}" = "--skip-missing" ]; then
-  skip_missing=1
-  shift
-fi
+. scripts/lib/web-common.sh
+web_skip_missing_flag "$@"
+shift "$web_skip_missing"
 native=build/tools/sim/korvane-sim
 wasm=build-web/tools/sim/korvane-sim.js
 game=build/game
 if [ ! -f "$wasm" ] || ! command -v node >/dev/null; then
-  if [ "$skip_missing" -eq 1 ]; then
-    echo "SKIPPED: no browser build ($wasm; ./web.sh makes it), so native and wasm replays were not compared"
-    exit 0
-  fi
-  echo "web-replays: $wasm is missing: run ./web.sh" >&2
-  exit 2
+  web_build_missing web-replays "$wasm" "native and wasm replays were not compared"
 fi
 [ -x "$native" ] || { echo "web-replays: $native is missing: cmake --build build --target korvane-sim" >&2; exit 2; }
 bot_game=1

@@ -29,7 +29,6 @@
 #include "play/playback.h"
 #include "scene_test_support.h"
 #include "scripted_peer.h"
-#include "state_dump.h"
 #include "test_support.h"
 #include "view/boards_scene.h"
 #include "view/title_scene.h"
@@ -489,35 +488,16 @@ TEST(BoardsKeys, APadButtonBoundToPlayDoesNotLeadTheScreens) {
   ResetInputState();
 }
 
-// Every World field and list, and the stage clock.
-std::string WorldState(const App& app) {
-  JsonWriter json;
-  json.BeginObject();
-  DumpWorldFields(json, *app.world);
-  DumpWorldLists(json, *app.world);
-  json.EndObject();
-  return json.Text() + " clock " + std::to_string(FrameCounter);
-}
+using scenetest::WorldState;
 
-class BoardsInTheGame : public ::testing::Test {
+class BoardsInTheGame : public scenetest::GameTest {
  protected:
   void SetUp() override {
-    // The real stage data, so the watched run scores.
-    ASSERT_TRUE(dir_.LinkGameAssets()) << "no game directory at " << KORVANE_GAME_DIR;
-    ResetInputState();
-    PlatformOptions options;
-    options.headless = true;
-    SetPlatformOptions(options);
-    HeadlessReleaseAllKeys();
-    HeadlessSetPads(0, 0);
-    HeadlessSetPadButtons(0);
-    app_ = StartUp();
+    // The real stage data, so the watched run scores: not skipped without it.
+    ASSERT_TRUE(StartGame()) << "no game directory at " << KORVANE_GAME_DIR;
   }
   void TearDown() override {
-    if (app_ != nullptr) {
-      ShutDown(app_);
-    }
-    HeadlessSetPadButtons(0);
+    GameTest::TearDown();
     SetRankingsWritable(true);
   }
 
@@ -535,13 +515,7 @@ class BoardsInTheGame : public ::testing::Test {
 
   // A short practice recorded in this session, as a replay to watch.
   Replay RecordedRun() {
-    app_->replay->recordRuns = true;
-    app_->replay->recordFile = "run.kvr";
-    StartPractice(app_->world, 1);
-    app_->scene = SceneId::Play;
-    app_->transitionLatch = true;
-    FrameCounter = (FrameCounter + 1) % kFrameWrap;
-    ReplayRunBegan(app_);
+    scenetest::BeginRecordedPractice(app_, "run.kvr");
     // Through the intro and the first waves, firing and weaving.
     for (int f = 0; f < 900; ++f) {
       std::vector<int> keys = {kKeyZ};
@@ -571,8 +545,6 @@ class BoardsInTheGame : public ::testing::Test {
     ASSERT_TRUE(app_->replay->playing);
   }
 
-  scenetest::ScratchDir dir_;
-  App* app_ = nullptr;
   std::string recordedEnd_;  // the World and its clock after the recorded run's last frame
 };
 

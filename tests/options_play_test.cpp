@@ -6,7 +6,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <memory>
 #include <sstream>
 #include <string>
 
@@ -14,11 +13,9 @@
 #include "app/settings.h"
 #include "core/globals.h"
 #include "core/input.h"
-#include "json_writer.h"
 #include "platform/headless.h"
 #include "platform/input.h"
 #include "scene_test_support.h"
-#include "state_dump.h"
 #include "test_support.h"
 #include "view/options_screen.h"
 #include "view/title_scene.h"
@@ -27,36 +24,13 @@
 namespace {
 
 constexpr const char* kGuid = "03000000de280000ff11000001000000";
-constexpr int kKeyTab = 0x0F;
-constexpr int kKeyBackspace = 0x0E;
-constexpr int kKeyC = 0x2E;
+using scenetest::kKeyBackspace;
+using scenetest::kKeyC;
+using scenetest::kKeyTab;
 
-class OptionsInGame : public ::testing::Test {
+class OptionsInGame : public scenetest::GameTest {
  protected:
-  void SetUp() override {
-    HeadlessSetWindowActive(true);
-    HeadlessSetPadGuid("");
-    HeadlessSetPadButtons(0);
-    game_ = std::make_unique<scenetest::HeadlessGame>();
-    if (game_->app == nullptr) {
-      GTEST_SKIP() << "no pictures in " << KORVANE_GAME_DIR;
-    }
-    app_ = game_->app;
-  }
-  void TearDown() override {
-    game_.reset();
-    HeadlessReleaseAllKeys();
-    HeadlessSetPads(0, 0);
-    HeadlessSetPadButtons(0);
-    HeadlessSetPadGuid("");
-    ResetInputState();
-  }
-
-  void Frames(int count) {
-    for (int i = 0; i < count; ++i) {
-      ASSERT_TRUE(RunFrame(app_));
-    }
-  }
+  void Frames(int count) { ASSERT_TRUE(scenetest::RunFrames(app_, count)); }
   // A key down for one frame and up for the next.
   void Key(int key) {
     HeadlessSetKey(key, true);
@@ -82,9 +56,6 @@ class OptionsInGame : public ::testing::Test {
     Frames(1);
     ASSERT_EQ(padPresent, 1);
   }
-
-  std::unique_ptr<scenetest::HeadlessGame> game_;
-  App* app_ = nullptr;
 };
 
 std::string ReadFile(const std::filesystem::path& path) {
@@ -190,11 +161,7 @@ TEST_F(OptionsInGame, OpenedFromThePauseTheWorldStandsStill) {
   Frames(150);
   Key(kKeyP);
   ASSERT_TRUE(app_->paused);
-  JsonWriter before;
-  before.BeginObject();
-  DumpWorldFields(before, *app_->world);
-  DumpWorldLists(before, *app_->world);
-  before.EndObject();
+  const std::string before = scenetest::WorldState(*app_);
   const int clock = FrameCounter;
 
   Key(kKeyTab);
@@ -212,12 +179,7 @@ TEST_F(OptionsInGame, OpenedFromThePauseTheWorldStandsStill) {
   EXPECT_TRUE(app_->paused);
   Frames(5);
 
-  JsonWriter after;
-  after.BeginObject();
-  DumpWorldFields(after, *app_->world);
-  DumpWorldLists(after, *app_->world);
-  after.EndObject();
-  EXPECT_EQ(after.Text(), before.Text());
+  EXPECT_EQ(scenetest::WorldState(*app_), before);
   EXPECT_EQ(FrameCounter, clock);
   EXPECT_TRUE(app_->settingsPath.empty()) << "tests save nothing unless told where";
 

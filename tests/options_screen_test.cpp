@@ -19,9 +19,9 @@
 namespace {
 
 constexpr const char* kGuid = "030000005e0400008e02000010010000";
-constexpr int kKeyBackspace = 0x0E;
-constexpr int kKeyC = 0x2E;
-constexpr int kKeyTab = 0x0F;
+using scenetest::kKeyBackspace;
+using scenetest::kKeyC;
+using scenetest::kKeyTab;
 
 OptionsValues Defaults(bool pad) {
   OptionsValues v;

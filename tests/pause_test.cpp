@@ -4,20 +4,17 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "app/main_loop.h"
 #include "core/globals.h"
 #include "core/input.h"
-#include "json_writer.h"
 #include "platform/draw.h"
 #include "platform/headless.h"
 #include "platform/input.h"
 #include "platform/window.h"
 #include "scene_test_support.h"
-#include "state_dump.h"
 #include "view/lettering.h"
 #include "view/pause_overlay.h"
 #include "view/result_scene.h"
@@ -35,42 +32,16 @@ void SetScriptKeys(int frame) {
   HeadlessSetKey(kKeyX, frame >= 250 && frame < 270);
 }
 
-std::string WorldState(const App& app) {
-  JsonWriter json;
-  json.BeginObject();
-  DumpWorldFields(json, *app.world);
-  DumpWorldLists(json, *app.world);
-  json.EndObject();
-  return json.Text() + " clock " + std::to_string(FrameCounter);
-}
+using scenetest::WorldState;
 
-class Pause : public ::testing::Test {
+class Pause : public scenetest::GameTest {
  protected:
   void SetUp() override {
-    HeadlessSetWindowActive(true);
     FixSharedRandomSeed(11);
-    game_ = std::make_unique<scenetest::HeadlessGame>();
-    if (game_->app == nullptr) {
-      GTEST_SKIP() << "no pictures in " << KORVANE_GAME_DIR;
-    }
-    app_ = game_->app;
-  }
-  void TearDown() override {
-    game_.reset();
-    HeadlessSetWindowActive(true);
-    HeadlessReleaseAllKeys();
-    HeadlessSetPads(0, 0);
-    ResetInputState();
+    GameTest::SetUp();
   }
 
-  // As the title's practice choice does it: the World reset in one frame,
-  // the clock step of that frame, the latch set.
-  void StartStage1() {
-    StartPractice(app_->world, 1);
-    app_->scene = SceneId::Play;
-    app_->transitionLatch = true;
-    FrameCounter = (FrameCounter + 1) % kFrameWrap;
-  }
+  void StartStage1() { scenetest::StartPracticeAsTheTitleDoes(app_, 1); }
 
   // One frame with the pause key down (true) or up.
   void FrameWithPauseKey(bool down) {
@@ -78,9 +49,6 @@ class Pause : public ::testing::Test {
     ASSERT_TRUE(RunFrame(app_));
     HeadlessSetKey(kKeyP, false);
   }
-
-  std::unique_ptr<scenetest::HeadlessGame> game_;
-  App* app_ = nullptr;
 };
 
 // The World after every played frame of `frames`, pausing once, for
@@ -123,9 +91,7 @@ TEST_F(Pause, AResumedRunPlaysFrameForFrameAsOneNeverPaused) {
 
   game_.reset();
   FixSharedRandomSeed(11);
-  game_ = std::make_unique<scenetest::HeadlessGame>();
-  app_ = game_->app;
-  ASSERT_NE(app_, nullptr);
+  ASSERT_TRUE(StartGame());
   StartStage1();
   // Paused while Up, Z and the stage clock are all in the middle of a count.
   const std::vector<std::string> paused = PlayStage1(app_, 420, 150, 75);
@@ -140,9 +106,7 @@ TEST_F(Pause, NothingAdvancesWhilePausedAndEscapeStillQuits) {
   StartStage1();
   HeadlessSetKey(kKeyZ, true);
   HeadlessSetKey(kKeyUp, true);
-  for (int i = 0; i < 150; ++i) {
-    ASSERT_TRUE(RunFrame(app_));
-  }
+  ASSERT_TRUE(scenetest::RunFrames(app_, 150));
   ClearRecordedSoundCalls();
   FrameWithPauseKey(true);
   ASSERT_TRUE(app_->paused);
@@ -175,9 +139,7 @@ TEST_F(Pause, NothingAdvancesWhilePausedAndEscapeStillQuits) {
 
 TEST_F(Pause, TheResumingFrameRunsTheWorldAndLetsTheSoundsGo) {
   StartStage1();
-  for (int i = 0; i < 10; ++i) {
-    ASSERT_TRUE(RunFrame(app_));
-  }
+  ASSERT_TRUE(scenetest::RunFrames(app_, 10));
   FrameWithPauseKey(true);
   const int clock = FrameCounter;
   ASSERT_TRUE(RunFrame(app_));
@@ -202,10 +164,7 @@ TEST_F(Pause, EveryWayToPauseAndResume) {
       {"Start tapped between frames", 1, [] { HeadlessTapPad(kPadStart); }},
   };
   for (const Case& c : cases) {
-    game_.reset();
-    game_ = std::make_unique<scenetest::HeadlessGame>();
-    app_ = game_->app;
-    ASSERT_NE(app_, nullptr);
+    ASSERT_TRUE(StartGame());
     HeadlessPlugPads(c.pads, 0);  // the game notices it at the next frame
     StartStage1();
     ASSERT_TRUE(RunFrame(app_));
@@ -242,15 +201,14 @@ TEST_F(Pause, LosingTheWindowPausesUntilThePauseKeyResumes) {
   ASSERT_FALSE(RecordedSoundCalls().empty());
   EXPECT_EQ(RecordedSoundCalls().front().kind, SoundCallKind::Pause) << "the music pauses too";
   HeadlessSetWindowActive(true);
-  for (int i = 0; i < 5; ++i) {
-    ASSERT_TRUE(RunFrame(app_));
-  }
+  ASSERT_TRUE(scenetest::RunFrames(app_, 5));
   EXPECT_TRUE(app_->paused) << "coming back does not throw the player into play";
   FrameWithPauseKey(true);
   EXPECT_FALSE(app_->paused);
 }
 
 TEST_F(Pause, AWindowThatNeverHadTheFocusDoesNotHoldPlay) {
+  // Started by hand: StartGame() would give the window the focus.
   game_.reset();
   HeadlessSetWindowActive(false);
   game_ = std::make_unique<scenetest::HeadlessGame>();
@@ -258,9 +216,7 @@ TEST_F(Pause, AWindowThatNeverHadTheFocusDoesNotHoldPlay) {
   ASSERT_NE(app_, nullptr);
   StartStage1();
   const int clock = FrameCounter;
-  for (int i = 0; i < 3; ++i) {
-    ASSERT_TRUE(RunFrame(app_));
-  }
+  ASSERT_TRUE(scenetest::RunFrames(app_, 3));
   EXPECT_FALSE(app_->paused);
   EXPECT_GT(FrameCounter, clock);
 }
@@ -283,9 +239,7 @@ TEST_F(Pause, TitleAndResultScenesDoNotPause) {
 
 TEST_F(Pause, APausedFrameShowsTheDimmedFieldAndTheCaption) {
   StartStage1();
-  for (int i = 0; i < 120; ++i) {
-    ASSERT_TRUE(RunFrame(app_));
-  }
+  ASSERT_TRUE(scenetest::RunFrames(app_, 120));
   FrameWithPauseKey(false);
   SetDrawCallRecording(true);
   FrameWithPauseKey(true);
@@ -347,9 +301,7 @@ int ShipOpacity(const std::vector<DrawCall>& calls) {
 // showing it changes nothing in the World.
 TEST_F(Pause, APausedFrameShowsABlinkingShipWithoutTouchingTheWorld) {
   StartStage1();
-  for (int i = 0; i < 60; ++i) {
-    ASSERT_TRUE(RunFrame(app_));
-  }
+  ASSERT_TRUE(scenetest::RunFrames(app_, 60));
   FrameWithPauseKey(true);
   ASSERT_TRUE(app_->paused);
   int hiddenTimers = 0;

@@ -18,6 +18,7 @@
 #include "platform/headless.h"
 #include "platform/input.h"
 #include "platform/window.h"
+#include "scene_test_support.h"
 #include "test_support.h"
 #include "world/world.h"
 
@@ -57,13 +58,7 @@ class ReplayRun : public ::testing::Test {
 
   void Start(int pads) {
     Stop();
-    ResetInputState();
-    PlatformOptions options;
-    options.headless = true;
-    SetPlatformOptions(options);
-    HeadlessSetPads(pads, 0);
-    HeadlessReleaseAllKeys();
-    app_ = StartUp();
+    app_ = scenetest::StartHeadless(pads);
   }
 
   void Stop() {
@@ -73,16 +68,7 @@ class ReplayRun : public ::testing::Test {
     }
   }
 
-  // Starts practice stage 1 as the title's choice does and records it.
-  void BeginRecordedPractice() {
-    app_->replay->recordRuns = true;
-    app_->replay->recordFile = "run.kvr";
-    StartPractice(app_->world, 1);
-    app_->scene = SceneId::Play;
-    app_->transitionLatch = true;
-    FrameCounter = (FrameCounter + 1) % kFrameWrap;
-    ReplayRunBegan(app_);
-  }
+  void BeginRecordedPractice() { scenetest::BeginRecordedPractice(app_, "run.kvr"); }
 
   std::vector<Seen> Play(const std::vector<Frame>& frames, int pads) {
     std::vector<Seen> seen;

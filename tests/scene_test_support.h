@@ -5,24 +5,37 @@
 
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "app/main_loop.h"
+#include "app/replay.h"
 #include "assets/image_bank.h"
 #include "assets/sound_bank.h"
 #include "core/globals.h"
 #include "core/input.h"
+#include "json_writer.h"
 #include "platform/headless.h"
 #include "platform/window.h"
+#include "state_dump.h"
 #include "test_support.h"
 #include "view/backdrop.h"
+#include "world/world.h"
 
 namespace scenetest {
+
+// Keys the options screen reads that the game's own controls leave out, in
+// the same scan-code numbering.
+constexpr int kKeyBackspace = 0x0E;
+constexpr int kKeyTab = 0x0F;
+constexpr int kKeyC = 0x2E;
 
 // Picture handles are kImageBase + index into ImageBank::handles, sound
 // handles kEffectBase + effect and kMusicBase + track: no platform needed,
@@ -208,6 +221,18 @@ inline void SetPad(int shot, int up = 0, int down = 0) {
   PadState.down = down;
 }
 
+// The game started headless in the working directory, its input as at
+// start-up: no key held, `pads` joypads connected with nothing pressed.
+inline App* StartHeadless(int pads = 0) {
+  ResetInputState();
+  PlatformOptions options;
+  options.headless = true;
+  SetPlatformOptions(options);
+  HeadlessReleaseAllKeys();
+  HeadlessSetPads(pads, 0);
+  return StartUp();
+}
+
 // The game started headless in a scratch directory that sees the game
 // directory's archives, so the real pictures load. `app` stays null (and the
 // test should skip) when the game directory has no pictures.
@@ -217,13 +242,7 @@ class HeadlessGame {
     if (!dir_.LinkGameAssets()) {
       return;
     }
-    ResetInputState();
-    PlatformOptions options;
-    options.headless = true;
-    SetPlatformOptions(options);
-    HeadlessReleaseAllKeys();
-    HeadlessSetPads(0, 0);
-    app = StartUp();
+    app = StartHeadless();
   }
   ~HeadlessGame() {
     if (app != nullptr) {
@@ -240,6 +259,81 @@ class HeadlessGame {
  private:
   ScratchDir dir_;
 };
+
+// Tests of the running game: `app_` is a HeadlessGame's, started with the
+// window focused and no pad buttons held (the test is skipped when the game
+// directory has no pictures). Afterwards the headless keys, pads and focus
+// and the input counters are back as a fresh start finds them.
+class GameTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!StartGame()) {
+      GTEST_SKIP() << "no pictures in " << KORVANE_GAME_DIR;
+    }
+  }
+  void TearDown() override {
+    game_.reset();
+    HeadlessSetWindowActive(true);
+    HeadlessReleaseAllKeys();
+    HeadlessSetPads(0, 0);
+    HeadlessSetPadButtons(0);
+    HeadlessSetPadGuid("");
+    ResetInputState();
+  }
+
+  // Shuts the game down if it runs and starts a fresh one; false when there
+  // are no pictures to start it with.
+  bool StartGame() {
+    game_.reset();
+    HeadlessSetWindowActive(true);
+    HeadlessSetPadGuid("");
+    HeadlessSetPadButtons(0);
+    game_ = std::make_unique<HeadlessGame>();
+    app_ = game_->app;
+    return app_ != nullptr;
+  }
+
+  std::unique_ptr<HeadlessGame> game_;
+  App* app_ = nullptr;
+};
+
+// `count` frames of the running game; false as soon as one ends the loop.
+inline bool RunFrames(App* app, int count) {
+  for (int i = 0; i < count; ++i) {
+    if (!RunFrame(app)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// As the title's practice choice starts a stage: the World reset in one
+// frame, the clock step of that frame, the latch set.
+inline void StartPracticeAsTheTitleDoes(App* app, int stage) {
+  StartPractice(app->world, stage);
+  app->scene = SceneId::Play;
+  app->transitionLatch = true;
+  FrameCounter = (FrameCounter + 1) % kFrameWrap;
+}
+
+// Stage 1's practice started so, and recorded into `file` as a run.
+inline void BeginRecordedPractice(App* app, const char* file) {
+  app->replay->recordRuns = true;
+  app->replay->recordFile = file;
+  StartPracticeAsTheTitleDoes(app, 1);
+  ReplayRunBegan(app);
+}
+
+// Every World field and list, and the stage clock: equal strings, the same
+// game to the frame.
+inline std::string WorldState(const App& app) {
+  JsonWriter json;
+  json.BeginObject();
+  DumpWorldFields(json, *app.world);
+  DumpWorldLists(json, *app.world);
+  json.EndObject();
+  return json.Text() + " clock " + std::to_string(FrameCounter);
+}
 
 // Sum of the red, green and blue values over a rectangle of the back buffer.
 inline long long Brightness(int x, int y, int width, int height) {

@@ -12,6 +12,10 @@ namespace screens {
 
 namespace {
 
+// One stroke fewer than the words' glow: the sheets have been drawn so from
+// the start, and a fifth stroke would change every glyph.
+constexpr int kGlyphGlowSteps = 4;
+
 struct GlyphLook {
   Face face;
   const LetteringFace* metrics;
@@ -37,36 +41,8 @@ void PaintGlyph(cairo_t* cr, int cell, const GlyphLook& look) {
   // stays centred on the advance the game lays words out with.
   const double x = m.padding + (m.advance[cell] - ext.x_advance) / 2.0;
   const double baseline = m.padding + m.ascent;
-  const TextStyle& style = look.style;
-
-  cairo_save(cr);
-  cairo_new_path(cr);
-  cairo_move_to(cr, x, baseline);
-  cairo_text_path(cr, text);
-  cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
-  if (style.glowWidth > 0 && style.glow.a > 0) {
-    const int steps = 4;
-    for (int i = steps; i >= 1; --i) {
-      Rgba g = style.glow;
-      g.a = style.glow.a / steps;
-      SetColour(cr, g);
-      cairo_set_line_width(cr, 2.0 * (style.outlineWidth + style.glowWidth * i / steps));
-      cairo_stroke_preserve(cr);
-    }
-  }
-  if (style.outlineWidth > 0) {
-    SetColour(cr, style.outline);
-    cairo_set_line_width(cr, 2.0 * style.outlineWidth);
-    cairo_stroke_preserve(cr);
-  }
-  const double capTop = baseline - m.ascent * 0.75;
-  cairo_pattern_t* fill = cairo_pattern_create_linear(0, capTop, 0, baseline);
-  AddStop(fill, 0.0, style.top);
-  AddStop(fill, 1.0, style.bottom);
-  cairo_set_source(cr, fill);
-  cairo_fill(cr);
-  cairo_pattern_destroy(fill);
-  cairo_restore(cr);
+  InkedText(cr, text, x, baseline, look.style, kGlyphGlowSteps, baseline - m.ascent * 0.75,
+            baseline);
 }
 
 // The menu words' look, thinned for small letters: a 2 px outline and a wide

@@ -68,10 +68,8 @@ double FitSize(cairo_t* cr, Face face, double size, const char* text, double max
   return size * maxWidth / ext.width;
 }
 
-namespace {
-
-void InkedText(cairo_t* cr, const char* text, double x, double y, const cairo_text_extents_t& ext,
-               const TextStyle& style) {
+void InkedText(cairo_t* cr, const char* text, double x, double y, const TextStyle& style,
+               int glowSteps, double fillTop, double fillBottom) {
   cairo_save(cr);
   cairo_new_path(cr);
   cairo_move_to(cr, x, y);
@@ -79,12 +77,11 @@ void InkedText(cairo_t* cr, const char* text, double x, double y, const cairo_te
   cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
   if (style.glowWidth > 0 && style.glow.a > 0) {
     // Wide faint strokes first, narrower ones over them: a cheap blur.
-    const int steps = 5;
-    for (int i = steps; i >= 1; --i) {
+    for (int i = glowSteps; i >= 1; --i) {
       Rgba g = style.glow;
-      g.a = style.glow.a / steps;
+      g.a = style.glow.a / glowSteps;
       SetColour(cr, g);
-      cairo_set_line_width(cr, 2.0 * (style.outlineWidth + style.glowWidth * i / steps));
+      cairo_set_line_width(cr, 2.0 * (style.outlineWidth + style.glowWidth * i / glowSteps));
       cairo_stroke_preserve(cr);
     }
   }
@@ -93,14 +90,24 @@ void InkedText(cairo_t* cr, const char* text, double x, double y, const cairo_te
     cairo_set_line_width(cr, 2.0 * style.outlineWidth);
     cairo_stroke_preserve(cr);
   }
-  const double top = y + ext.y_bearing;
-  cairo_pattern_t* fill = cairo_pattern_create_linear(0, top, 0, top + ext.height);
+  cairo_pattern_t* fill = cairo_pattern_create_linear(0, fillTop, 0, fillBottom);
   AddStop(fill, 0.0, style.top);
   AddStop(fill, 1.0, style.bottom);
   cairo_set_source(cr, fill);
   cairo_fill(cr);
   cairo_pattern_destroy(fill);
   cairo_restore(cr);
+}
+
+namespace {
+
+constexpr int kWordGlowSteps = 5;
+
+// The fill's gradient runs over the word's own ink.
+void InkedWord(cairo_t* cr, const char* text, double x, double y, const cairo_text_extents_t& ext,
+               const TextStyle& style) {
+  const double top = y + ext.y_bearing;
+  InkedText(cr, text, x, y, style, kWordGlowSteps, top, top + ext.height);
 }
 
 }  // namespace
@@ -112,7 +119,7 @@ void DrawText(cairo_t* cr, const char* text, Face face, double size, double cx, 
   cairo_text_extents(cr, text, &ext);
   const double x = cx - (ext.x_bearing + ext.width / 2);
   const double y = cy - (ext.y_bearing + ext.height / 2);
-  InkedText(cr, text, x, y, ext, style);
+  InkedWord(cr, text, x, y, ext, style);
 }
 
 void DrawTextLeft(cairo_t* cr, const char* text, Face face, double size, double x, double cy,
@@ -121,7 +128,7 @@ void DrawTextLeft(cairo_t* cr, const char* text, Face face, double size, double 
   cairo_text_extents_t ext;
   cairo_text_extents(cr, text, &ext);
   const double y = cy - (ext.y_bearing + ext.height / 2);
-  InkedText(cr, text, x - ext.x_bearing, y, ext, style);
+  InkedWord(cr, text, x - ext.x_bearing, y, ext, style);
 }
 
 TextStyle MenuWordStyle() {

@@ -50,6 +50,12 @@ struct TextStyle {
   double glowWidth;  // reach of the glow in pixels; 0 for none
 };
 
+// Draws `text` with its pen at (x, y) in the face already selected: the glow
+// as `glowSteps` strokes, widest first, then the outline, then a vertical
+// gradient fill from fillTop (style.top) to fillBottom (style.bottom).
+void InkedText(cairo_t* cr, const char* text, double x, double y, const TextStyle& style,
+               int glowSteps, double fillTop, double fillBottom);
+
 // Draws `text` with its ink box centred on (cx, cy).
 void DrawText(cairo_t* cr, const char* text, Face face, double size, double cx, double cy,
               const TextStyle& style);
