@@ -432,3 +432,102 @@ TEST_F(PlatformDraw, SparseCellsDrawTheSamePixelsAsWholeOnes) {
   const std::vector<std::uint32_t> expected = drawAll(whole, 0.8, blends[2]);
   EXPECT_EQ(Differences(drawAll(requested, 0.8, blends[2]), expected), "");
 }
+
+namespace {
+
+struct Lit {
+  long count = 0;
+  double x = 0.0;
+  double y = 0.0;
+};
+
+// How many pixels are lit and where their middle lies.
+Lit LitPixels(const std::vector<std::uint32_t>& pixels) {
+  Lit lit;
+  for (std::size_t i = 0; i < pixels.size(); ++i) {
+    if ((pixels[i] & 0xFFFFFFu) != 0) {
+      lit.count += 1;
+      lit.x += static_cast<double>(i % kScreenWidth);
+      lit.y += static_cast<double>(i / kScreenWidth);
+    }
+  }
+  if (lit.count > 0) {
+    lit.x /= static_cast<double>(lit.count);
+    lit.y /= static_cast<double>(lit.count);
+  }
+  return lit;
+}
+
+}  // namespace
+
+// Blended and added draws hand the renderer only the box of a picture's
+// pixels with any opacity. Straight draws must give exactly the pixels of
+// the whole picture; rotated ones, whose box turns about the picture's
+// centre, the same picture to within rounding: a box turned the wrong way,
+// or left unflipped, lands tens of pixels off. Plain copies keep every pixel.
+TEST_F(PlatformDraw, DrawsOfTheInkAloneGiveTheWholePicturesPixels) {
+  ServePicture("test/ink.dat", kBandCellWidth, kBandCellHeight * kBandCells, BandPixel);
+  int cells[kBandCells];
+  ASSERT_EQ(LoadImageStrip("test/ink.dat", kBandCells, 1, kBandCells, kBandCellWidth,
+                           kBandCellHeight, cells, 0),
+            0);
+  auto drawn = [](bool trim, auto draw) {
+    HeadlessTrimDrawsToInk(trim);
+    ClearDrawTarget();
+    draw();
+    SetBlendMode(kBlendNone, 0);
+    HeadlessTrimDrawsToInk(true);
+    return BackBuffer();
+  };
+
+  struct Blend {
+    int mode;
+    int parameter;
+    int transparent;
+  };
+  const Blend blends[] = {
+      {kBlendNone, 0, 1}, {kBlendAlpha, 128, 1}, {kBlendAdd, 200, 1}, {kBlendNone, 0, 0}};
+  for (const Blend& blend : blends) {
+    SCOPED_TRACE(testing::Message()
+                 << "blend " << blend.mode << ", transparent " << blend.transparent);
+    auto straight = [&] {
+      SetBlendMode(blend.mode, blend.parameter);
+      EXPECT_EQ(DrawImage(-40, 100, cells[1], blend.transparent), 0);
+      EXPECT_EQ(DrawImage(100, -95, cells[6], blend.transparent), 0);
+      for (int flip = 0; flip < 2; ++flip) {
+        // Sources that cut into the band, hold all of it, or miss it.
+        EXPECT_EQ(
+            DrawImageRect(10, 150 + flip * 60, 30, 95, 300, 30, cells[2], blend.transparent, flip),
+            0);
+        EXPECT_EQ(
+            DrawImageRect(300, 200 + flip * 90, 0, 80, 512, 80, cells[4], blend.transparent, flip),
+            0);
+        EXPECT_EQ(DrawImageRect(0, 400, 0, 0, 512, 60, cells[3], blend.transparent, flip), 0);
+      }
+    };
+    const std::vector<std::uint32_t> whole = drawn(false, straight);
+    ASSERT_GT(LitPixels(whole).count, 10000) << "the bands must show";
+    EXPECT_EQ(Differences(drawn(true, straight), whole), "");
+
+    for (double scale : {1.0, 1.6}) {
+      for (double angle : {0.0, 0.4, 1.5707963267948966, 2.6, -1.1, 3.1415926535897931}) {
+        for (int flip = 0; flip < 2; ++flip) {
+          SCOPED_TRACE(testing::Message()
+                       << "scale " << scale << ", angle " << angle << ", flip " << flip);
+          auto turned = [&] {
+            SetBlendMode(blend.mode, blend.parameter);
+            EXPECT_EQ(DrawImageRotated(320, 240, scale, angle, cells[5], blend.transparent, flip),
+                      0);
+          };
+          const Lit expected = LitPixels(drawn(false, turned));
+          const Lit got = LitPixels(drawn(true, turned));
+          ASSERT_GT(expected.count, 5000);
+          EXPECT_NEAR(got.x, expected.x, 1.5);
+          EXPECT_NEAR(got.y, expected.y, 1.5);
+          EXPECT_NEAR(static_cast<double>(got.count), static_cast<double>(expected.count),
+                      expected.count * 0.02);
+        }
+      }
+    }
+  }
+}

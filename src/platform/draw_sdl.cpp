@@ -14,6 +14,7 @@
 #include <cmath>
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <new>
@@ -46,7 +47,23 @@ struct Picture {
   // A mostly transparent picture kept as its box of non-zero pixels
   // (sparseCells[sparse]); `texture` then borrows a shared slot while drawn.
   int sparse = -1;
+  // The box of pixels with any opacity, for pictures of kInkLeastPixels and
+  // up whose ink leaves some of them out (else all of the picture). A
+  // blended or added draw changes nothing outside it, and a software
+  // renderer blends, and rotates, every pixel it is handed: a beam's cell is
+  // half empty.
+  SDL_Rect ink{0, 0, 0, 0};
+  // Every pixel wholly opaque (skies, scenery): blending it is copying it,
+  // which a software renderer does far faster.
+  bool opaque = false;
 };
+
+constexpr long kInkLeastPixels = 64 * 64;
+// A rotated draw of the ink alone lands where the whole picture's would to
+// within rounding, not pixel for pixel, so it is taken only where it saves
+// at least a quarter of the pixels.
+constexpr long kInkRotatedMostPixelsOfFour = 3;
+bool trimToInk = true;
 
 // Mostly transparent big cells (the beam sheet) keep only the box that holds
 // every pixel not wholly zero; drawing one rebuilds the full cell, zeros and
@@ -187,7 +204,7 @@ bool ApplyBlend(Picture& picture, int transparent) {
     mode = SDL_BLENDMODE_ADD;
     alpha = static_cast<Uint8>(blendParam);
   }
-  if (transparent == 0 && mode == SDL_BLENDMODE_BLEND && alpha == 255) {
+  if ((transparent == 0 || picture.opaque) && mode == SDL_BLENDMODE_BLEND && alpha == 255) {
     mode = SDL_BLENDMODE_NONE;
   }
   if (alpha == 0 && blendMode != kBlendNone) {
@@ -558,6 +575,55 @@ SDL_Texture* MakeTexture(const void* pixels, int pitch, int width, int height) {
   return texture;
 }
 
+SDL_Rect InkBox(const std::uint32_t* pixels, int pitchPixels, int width, int height) {
+  if (static_cast<long>(width) * height < kInkLeastPixels) {
+    return SDL_Rect{0, 0, width, height};
+  }
+  int left = width;
+  int right = -1;
+  int top = height;
+  int bottom = -1;
+  for (int y = 0; y < height; ++y) {
+    const std::uint32_t* row = pixels + static_cast<std::size_t>(y) * pitchPixels;
+    int x = 0;
+    while (x < width && (row[x] >> 24) == 0) {
+      ++x;
+    }
+    if (x == width) {
+      continue;
+    }
+    int last = width - 1;
+    while ((row[last] >> 24) == 0) {
+      --last;
+    }
+    left = std::min(left, x);
+    right = std::max(right, last);
+    top = std::min(top, y);
+    bottom = std::max(bottom, y);
+  }
+  return right < 0 ? SDL_Rect{0, 0, 0, 0} : SDL_Rect{left, top, right - left + 1, bottom - top + 1};
+}
+
+bool WhollyOpaque(const std::uint32_t* pixels, int pitchPixels, int width, int height) {
+  for (int y = 0; y < height; ++y) {
+    const std::uint32_t* row = pixels + static_cast<std::size_t>(y) * pitchPixels;
+    for (int x = 0; x < width; ++x) {
+      if ((row[x] >> 24) != 0xFF) {
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+// Whether a draw in the blend ApplyBlend just gave `picture` may leave out
+// what lies outside its ink: blending and adding change nothing there, a
+// plain copy does.
+bool DrawsInkAlone(const Picture& picture) {
+  return trimToInk && picture.appliedMode != SDL_BLENDMODE_NONE &&
+         (picture.ink.w != picture.width || picture.ink.h != picture.height);
+}
+
 // Gives `picture` its pixels: a texture, or a sparse cell when it is big and
 // its non-zero pixels fit in a box of at most half its area. False when no
 // texture could be made.
@@ -565,6 +631,8 @@ bool FillPicture(Picture& picture, const std::uint32_t* pixels, int pitchPixels,
                  int height) {
   picture.width = width;
   picture.height = height;
+  picture.ink = InkBox(pixels, pitchPixels, width, height);
+  picture.opaque = WhollyOpaque(pixels, pitchPixels, width, height);
   if (sparseAllowed && static_cast<long>(width) * height >= kSparseLeastPixels) {
     int left = width;
     int right = -1;
@@ -771,6 +839,14 @@ int DrawImage(int x, int y, int image, int transparent) {
   if (!ApplyBlend(*picture, transparent)) {
     return 0;
   }
+  if (DrawsInkAlone(*picture)) {
+    const SDL_Rect& ink = picture->ink;
+    if (SDL_RectEmpty(&ink) == SDL_TRUE) {
+      return 0;
+    }
+    const SDL_Rect dest{x + ink.x, y + ink.y, ink.w, ink.h};
+    return SDL_RenderCopy(GetCore().renderer, picture->texture, &ink, &dest) == 0 ? 0 : -1;
+  }
   const SDL_Rect dest{x, y, picture->width, picture->height};
   return SDL_RenderCopy(GetCore().renderer, picture->texture, nullptr, &dest) == 0 ? 0 : -1;
 }
@@ -811,8 +887,20 @@ int DrawImageRect(int destX, int destY, int srcX, int srcY, int width, int heigh
   if (!ApplyBlend(*picture, transparent)) {
     return 0;
   }
-  const SDL_Rect source{srcX, srcY, width, height};
-  const SDL_Rect dest{destX, destY, width, height};
+  SDL_Rect source{srcX, srcY, width, height};
+  SDL_Rect dest{destX, destY, width, height};
+  if (DrawsInkAlone(*picture)) {
+    SDL_Rect inked{0, 0, 0, 0};
+    if (SDL_IntersectRect(&source, &picture->ink, &inked) == SDL_FALSE) {
+      return 0;
+    }
+    // Flipped, the source's right edge is drawn at the destination's left.
+    dest.x += flip != 0 ? (source.x + source.w) - (inked.x + inked.w) : inked.x - source.x;
+    dest.y += inked.y - source.y;
+    dest.w = inked.w;
+    dest.h = inked.h;
+    source = inked;
+  }
   const SDL_RendererFlip flipMode = flip != 0 ? SDL_FLIP_HORIZONTAL : SDL_FLIP_NONE;
   return SDL_RenderCopyEx(GetCore().renderer, picture->texture, &source, &dest, 0.0, nullptr,
                           flipMode) == 0
@@ -834,12 +922,42 @@ int DrawImageRotated(int centreX, int centreY, double scale, double angle, int i
   if (!ApplyBlend(*picture, transparent)) {
     return 0;
   }
+  const double degrees = angle * 180.0 / 3.141592653589793;
+  const SDL_RendererFlip flipMode = flip != 0 ? SDL_FLIP_HORIZONTAL : SDL_FLIP_NONE;
+  const SDL_Rect& ink = picture->ink;
+  if (DrawsInkAlone(*picture) &&
+      static_cast<long>(ink.w) * ink.h * 4 <=
+          kInkRotatedMostPixelsOfFour * picture->width * picture->height) {
+    if (SDL_RectEmpty(&ink) == SDL_TRUE) {
+      return 0;
+    }
+    // The ink's centre, from the picture's, goes through the same flip,
+    // scale and turn as the picture would.
+    double offsetX = ink.x + ink.w / 2.0 - picture->width / 2.0;
+    const double offsetY = ink.y + ink.h / 2.0 - picture->height / 2.0;
+    if (flip != 0) {
+      offsetX = -offsetX;
+    }
+    const double c = std::cos(angle);
+    const double s = std::sin(angle);
+    const double x = centreX + scale * (offsetX * c - offsetY * s);
+    const double y = centreY + scale * (offsetX * s + offsetY * c);
+    const double w = ink.w * scale;
+    const double h = ink.h * scale;
+    // The software renderer cuts a corner's fraction off; rounded here,
+    // the box lands within half a pixel of where the whole picture's would.
+    const SDL_FRect dest{static_cast<float>(std::floor(x - w / 2.0 + 0.5)),
+                         static_cast<float>(std::floor(y - h / 2.0 + 0.5)), static_cast<float>(w),
+                         static_cast<float>(h)};
+    return SDL_RenderCopyExF(GetCore().renderer, picture->texture, &ink, &dest, degrees, nullptr,
+                             flipMode) == 0
+               ? 0
+               : -1;
+  }
   const float w = static_cast<float>(picture->width * scale);
   const float h = static_cast<float>(picture->height * scale);
   const SDL_FRect dest{static_cast<float>(centreX) - w / 2.0f,
                        static_cast<float>(centreY) - h / 2.0f, w, h};
-  const double degrees = angle * 180.0 / 3.141592653589793;
-  const SDL_RendererFlip flipMode = flip != 0 ? SDL_FLIP_HORIZONTAL : SDL_FLIP_NONE;
   return SDL_RenderCopyExF(GetCore().renderer, picture->texture, nullptr, &dest, degrees, nullptr,
                            flipMode) == 0
              ? 0
@@ -1070,6 +1188,10 @@ std::vector<std::string> TakeFailedImageLoads() {
 
 void HeadlessKeepPicturesWhole(bool whole) {
   sparseAllowed = !whole;
+}
+
+void HeadlessTrimDrawsToInk(bool trim) {
+  trimToInk = trim;
 }
 
 int HeadlessSparsePictureCount() {

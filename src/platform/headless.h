@@ -74,6 +74,11 @@ const std::vector<DrawCall>& RecordedDrawCalls();
 void HeadlessKeepPicturesWhole(bool whole);
 int HeadlessSparsePictureCount();
 
+// Blended and added draws of big pictures leave out what lies outside the
+// box of their pixels with any opacity. `false` draws every picture whole
+// from then on, as a reference to compare against.
+void HeadlessTrimDrawsToInk(bool trim);
+
 // The back buffer as it stands (the frame drawn since the last clear).
 bool SaveBackBufferPng(const char* path);
 // The whole 640 x 480 back buffer as 0xRRGGBB values, row by row; false when
