@@ -326,11 +326,32 @@ bool DecodePictureBytes(const std::vector<unsigned char>& bytes, DecodedPicture*
     lastDecodeProblem = "it is no PNG or JPEG picture";
     return false;
   }
+  if (static_cast<std::int64_t>(decoded->w) * decoded->h > kMaxPicturePixels) {
+    SDL_FreeSurface(decoded);
+    lastDecodeProblem = "it is larger than any picture may be";
+    return false;
+  }
+  // Straight into the picture's own pixels where SDL can: a converted
+  // surface would be cleared, filled and copied again, and in the browser
+  // the clearing alone took a tenth of the time to the first frame.
+  if (decoded->format->palette == nullptr) {
+    out->width = decoded->w;
+    out->height = decoded->h;
+    out->pixels = AllocatePixels(static_cast<std::size_t>(decoded->w) * decoded->h);
+    const bool ok = out->pixels != nullptr &&
+                    SDL_ConvertPixels(decoded->w, decoded->h, decoded->format->format,
+                                      decoded->pixels, decoded->pitch, SDL_PIXELFORMAT_ARGB8888,
+                                      out->pixels.get(), decoded->w * 4) == 0;
+    if (!ok) {
+      lastDecodeProblem = out->pixels == nullptr ? "out of memory" : SDL_GetError();
+    }
+    SDL_FreeSurface(decoded);
+    return ok;
+  }
   SDL_Surface* converted = SDL_ConvertSurfaceFormat(decoded, SDL_PIXELFORMAT_ARGB8888, 0);
   SDL_FreeSurface(decoded);
   bool ok = false;
-  if (converted != nullptr &&
-      static_cast<std::int64_t>(converted->w) * converted->h <= kMaxPicturePixels) {
+  if (converted != nullptr) {
     out->width = converted->w;
     out->height = converted->h;
     out->pixels = AllocatePixels(static_cast<std::size_t>(converted->w) * converted->h);

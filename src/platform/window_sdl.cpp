@@ -148,20 +148,41 @@ void WaitForNextTimerFrame() {
 
 #if defined(__EMSCRIPTEN__)
 // In the browser a frame must hand control back to the page, which draws it
-// and runs the next one at its animation frame. Animation frames come at the
-// display's rate, so those that arrive well before the next 60 Hz deadline
-// are let pass.
+// and runs the next one at its animation frame. Where animation frames come
+// at 60 Hz (the median gap of the last 30 between 15.5 and 18 ms, as the
+// desktop's retrace check), each one runs a frame: a schedule of our own
+// beside the page's drifts against it, and where the two cross, jitter made
+// the page skip or double frames. At other rates, those that arrive well
+// before the next 60 Hz deadline are let pass. Returns 1 while locked to
+// the animation frames.
 // The page's tests and figures read when each frame was shown
-// (Module.korvaneFrameTimes, the last ten minutes' worth).
-EM_ASYNC_JS(void, WaitForBrowserFrame, (double deadlineMs), {
+// (Module.korvaneFrameTimes, the last ten minutes' worth) and whether the
+// page keeps to its animation frames (Module.korvaneOnAnimationFrames).
+// clang-format off
+EM_ASYNC_JS(int, WaitForBrowserFrame, (double deadlineMs), {
   var times = Module['korvaneFrameTimes'] || (Module['korvaneFrameTimes'] = []);
   times.push(performance.now());
   if (times.length > 36000)
     times.splice(0, 18000);
+  var pace = Module['korvanePace'] || (Module['korvanePace'] = {gaps: [], last: 0, locked: false});
+  var stamp;
   do {
-    await new Promise(function(resolve) { requestAnimationFrame(resolve); });
-  } while (performance.now() < deadlineMs - 8);
+    stamp = await new Promise(function(resolve) { requestAnimationFrame(resolve); });
+    if (pace.last > 0) {
+      pace.gaps.push(stamp - pace.last);
+      if (pace.gaps.length >= 30) {
+        var sorted = pace.gaps.slice().sort(function(a, b) { return a - b; });
+        var median = sorted[15];
+        pace.locked = median >= 15.5 && median <= 18.0;
+        Module['korvaneOnAnimationFrames'] = pace.locked;
+        pace.gaps.length = 0;
+      }
+    }
+    pace.last = stamp;
+  } while (!pace.locked && performance.now() < deadlineMs - 8);
+  return pace.locked ? 1 : 0;
 });
+// clang-format on
 
 void WaitForNextBrowserFrame() {
   timerFrame += 1;
@@ -172,7 +193,12 @@ void WaitForNextBrowserFrame() {
     timerFrame = 1;
   }
   // SDL's counter is performance.now() in the browser.
-  WaitForBrowserFrame(static_cast<double>(DeadlineOf(timerFrame)) * ms);
+  if (WaitForBrowserFrame(static_cast<double>(DeadlineOf(timerFrame)) * ms) != 0) {
+    // The page sets the pace: should its rate change, our own schedule
+    // starts from here.
+    timerStart = SDL_GetPerformanceCounter();
+    timerFrame = 0;
+  }
 }
 #endif
 

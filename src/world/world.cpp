@@ -10,6 +10,7 @@
 #include "assets/sound_bank.h"
 #include "core/globals.h"
 #include "data/edit_files.h"
+#include "platform/zeroed_block.h"
 
 namespace {
 
@@ -110,10 +111,10 @@ static_assert(std::is_trivially_default_constructible_v<World>);
 static_assert(std::is_trivially_destructible_v<World>);
 
 World* AllocateWorld() {
-  // calloc hands a block this size straight from fresh zero pages, which
-  // become resident only where play writes: most of the 53 MB of records
-  // (bullet slots above all) is never touched, and start-up skips clearing it.
-  void* block = std::calloc(1, sizeof(World));
+  // A block this size comes from fresh zero pages, which become resident
+  // only where play writes: most of the 53 MB of records (bullet slots above
+  // all) is never touched, and start-up skips clearing it.
+  void* block = AllocateZeroedBlock(sizeof(World));
   if (block == nullptr) {
     return nullptr;
   }
@@ -170,7 +171,7 @@ void DestroyWorld(World* world) {
     DiscardEnemyRecord(e);
   }
   world->~World();
-  std::free(world);
+  FreeZeroedBlock(world);
 }
 
 void ResetWorld(World* world) {

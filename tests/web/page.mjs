@@ -194,7 +194,8 @@ try {
   const lines = [
     `interactive after ${interactive.toFixed(2)} s (goal: within 3 s): wasm and data in at ${(startup.runtime / 1000).toFixed(2)} s, ` +
       `first frame at ${(startup.firstFrame / 1000).toFixed(2)} s, every picture ready at ${(startup.pictures / 1000).toFixed(2)} s`,
-    `title: ${titleFrames.fps.toFixed(1)} fps over 10 s, ${(titleFrames.late * 100).toFixed(2)} % late frames (goal: 60, under 1 %)`,
+    `title: ${titleFrames.fps.toFixed(1)} fps over 10 s, ${(titleFrames.late * 100).toFixed(2)} % late frames (goal: 60, under 1 %); ` +
+      `frames ${await page.evaluate(() => Module.korvaneOnAnimationFrames) ? 'keep to the page\'s 60 Hz animation frames' : 'on the game\'s own 60 Hz schedule'}`,
     `stage 1 practice: ${playFrames.fps.toFixed(1)} fps over 10 s, ${(playFrames.late * 100).toFixed(2)} % late frames`,
     `download: ${(compressed / 1e6).toFixed(2)} MB compressed as served (goal: under 8 MB): ` +
       sizes.map(([n, raw, gz]) => `${n} ${(raw / 1e6).toFixed(2)} MB -> ${(gz / 1e6).toFixed(2)} MB`).join(', '),
