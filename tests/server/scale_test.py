@@ -113,20 +113,28 @@ class KillDuringUploads(unittest.TestCase):
                     failed.extend(range(i, len(runs)))
                     return
                 acked[i] = r.json()["runId"]
-                time.sleep(0.1)
+                # A few verdicts first, then uploads faster than one worker
+                # verifies: on a quick machine a steady trickle was verified
+                # as it came, and the kill found nothing pending.
+                if i < 8:
+                    time.sleep(0.1)
 
         t = threading.Thread(target=uploader)
         t.start()
-        # Kill once some verdicts are in and uploads are still arriving.
+        # Kill once some verdicts are in, an acknowledged run is still
+        # pending and uploads are still arriving.
         seen = {}  # run id -> record as seen before the kill
         deadline = time.monotonic() + 120
         while time.monotonic() < deadline and t.is_alive():
+            pending = 0
             for i, run_id in list(acked.items()):
                 if run_id not in seen:
                     run = run_of(s, run_id)
                     if run["status"] != "pending":
                         seen[run_id] = run
-            if len(seen) >= 3 and len(acked) >= 12:
+                    else:
+                        pending += 1
+            if len(seen) >= 3 and len(acked) >= 12 and pending > 0:
                 break
             time.sleep(0.05)
         s.kill9()
