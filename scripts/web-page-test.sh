@@ -2,7 +2,8 @@
 # The browser build in real headless Chromium (tests/web/page.mjs), served
 # by a korvane-server the test starts: the title is drawn, keys start a
 # practice and stage play runs, frames keep coming, saves outlive a reload,
-# and a run recorded in the page is accepted by the server.
+# a run recorded in the page is accepted by the server, and a pad handed to
+# the page as the browser's gamepad support would starts a practice.
 # Installs Debian's chromium and puppeteer-core (from npm, into the web
 # cache) when missing. --figures prints the page's figures instead: time to
 # interactive, frame rate and late frames on the title and in play, download

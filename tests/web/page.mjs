@@ -2,7 +2,8 @@
 // it: by a korvane-server of its own on 127.0.0.1 (--web, SQLite in a
 // scratch folder, stopped at the end), which also keeps the boards. It
 // loads the page in a fresh profile and checks what a player would see,
-// then records a run in the page and sees the server accept it. With
+// then records a run in the page and sees the server accept it, and that a
+// pad the page is handed starts a practice. With
 // --figures it prints the figures the page is held to instead of asserting
 // the play checks. --shots DIR also keeps the title and play screenshots
 // there (title.png, play.png), to look at the page's pictures by eye.
@@ -287,9 +288,45 @@ try {
       else if (!(run.body.frames > 300)) fail(`run ${entry.runId} has only ${run.body.frames} frames`);
       else console.log(`ok   run ${entry.runId} recorded in the page (${kept.name}, ${kept.size} bytes) was accepted by the server: score ${run.body.score} over ${run.body.frames} frames, rank ${entry.rank}`);
     }
+    // A pad through the browser's gamepad support: Chromium headless has
+    // none, so the page is handed a standard-mapping pad of our own, the way
+    // the browser would (navigator.getGamepads, a gamepadconnected event).
+    // Its d-pad and south button start a practice as Down, Z, Z did.
+    await page.evaluate(() => {
+      const pad = { id: 'Korvane test pad', index: 0, connected: true, mapping: 'standard', timestamp: performance.now(),
+        axes: [0, 0, 0, 0], buttons: Array.from({ length: 17 }, () => ({ pressed: false, touched: false, value: 0 })) };
+      window.korvaneTestPad = pad;
+      navigator.getGamepads = () => [pad, null, null, null];
+      const connected = new Event('gamepadconnected');
+      Object.defineProperty(connected, 'gamepad', { value: pad });
+      window.dispatchEvent(connected);
+    });
+    const padButton = (button, down) => page.evaluate((b, d) => {
+      const pad = window.korvaneTestPad;
+      pad.buttons[b] = { pressed: d, touched: d, value: d ? 1 : 0 };
+      pad.timestamp = performance.now();
+    }, button, down);
+    const [padSouth, padDown] = [0, 13];
+    await sleep(500);
+    for (const button of [padDown, padSouth, padSouth]) {
+      await padButton(button, true);
+      await sleep(120);
+      await padButton(button, false);
+      await sleep(700);
+    }
+    await padButton(padSouth, true);
+    await sleep(4000);
+    await padButton(padSouth, false);
+    // The title moves by itself, so the field changing proves little: the
+    // practice proves itself by the replay Escape saves when it ends.
+    await page.keyboard.press('Escape');
+    const padRun = await page.waitForFunction((before) => { const r = lastReplay(); return r && r.name !== before && r.name; },
+      { timeout: 30000, polling: 100 }, kept.name).then((h) => h.jsonValue()).catch(() => null);
+    if (padRun === null) fail('the pad did not start a practice: Escape saved no new replay');
+    else console.log(`ok   a pad through the browser's gamepad support started a practice (replay ${padRun})`);
   }
   if (errors.length > 0) fail('the page reported errors:\n  ' + errors.join('\n  '));
-  if (process.exitCode !== 1 && !figures) console.log('ok   page: title drawn, keys start a practice, frames run, saves outlive a reload, a run recorded in the page is accepted');
+  if (process.exitCode !== 1 && !figures) console.log('ok   page: title drawn, keys start a practice, frames run, saves outlive a reload, a run recorded in the page is accepted, a pad starts a practice');
 } catch (e) {
   fail(String(e && e.stack || e) + (errors.length > 0 ? '\nthe page reported:\n  ' + errors.join('\n  ') : ''));
 } finally {
