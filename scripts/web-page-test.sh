@@ -3,7 +3,8 @@
 # by a korvane-server the test starts: the title is drawn, keys start a
 # practice and stage play runs, frames keep coming, saves outlive a reload,
 # a run recorded in the page is accepted by the server, and a pad handed to
-# the page as the browser's gamepad support would starts a practice.
+# the page as the browser's gamepad support would starts a practice, and
+# sound waits for the player's first key.
 # Installs Debian's chromium and puppeteer-core (from npm, into the web
 # cache) when missing. --figures prints the page's figures instead: time to
 # interactive, frame rate and late frames on the title and in play, download

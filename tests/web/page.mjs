@@ -2,8 +2,9 @@
 // it: by a korvane-server of its own on 127.0.0.1 (--web, SQLite in a
 // scratch folder, stopped at the end), which also keeps the boards. It
 // loads the page in a fresh profile and checks what a player would see,
-// then records a run in the page and sees the server accept it, and that a
-// pad the page is handed starts a practice. With
+// then records a run in the page and sees the server accept it, that a pad
+// the page is handed starts a practice, and that sound waits for the first
+// key (the browsers' autoplay rule). With
 // --figures it prints the figures the page is held to instead of asserting
 // the play checks. --shots DIR also keeps the title and play screenshots
 // there (title.png, play.png), to look at the page's pictures by eye.
@@ -96,7 +97,11 @@ const browser = await puppeteer.launch({
   userDataDir: profile,
   args: ['--headless', '--no-sandbox', '--use-angle=swiftshader', '--enable-unsafe-swiftshader',
     '--disable-background-networking', '--disable-component-update', '--disable-sync', '--no-first-run',
-    '--autoplay-policy=no-user-gesture-required', '--window-size=700,560'],
+    '--window-size=700,560',
+    // The figures are of a page whose sound plays, as it does once a player
+    // pressed a key; the replay played for them never presses one. The
+    // tests keep the browsers' rule and check the page follows it.
+    ...(figures ? ['--autoplay-policy=no-user-gesture-required'] : [])],
   protocolTimeout: 120000,
 });
 
@@ -324,9 +329,38 @@ try {
       { timeout: 30000, polling: 100 }, kept.name).then((h) => h.jsonValue()).catch(() => null);
     if (padRun === null) fail('the pad did not start a practice: Escape saved no new replay');
     else console.log(`ok   a pad through the browser's gamepad support started a practice (replay ${padRun})`);
+    // The browsers' autoplay rule: the page's sound waits for the player's
+    // first key. Puppeteer's own evaluations count as user gestures, so a
+    // fresh page is read only through the protocol, asking without one.
+    await page.close();
+    const fresh = await browser.newPage();
+    fresh.on('pageerror', (e) => errors.push(String(e)));
+    const protocol = await fresh.createCDPSession();
+    const soundState = async () => (await protocol.send('Runtime.evaluate', {
+      expression: "window.Module && Module.SDL2 && Module.SDL2.audioContext ? Module.SDL2.audioContext.state : 'none'",
+      userGesture: false, returnByValue: true })).result.value;
+    await fresh.goto(url, { waitUntil: 'load', timeout: 60000 });
+    let soundBefore = 'none';
+    for (const until = Date.now() + 30000; soundBefore === 'none' && Date.now() < until;) {
+      await sleep(100);
+      soundBefore = await soundState();
+    }
+    await sleep(500);
+    soundBefore = await soundState();
+    await fresh.keyboard.press('ArrowDown');
+    let soundAfter = soundBefore;
+    for (const until = Date.now() + 5000; soundAfter !== 'running' && Date.now() < until;) {
+      await sleep(100);
+      soundAfter = await soundState();
+    }
+    if (soundBefore !== 'suspended' || soundAfter !== 'running') {
+      fail(`the page's sound was ${soundBefore} before the first key and ${soundAfter} after it (should be suspended, then running)`);
+    } else {
+      console.log('ok   the page\'s sound waits for the first key press, then plays');
+    }
   }
   if (errors.length > 0) fail('the page reported errors:\n  ' + errors.join('\n  '));
-  if (process.exitCode !== 1 && !figures) console.log('ok   page: title drawn, keys start a practice, frames run, saves outlive a reload, a run recorded in the page is accepted, a pad starts a practice');
+  if (process.exitCode !== 1 && !figures) console.log('ok   page: title drawn, keys start a practice, frames run, saves outlive a reload, a run recorded in the page is accepted, a pad starts a practice, sound waits for a key');
 } catch (e) {
   fail(String(e && e.stack || e) + (errors.length > 0 ? '\nthe page reported:\n  ' + errors.join('\n  ') : ''));
 } finally {
