@@ -358,9 +358,22 @@ try {
     } else {
       console.log('ok   the page\'s sound waits for the first key press, then plays');
     }
+
+    // The field grows by whole numbers only, as far as the window allows
+    // below the page's bar; a window smaller than the field keeps it whole.
+    const bar = await fresh.evaluate(() => document.getElementById('bar').offsetHeight);
+    for (const [width, height, scale] of [[700, 560, 1], [1400, 1100, 2], [1300, 480 * 2 + bar - 1, 1],
+      [2000, 480 * 3 + bar, 3], [500, 400, 1]]) {
+      await fresh.setViewport({ width, height });
+      await sleep(200);
+      const shown = await fresh.evaluate(() => { const r = document.getElementById('canvas').getBoundingClientRect(); return [r.width, r.height]; });
+      if (shown[0] !== 640 * scale || shown[1] !== 480 * scale) {
+        fail(`in a ${width} x ${height} window the field shows at ${shown[0]} x ${shown[1]}, not ${640 * scale} x ${480 * scale}`);
+      }
+    }
   }
   if (errors.length > 0) fail('the page reported errors:\n  ' + errors.join('\n  '));
-  if (process.exitCode !== 1 && !figures) console.log('ok   page: title drawn, keys start a practice, frames run, saves outlive a reload, a run recorded in the page is accepted, a pad starts a practice, sound waits for a key');
+  if (process.exitCode !== 1 && !figures) console.log('ok   page: title drawn, keys start a practice, frames run, saves outlive a reload, a run recorded in the page is accepted, a pad starts a practice, sound waits for a key, the field scales by whole numbers');
 } catch (e) {
   fail(String(e && e.stack || e) + (errors.length > 0 ? '\nthe page reported:\n  ' + errors.join('\n  ') : ''));
 } finally {
