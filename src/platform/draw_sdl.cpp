@@ -14,7 +14,6 @@
 #include <cmath>
 #include <condition_variable>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <new>
@@ -596,10 +595,10 @@ SDL_Texture* MakeTexture(const void* pixels, int pitch, int width, int height) {
   return texture;
 }
 
-SDL_Rect InkBox(const std::uint32_t* pixels, int pitchPixels, int width, int height) {
-  if (static_cast<long>(width) * height < kInkLeastPixels) {
-    return SDL_Rect{0, 0, width, height};
-  }
+// The smallest box holding every pixel with a bit of `mask` set; empty
+// (0, 0, 0, 0) when there is none.
+SDL_Rect BoxOfPixels(const std::uint32_t* pixels, int pitchPixels, int width, int height,
+                     std::uint32_t mask) {
   int left = width;
   int right = -1;
   int top = height;
@@ -607,14 +606,14 @@ SDL_Rect InkBox(const std::uint32_t* pixels, int pitchPixels, int width, int hei
   for (int y = 0; y < height; ++y) {
     const std::uint32_t* row = pixels + static_cast<std::size_t>(y) * pitchPixels;
     int x = 0;
-    while (x < width && (row[x] >> 24) == 0) {
+    while (x < width && (row[x] & mask) == 0) {
       ++x;
     }
     if (x == width) {
       continue;
     }
     int last = width - 1;
-    while ((row[last] >> 24) == 0) {
+    while ((row[last] & mask) == 0) {
       --last;
     }
     left = std::min(left, x);
@@ -623,6 +622,13 @@ SDL_Rect InkBox(const std::uint32_t* pixels, int pitchPixels, int width, int hei
     bottom = std::max(bottom, y);
   }
   return right < 0 ? SDL_Rect{0, 0, 0, 0} : SDL_Rect{left, top, right - left + 1, bottom - top + 1};
+}
+
+SDL_Rect InkBox(const std::uint32_t* pixels, int pitchPixels, int width, int height) {
+  if (static_cast<long>(width) * height < kInkLeastPixels) {
+    return SDL_Rect{0, 0, width, height};
+  }
+  return BoxOfPixels(pixels, pitchPixels, width, height, 0xFF000000u);
 }
 
 bool WhollyOpaque(const std::uint32_t* pixels, int pitchPixels, int width, int height) {
@@ -655,25 +661,8 @@ bool FillPicture(Picture& picture, const std::uint32_t* pixels, int pitchPixels,
   picture.ink = InkBox(pixels, pitchPixels, width, height);
   picture.opaque = WhollyOpaque(pixels, pitchPixels, width, height);
   if (sparseAllowed && static_cast<long>(width) * height >= kSparseLeastPixels) {
-    int left = width;
-    int right = -1;
-    int top = height;
-    int bottom = -1;
-    for (int y = 0; y < height; ++y) {
-      const std::uint32_t* row = pixels + static_cast<std::size_t>(y) * pitchPixels;
-      for (int x = 0; x < width; ++x) {
-        if (row[x] != 0) {
-          left = std::min(left, x);
-          right = std::max(right, x);
-          top = std::min(top, y);
-          bottom = std::max(bottom, y);
-        }
-      }
-    }
-    SparseCell cell{{}, 0, 0, 0, 0};
-    if (right >= 0) {
-      cell = SparseCell{{}, left, top, right - left + 1, bottom - top + 1};
-    }
+    const SDL_Rect box = BoxOfPixels(pixels, pitchPixels, width, height, 0xFFFFFFFFu);
+    SparseCell cell{{}, box.x, box.y, box.w, box.h};
     if (static_cast<long>(cell.boxWidth) * cell.boxHeight * 2 <=
         static_cast<long>(width) * height) {
       cell.box.resize(static_cast<std::size_t>(cell.boxWidth) * cell.boxHeight);
