@@ -21,6 +21,7 @@
 
 #include "api.h"
 #include "play/game_folder.h"
+#include "run_trace.h"
 #include "storage.h"
 #include "tool_options.h"
 #include "verify.h"
@@ -211,6 +212,27 @@ void Worker(ServerContext* context, const std::vector<DataSet>* dataSets, int cp
     verdict.frames = j.frames;
     verdict.ending = j.ending;
     verdict.verifiedAtMs = NowMs(*context);
+    FollowSearch search;
+    if (j.accepted) {
+      if (!FindRunFollowed(context->storage, run.kind, run.id, j.score, j.trace, &search, &error)) {
+        std::fprintf(stderr,
+                     "korvane-server: storage: run %lld stays pending: comparing its play: %s\n",
+                     static_cast<long long>(run.id), error.c_str());
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        continue;
+      }
+      if (search.followed != 0) {
+        verdict.status = RunStatus::Rejected;
+        verdict.reason = FollowsReason(search);
+      } else {
+        verdict.trace = j.trace;
+      }
+      if (search.nearest != 0) {
+        std::fprintf(stderr, "korvane-server: run %lld plays %d %% alike run %lld\n",
+                     static_cast<long long>(run.id), search.share,
+                     static_cast<long long>(search.nearest));
+      }
+    }
     if (!claim->Finish(verdict, &error)) {
       std::fprintf(stderr, "korvane-server: storage: run %lld stays pending: %s\n",
                    static_cast<long long>(run.id), error.c_str());
@@ -220,10 +242,11 @@ void Worker(ServerContext* context, const std::vector<DataSet>* dataSets, int cp
       continue;
     }
     std::fprintf(stderr, "korvane-server: run %lld %s: score %lld (claimed %lld), %s, %.3f s%s%s\n",
-                 static_cast<long long>(run.id), j.accepted ? "accepted" : "rejected",
+                 static_cast<long long>(run.id),
+                 verdict.status == RunStatus::Accepted ? "accepted" : "rejected",
                  static_cast<long long>(j.score), static_cast<long long>(run.claimedScore),
                  j.ending.empty() ? "not played" : j.ending.c_str(), seconds,
-                 j.accepted ? "" : ": ", j.accepted ? "" : j.reason.c_str());
+                 verdict.status == RunStatus::Accepted ? "" : ": ", verdict.reason.c_str());
   }
 }
 
