@@ -1,6 +1,7 @@
 #include "run_trace.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -209,6 +210,30 @@ bool FindRunFollowed(Storage* storage, const std::string& kind, std::int64_t run
 std::string FollowsReason(const FollowSearch& found) {
   return "The play follows run " + std::to_string(found.followed) +
          ", accepted earlier: a copy of another run takes no place.";
+}
+
+bool RefuseCopy(Storage* storage, const PendingRun& run, const std::string& trace, Verdict* verdict,
+                std::string* error) {
+  if (verdict->status != RunStatus::Accepted) {
+    return true;
+  }
+  FollowSearch search;
+  if (!FindRunFollowed(storage, run.kind, run.id, verdict->score, trace, &search, error)) {
+    return false;
+  }
+  if (search.nearest != 0) {
+    // What an operator needs to see the rule at work, and to judge its line.
+    std::fprintf(stderr, "korvane-server: run %lld plays %d %% alike run %lld\n",
+                 static_cast<long long>(run.id), search.share,
+                 static_cast<long long>(search.nearest));
+  }
+  if (search.followed != 0) {
+    verdict->status = RunStatus::Rejected;
+    verdict->reason = FollowsReason(search);
+  } else {
+    verdict->trace = trace;
+  }
+  return true;
 }
 
 }  // namespace korvane_server

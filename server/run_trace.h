@@ -96,4 +96,11 @@ bool FindRunFollowed(Storage* storage, const std::string& kind, std::int64_t run
 // The rejection of a run that follows another.
 std::string FollowsReason(const FollowSearch& found);
 
+// The copy rule applied to a verdict the re-play gave: an accepted run that
+// follows another becomes a rejection naming it; one that does not keeps
+// its trace for the runs after it. False, with `error`, when the storage
+// could not be read: the run must then stay pending, as nothing is known.
+bool RefuseCopy(Storage* storage, const PendingRun& run, const std::string& trace, Verdict* verdict,
+                std::string* error);
+
 }  // namespace korvane_server
