@@ -3,9 +3,10 @@
 // Two back ends sit behind it, chosen by the --db option's scheme:
 //   sqlite:PATH         storage_sqlite.cpp, one process, WAL mode
 //   postgresql://...    storage_postgres.cpp (libpqxx), many processes
-// Each back end keeps its own numbered schema migrations (1, 2, ...) and
-// applies the missing ones, each in its own transaction, when it is opened;
-// the database records the highest one applied. A database newer than the
+// Each back end keeps its own numbered schema migrations (1, 2, ...), the
+// .sql files under server/migrations (migrations.h), and applies the
+// missing ones, each in its own transaction, when it is opened; the
+// database records the highest one applied. A database newer than the
 // server (a migration it does not know) is refused.
 //
 // Every operation is safe to call from any thread at the same time: the HTTP
@@ -29,9 +30,8 @@ namespace korvane_server {
 
 enum class RunStatus : int { Pending = 0, Accepted = 1, Rejected = 2 };
 
-// "pending", "accepted", "rejected"; false from the parser for anything else.
+// "pending", "accepted", "rejected".
 const char* RunStatusName(RunStatus status);
-bool ParseRunStatus(const std::string& text, RunStatus* status);
 
 struct PlayerRecord {
   std::int64_t id = 0;

@@ -11,47 +11,11 @@
 #include <set>
 #include <vector>
 
+#include "migrations.h"
 #include "storage.h"
 
 namespace korvane_server {
 namespace {
-
-// Numbered migrations, applied in order, each in its own transaction.
-// Never edit one that has shipped: add the next.
-const char* const kMigrations[] = {
-    // 1: players, runs, and the boards' best run per player and period
-    // (period 0 is "all"; a week is keyed by its Monday).
-    R"(CREATE TABLE players (
-         id INTEGER PRIMARY KEY,
-         name TEXT NOT NULL,
-         token_hash TEXT NOT NULL UNIQUE,
-         created_at INTEGER NOT NULL);
-       CREATE TABLE runs (
-         id INTEGER PRIMARY KEY,
-         player_id INTEGER NOT NULL REFERENCES players(id),
-         kind TEXT NOT NULL,
-         digest TEXT NOT NULL UNIQUE,
-         replay BLOB NOT NULL,
-         claimed_score INTEGER NOT NULL,
-         frames INTEGER NOT NULL,
-         submitted_at INTEGER NOT NULL,
-         status INTEGER NOT NULL DEFAULT 0,
-         reason TEXT NOT NULL DEFAULT '',
-         score INTEGER NOT NULL DEFAULT 0,
-         ending TEXT NOT NULL DEFAULT '',
-         verified_at INTEGER NOT NULL DEFAULT 0);
-       CREATE INDEX runs_pending ON runs(submitted_at, id) WHERE status = 0;
-       CREATE TABLE board_best (
-         kind TEXT NOT NULL,
-         period_start INTEGER NOT NULL,
-         player_id INTEGER NOT NULL,
-         run_id INTEGER NOT NULL,
-         score INTEGER NOT NULL,
-         submitted_at INTEGER NOT NULL,
-         PRIMARY KEY (kind, period_start, player_id));
-       CREATE INDEX board_rank ON board_best(kind, period_start, score DESC, submitted_at, run_id);)",
-};
-constexpr int kMigrationCount = sizeof kMigrations / sizeof kMigrations[0];
 
 // One connection and its prepared statements, used by one thread at a time.
 class Connection {
@@ -735,14 +699,20 @@ class SqliteStorage : public Storage {
     }
     const int current = sqlite3_column_int(st, 0);
     sqlite3_reset(st);
-    if (current > kMigrationCount) {
+    const std::span<const Migration> migrations = SqliteMigrations();
+    const int known = static_cast<int>(migrations.size());
+    if (current > known) {
       *error = "the database is at schema version " + std::to_string(current) +
-               ", newer than this server knows (" + std::to_string(kMigrationCount) + ")";
+               ", newer than this server knows (" + std::to_string(known) + ")";
       return false;
     }
-    for (int version = current + 1; version <= kMigrationCount; ++version) {
+    for (int version = current + 1; version <= known; ++version) {
       Transaction tx(&writer_);
-      if (!tx.Begin(error) || !writer_.Exec(kMigrations[version - 1], error)) {
+      if (!tx.Begin(error)) {
+        return false;
+      }
+      if (!writer_.Exec(migrations[version - 1].sql, error)) {
+        *error = "migration " + std::string(migrations[version - 1].files) + ": " + *error;
         return false;
       }
       sqlite3_stmt* note =

@@ -20,6 +20,10 @@ struct Playback {
   std::size_t runIndex = 0;
   std::uint32_t framesIntoRun = 0;
   std::uint64_t framesPlayed = 0;
+  // The replay's whole length, counted once at the start: counting its key
+  // runs every frame would make a replay of many key changes cost frames x
+  // changes to play.
+  std::uint64_t totalFrames = 0;
   GameKeyStates feed = {};
   bool finished = false;
   ReplayEnding endedAs = ReplayEnding::Quit;
