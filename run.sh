@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the game (Release) and only what playing needs: the game, its
-# generated pictures and sounds and its working directory build/game/; then
-# starts it from there. Installs the missing Debian packages of the play set
+# generated pictures and sounds, its working directory build/game/ and the
+# icons `cmake --install build` puts in place; then starts it from there. Installs the missing Debian packages of the play set
 # first (scripts/install-deps.sh --play: no test framework, browser or
 # database). A later ./test.sh adds the rest and builds the other targets in
 # the same build/ without starting over.
@@ -17,13 +17,17 @@ case "${1:-}" in
 esac
 bash scripts/install-deps.sh --play
 
+after="then starting it"
+if [ "$build_only" -eq 1 ]; then
+  after="not starting it (--build-only)"
+fi
 if [ -x build/korvane ] && [ -f build/game/image.kpk ]; then
-  echo "run.sh: building what changed since the last build (seconds, usually), then starting the game"
+  echo "run.sh: building what changed since the last build (seconds, usually), $after"
 else
-  echo "run.sh: building the game and its pictures, sounds and music into build/ (the first time about MINUTES minutes on 2 cores), then starting it"
+  echo "run.sh: building the game and its pictures, sounds and music into build/ (the first time: about 3.5 minutes on 2 cores), $after"
 fi
 cmake --preset release >/dev/null
-cmake --build --preset release --target korvane game_dir
+cmake --build --preset release --target korvane game_dir korvane_icons
 if [ "$build_only" -eq 1 ]; then
   exit 0
 fi
