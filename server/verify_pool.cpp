@@ -6,6 +6,7 @@
 #include <string>
 
 #include "api.h"
+#include "run_trace.h"
 #include "storage.h"
 
 namespace korvane_server {
@@ -41,6 +42,16 @@ void Worker(VerifyPool* pool) {
     verdict.frames = j.frames;
     verdict.ending = j.ending;
     verdict.verifiedAtMs = NowMs(*context);
+    if (!RefuseCopy(context->storage, run, j.trace, &verdict, &error)) {
+      std::fprintf(stderr,
+                   "korvane-server: storage: run %lld stays pending: comparing its play: %s\n",
+                   static_cast<long long>(run.id), error.c_str());
+      std::unique_lock<std::mutex> lock(pool->wakeMutex);
+      if (!pool->stopping) {
+        pool->wake.wait_for(lock, std::chrono::seconds(1));
+      }
+      continue;
+    }
     if (!claim->Finish(verdict, &error)) {
       std::fprintf(stderr, "korvane-server: storage: run %lld stays pending: %s\n",
                    static_cast<long long>(run.id), error.c_str());
@@ -53,17 +64,18 @@ void Worker(VerifyPool* pool) {
       continue;
     }
     std::fprintf(stderr, "korvane-server: run %lld %s: score %lld (claimed %lld), %s, %.3f s%s%s\n",
-                 static_cast<long long>(run.id), j.accepted ? "accepted" : "rejected",
+                 static_cast<long long>(run.id),
+                 verdict.status == RunStatus::Accepted ? "accepted" : "rejected",
                  static_cast<long long>(j.score), static_cast<long long>(run.claimedScore),
                  j.ending.empty() ? "not played" : j.ending.c_str(), seconds,
-                 j.accepted ? "" : ": ", j.accepted ? "" : j.reason.c_str());
+                 verdict.status == RunStatus::Accepted ? "" : ": ", verdict.reason.c_str());
   }
 }
 
 }  // namespace
 
-void StartVerifyPool(VerifyPool* pool, ServerContext* context,
-                     const std::vector<DataSet>* dataSets, int cpuSeconds, int workers) {
+void StartVerifyPool(VerifyPool* pool, ServerContext* context, const std::vector<DataSet>* dataSets,
+                     int cpuSeconds, int workers) {
   pool->context = context;
   pool->dataSets = dataSets;
   pool->cpuSeconds = cpuSeconds;
