@@ -3,7 +3,6 @@
 // back, so the fuzzer and the tests can call every handler directly.
 #pragma once
 
-#include <condition_variable>
 #include <cstdint>
 #include <map>
 #include <mutex>
@@ -14,6 +13,8 @@
 #include "storage.h"
 
 namespace korvane_server {
+
+struct VerifyPool;
 
 struct ApiRequest {
   std::string method;
@@ -83,10 +84,7 @@ struct ServerContext {
   Metrics metrics;
   RateLimiter* addressLimiter = nullptr;
   RateLimiter* tokenLimiter = nullptr;
-  // Signalled when a run was stored, so an idle worker takes it at once.
-  std::mutex workMutex;
-  std::condition_variable workArrived;
-  bool stopping = false;
+  VerifyPool* verifyPool = nullptr;  // woken when a run was stored; null without workers
 };
 
 std::int64_t NowMs(const ServerContext& context);

@@ -1,12 +1,12 @@
 // korvane-server: online scoreboards that cannot be faked. Players register
 // for a token, upload the replays of their runs, and the server re-plays
 // every run itself before its score counts. The routes are in api.cpp, the
-// storage interface in storage.h, the re-play in verify.h.
+// storage interface in storage.h, the re-play in verify.h and the workers
+// that run it in verify_pool.h.
 #include <signal.h>
 #include <sodium.h>
 #include <unistd.h>
 
-#include <httplib.h>
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -20,10 +20,12 @@
 #include <vector>
 
 #include "api.h"
+#include "http_server.h"
 #include "play/game_folder.h"
 #include "storage.h"
 #include "tool_options.h"
 #include "verify.h"
+#include "verify_pool.h"
 #include "world/data_fingerprint.h"
 
 namespace fs = std::filesystem;
@@ -50,10 +52,11 @@ every run is re-played here before its score counts.
   --cpu-seconds N    CPU time one verification may take (default 60)
   --address-rate N   API requests per second per address (default 50; 0 off)
   --token-rate N     uploads per minute per token (default 30; 0 off)
-  --http-threads N   threads answering requests (default 32)
   --web DIR          serve the browser build in DIR (./web.sh makes
                      build-web/) at /play/
-  --version          print the version
+)";
+
+constexpr const char* kUsageEnd = R"(  --version          print the version
   --help             this text
 )";
 
@@ -68,7 +71,8 @@ struct Options {
   int cpuSeconds = 60;
   double addressRate = 50;
   double tokenRate = 30;
-  int httpThreads = 32;
+  HttpLimits http;
+  std::vector<Cidr> trustedProxies;
   std::string web;
   long long clockOffsetSeconds = 0;
 };
@@ -86,6 +90,8 @@ Options ParseOptions(int argc, char** argv) {
   while (NextOption(&args, &arg)) {
     if (arg == "--help") {
       std::fputs(kUsage, stdout);
+      std::fputs(HttpOptionsHelp().c_str(), stdout);
+      std::fputs(kUsageEnd, stdout);
       std::exit(0);
     } else if (arg == "--version") {
       std::printf("korvane-server %s\n", GameVersion());
@@ -111,7 +117,18 @@ Options ParseOptions(int argc, char** argv) {
     } else if (arg == "--token-rate") {
       o.tokenRate = static_cast<double>(number(arg, 0, 1000000));
     } else if (arg == "--http-threads") {
-      o.httpThreads = static_cast<int>(number(arg, 1, 1024));
+      o.http.handlerThreads = static_cast<int>(number(arg, 1, 1024));
+    } else if (arg == "--connections") {
+      o.http.connections = static_cast<int>(number(arg, 1, 1000000));
+    } else if (arg == "--address-connections") {
+      o.http.addressConnections = static_cast<int>(number(arg, 1, 1000000));
+    } else if (arg == "--trust-proxy") {
+      Cidr cidr;
+      std::string reason;
+      if (!ParseCidr(OptionValue(&args), &cidr, &reason)) {
+        OptionFail(args, "--trust-proxy: " + reason);
+      }
+      o.trustedProxies.push_back(cidr);
     } else if (arg == "--web") {
       o.web = OptionValue(&args);
       std::error_code error;
@@ -169,62 +186,10 @@ std::string FindGameData(const char* argv0) {
   return fs::absolute(found).lexically_normal().string();
 }
 
-// What a log line may show of a request's path: printable ASCII only.
-std::string Printable(const std::string& text) {
-  std::string out;
-  for (char c : text.substr(0, 200)) {
-    out += (c >= 0x20 && c < 0x7F) ? c : '?';
-  }
-  return out;
-}
-
 std::atomic<bool> stopRequested{false};
 
 void OnSignal(int) {
   stopRequested = true;
-}
-
-void Worker(ServerContext* context, const std::vector<DataSet>* dataSets, int cpuSeconds) {
-  while (!stopRequested) {
-    std::string error;
-    std::unique_ptr<RunClaim> claim = context->storage->ClaimPendingRun(&error);
-    if (claim == nullptr) {
-      if (!error.empty()) {
-        std::fprintf(stderr, "korvane-server: storage: claiming a run: %s\n", error.c_str());
-      }
-      // Other servers on the same database may have stored runs: look again
-      // within a second even when no upload here wakes us.
-      std::unique_lock<std::mutex> lock(context->workMutex);
-      context->workArrived.wait_for(lock, std::chrono::seconds(1));
-      continue;
-    }
-    const PendingRun& run = claim->Run();
-    const auto start = std::chrono::steady_clock::now();
-    const Judgement j = JudgeInChild(run.replay, *dataSets, cpuSeconds);
-    const double seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    context->metrics.ObserveVerification(seconds);
-    Verdict verdict;
-    verdict.status = j.accepted ? RunStatus::Accepted : RunStatus::Rejected;
-    verdict.reason = j.reason;
-    verdict.score = j.score;
-    verdict.frames = j.frames;
-    verdict.ending = j.ending;
-    verdict.verifiedAtMs = NowMs(*context);
-    if (!claim->Finish(verdict, &error)) {
-      std::fprintf(stderr, "korvane-server: storage: run %lld stays pending: %s\n",
-                   static_cast<long long>(run.id), error.c_str());
-      // A database that refuses the verdict will refuse the next one too:
-      // give it a moment rather than re-play the run in a tight loop.
-      std::this_thread::sleep_for(std::chrono::seconds(1));
-      continue;
-    }
-    std::fprintf(stderr, "korvane-server: run %lld %s: score %lld (claimed %lld), %s, %.3f s%s%s\n",
-                 static_cast<long long>(run.id), j.accepted ? "accepted" : "rejected",
-                 static_cast<long long>(j.score), static_cast<long long>(run.claimedScore),
-                 j.ending.empty() ? "not played" : j.ending.c_str(), seconds,
-                 j.accepted ? "" : ": ", j.accepted ? "" : j.reason.c_str());
-  }
 }
 
 }  // namespace
@@ -295,104 +260,49 @@ int main(int argc, char** argv) {
     workers = cores > 1 ? static_cast<int>(cores) - 1 : 1;
   }
 
-  httplib::Server server;
-  server.new_task_queue = [&] { return new httplib::ThreadPool(options.httpThreads); };
-  server.set_payload_max_length(context.limits.bodyCap);
-  server.set_read_timeout(5, 0);
-  server.set_write_timeout(5, 0);
-  server.set_keep_alive_timeout(5);
-  server.set_keep_alive_max_count(100);
-  auto handle = [&](const httplib::Request& req, httplib::Response& res) {
-    ApiRequest request;
-    request.method = req.method;
-    request.path = req.path;
-    for (const auto& [name, value] : req.params) {
-      request.query.emplace(name, value);
-    }
-    for (const auto& [name, value] : req.headers) {
-      std::string lower = name;
-      std::transform(lower.begin(), lower.end(), lower.begin(),
-                     [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-      request.headers[lower] = value;
-    }
-    request.body = req.body;
-    request.remoteAddress = req.remote_addr;
-    const ApiResponse response = HandleRequest(&context, request);
-    res.status = response.status;
-    for (const auto& [name, value] : response.headers) {
-      res.set_header(name, value);
-    }
-    res.set_content(response.body, response.contentType);
-  };
-  server.Get(".*", handle);
-  server.Post(".*", handle);
-  server.Put(".*", handle);
-  server.Delete(".*", handle);
-  server.Patch(".*", handle);
-  server.Options(".*", handle);
-  server.set_error_handler([](const httplib::Request&, httplib::Response& res) {
-    if (res.body.empty()) {
-      const std::string message = res.status == 413 ? "a request body is at most 256 KiB"
-                                                    : "the request could not be understood";
-      res.set_content(nlohmann::json{{"error", message}}.dump(), "application/json");
-    }
-  });
-  server.set_exception_handler(
-      [](const httplib::Request&, httplib::Response& res, std::exception_ptr) {
-        res.status = 500;
-        res.set_content(R"({"error":"the server failed on this request"})", "application/json");
-      });
-  // One line per request; never a header or a body, so no token is logged.
-  server.set_logger([](const httplib::Request& req, const httplib::Response& res) {
-    std::fprintf(stderr, "korvane-server: %s %s %s -> %d\n", Printable(req.remote_addr).c_str(),
-                 Printable(req.method).c_str(), Printable(req.path).c_str(), res.status);
-  });
-
-  int port = options.port;
-  if (port == 0) {
-    port = server.bind_to_any_port(options.bind);
-    if (port < 0) {
-      std::fprintf(stderr, "korvane-server: cannot listen on %s\n", options.bind.c_str());
-      return 1;
-    }
-  } else if (!server.bind_to_port(options.bind, port)) {
-    std::fprintf(stderr, "korvane-server: cannot listen on %s:%d (in use, or not allowed)\n",
-                 options.bind.c_str(), port);
+  HttpSettings http;
+  http.bind = options.bind;
+  http.port = options.port;
+  http.limits = options.http;
+  http.trustedProxies = options.trustedProxies;
+  auto server = ListenHttp(http, &context, &error);
+  if (server == nullptr) {
+    std::fprintf(stderr, "korvane-server: %s\n", error.c_str());
     return 1;
   }
+  const int port = HttpPort(*server);
+  const std::string where = HostPort(options.bind, port);
 
   struct sigaction action {};
   action.sa_handler = OnSignal;
   sigaction(SIGTERM, &action, nullptr);
   sigaction(SIGINT, &action, nullptr);
 
-  std::vector<std::thread> pool;
-  for (int i = 0; i < workers; ++i) {
-    pool.emplace_back(Worker, &context, &dataSets, options.cpuSeconds);
-  }
+  VerifyPool pool;
+  StartVerifyPool(&pool, &context, &dataSets, options.cpuSeconds, workers);
   // A signal handler may not stop the server itself: this thread watches.
   std::thread watcher([&] {
     while (!stopRequested) {
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
-    server.stop();
-    context.workArrived.notify_all();
+    StopHttp(server.get());
   });
 
   std::fprintf(stderr, "korvane-server: %d verification worker%s, database %s\n", workers,
                workers == 1 ? "" : "s", db.rfind("sqlite:", 0) == 0 ? db.c_str() : "PostgreSQL");
+  std::fprintf(stderr,
+               "korvane-server: open-file limit %llu: up to %d connections, %d per address\n",
+               static_cast<unsigned long long>(OpenFileLimit(*server)), HttpConnectionCap(*server),
+               options.http.addressConnections);
   if (!context.webFolder.empty()) {
-    std::fprintf(stderr, "korvane-server: the browser build in %s is at http://%s:%d/play/\n",
-                 context.webFolder.c_str(), options.bind.c_str(), port);
+    std::fprintf(stderr, "korvane-server: the browser build in %s is at http://%s/play/\n",
+                 context.webFolder.c_str(), where.c_str());
   }
-  std::fprintf(stderr, "korvane-server: listening on http://%s:%d\n", options.bind.c_str(), port);
-  const bool listened = server.listen_after_bind();
+  std::fprintf(stderr, "korvane-server: listening on http://%s\n", where.c_str());
+  RunHttp(server.get());
   stopRequested = true;
-  context.workArrived.notify_all();
   watcher.join();
-  for (std::thread& t : pool) {
-    t.join();
-  }
+  StopVerifyPool(&pool);
   std::fprintf(stderr, "korvane-server: stopped\n");
-  return listened ? 0 : 1;
+  return 0;
 }

@@ -1,7 +1,5 @@
 #include "page.h"
 
-#include "api.h"
-
 namespace korvane_server {
 namespace {
 

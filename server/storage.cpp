@@ -14,16 +14,6 @@ const char* RunStatusName(RunStatus status) {
   return "pending";
 }
 
-bool ParseRunStatus(const std::string& text, RunStatus* status) {
-  for (RunStatus s : {RunStatus::Pending, RunStatus::Accepted, RunStatus::Rejected}) {
-    if (text == RunStatusName(s)) {
-      *status = s;
-      return true;
-    }
-  }
-  return false;
-}
-
 std::int64_t WeekStartMs(std::int64_t ms) {
   constexpr std::int64_t kDay = 86400000;
   // 1970-01-01 was a Thursday: Monday 1969-12-29 is day -3.

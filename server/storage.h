@@ -3,9 +3,10 @@
 // Two back ends sit behind it, chosen by the --db option's scheme:
 //   sqlite:PATH         storage_sqlite.cpp, one process, WAL mode
 //   postgresql://...    storage_postgres.cpp (libpqxx), many processes
-// Each back end keeps its own numbered schema migrations (1, 2, ...) and
-// applies the missing ones, each in its own transaction, when it is opened;
-// the database records the highest one applied. A database newer than the
+// Each back end keeps its own numbered schema migrations (1, 2, ...), the
+// .sql files under server/migrations (migrations.h), and applies the
+// missing ones, each in its own transaction, when it is opened; the
+// database records the highest one applied. A database newer than the
 // server (a migration it does not know) is refused.
 //
 // Every operation is safe to call from any thread at the same time: the HTTP
@@ -29,9 +30,8 @@ namespace korvane_server {
 
 enum class RunStatus : int { Pending = 0, Accepted = 1, Rejected = 2 };
 
-// "pending", "accepted", "rejected"; false from the parser for anything else.
+// "pending", "accepted", "rejected".
 const char* RunStatusName(RunStatus status);
-bool ParseRunStatus(const std::string& text, RunStatus* status);
 
 struct PlayerRecord {
   std::int64_t id = 0;
@@ -74,6 +74,16 @@ struct Verdict {
   std::int64_t frames = 0;
   std::string ending;
   std::int64_t verifiedAtMs = 0;
+  // An accepted run's trace of play (run_trace.h), kept with it so later
+  // runs can be compared with it; empty for a rejection.
+  std::string trace;
+};
+
+// An accepted run's trace, as a later run is compared with it.
+struct StoredTrace {
+  std::int64_t runId = 0;
+  std::int64_t score = 0;
+  std::string trace;
 };
 
 // A run handed to one worker, with what it needs to re-play it.
@@ -175,6 +185,13 @@ class Storage {
 
   virtual bool ReadBoard(const BoardQuery& query, std::vector<BoardEntry>* entries,
                          std::string* error) = 0;
+
+  // The traces of accepted runs of `kind` whose score lies in
+  // [leastScore, mostScore], other than `exceptRunId`, at most `most` of
+  // them, the nearest to `nearScore` first.
+  virtual bool ReadTraces(const std::string& kind, std::int64_t leastScore, std::int64_t mostScore,
+                          std::int64_t nearScore, std::int64_t exceptRunId, int most,
+                          std::vector<StoredTrace>* traces, std::string* error) = 0;
 };
 
 // Opens (creating when missing) and migrates the database `url` names:

@@ -16,49 +16,12 @@
 #include <mutex>
 #include <vector>
 
+#include "migrations.h"
 #include "storage.h"
 
 namespace korvane_server {
 
 namespace {
-
-// Numbered migrations, applied in order, each in its own transaction.
-// Never edit one that has shipped: add the next. The tables mirror the
-// SQLite back end's, so both answer the API alike.
-const char* const kMigrations[] = {
-    // 1: players, runs, and the boards' best run per player and period
-    // (period 0 is "all"; a week is keyed by its Monday).
-    R"(CREATE TABLE players (
-         id BIGINT GENERATED ALWAYS AS IDENTITY PRIMARY KEY,
-         name TEXT NOT NULL,
-         token_hash TEXT NOT NULL UNIQUE,
-         created_at BIGINT NOT NULL);
-       CREATE TABLE runs (
-         id BIGINT GENERATED ALWAYS AS IDENTITY PRIMARY KEY,
-         player_id BIGINT NOT NULL REFERENCES players(id),
-         kind TEXT NOT NULL,
-         digest TEXT NOT NULL UNIQUE,
-         replay BYTEA NOT NULL,
-         claimed_score BIGINT NOT NULL,
-         frames BIGINT NOT NULL,
-         submitted_at BIGINT NOT NULL,
-         status SMALLINT NOT NULL DEFAULT 0,
-         reason TEXT NOT NULL DEFAULT '',
-         score BIGINT NOT NULL DEFAULT 0,
-         ending TEXT NOT NULL DEFAULT '',
-         verified_at BIGINT NOT NULL DEFAULT 0);
-       CREATE INDEX runs_pending ON runs(submitted_at, id) WHERE status = 0;
-       CREATE TABLE board_best (
-         kind TEXT NOT NULL,
-         period_start BIGINT NOT NULL,
-         player_id BIGINT NOT NULL REFERENCES players(id),
-         run_id BIGINT NOT NULL REFERENCES runs(id),
-         score BIGINT NOT NULL,
-         submitted_at BIGINT NOT NULL,
-         PRIMARY KEY (kind, period_start, player_id));
-       CREATE INDEX board_rank ON board_best(kind, period_start, score DESC, submitted_at, run_id);)",
-};
-constexpr int kMigrationCount = sizeof kMigrations / sizeof kMigrations[0];
 
 // Every process's migrations take this advisory lock, so two servers
 // started at once on an empty database do not both create the tables.
@@ -83,7 +46,6 @@ const Statement kStatements[] = {
      "r.frames, r.ending, r.submitted_at, r.verified_at "
      "FROM runs r JOIN players p ON p.id = r.player_id WHERE r.id = $1"},
     {"get_replay", "SELECT replay FROM runs WHERE id = $1"},
-    {"find_run_by_digest", "SELECT id FROM runs WHERE digest = $1"},
     // The oldest pending run no other transaction holds; the lock lasts until
     // the claim's transaction ends.
     {"claim",
@@ -98,6 +60,10 @@ const Statement kStatements[] = {
      "SET run_id = excluded.run_id, score = excluded.score, submitted_at = excluded.submitted_at "
      "WHERE excluded.score > b.score OR (excluded.score = b.score AND "
      "(excluded.submitted_at, excluded.run_id) < (b.submitted_at, b.run_id))"},
+    {"add_trace", "INSERT INTO run_traces(run_id, kind, score, trace) VALUES ($1, $2, $3, $4)"},
+    {"traces",
+     "SELECT run_id, score, trace FROM run_traces WHERE kind = $1 AND score BETWEEN $2 AND $3 "
+     "AND run_id <> $4 ORDER BY abs(score - $5), run_id LIMIT $6"},
     {"count_pending", "SELECT COUNT(*) FROM runs WHERE status = 0"},
     {"count_by_status", "SELECT status, COUNT(*) FROM runs GROUP BY status"},
     // One statement each, so that one snapshot serves the rank and the page
@@ -254,6 +220,10 @@ class PostgresClaim : public RunClaim {
           tx_->exec_prepared("best", run_.kind, period, playerId, run_.id, verdict.score,
                              run_.submittedAtMs);
         }
+        if (!verdict.trace.empty()) {
+          tx_->exec_prepared("add_trace", run_.id, run_.kind, verdict.score,
+                             pqxx::binarystring(verdict.trace));
+        }
       }
       tx_->commit();
       tx_.reset();
@@ -333,7 +303,7 @@ class PostgresStorage : public Storage {
                        std::string* error) override {
     return WithConnection(&pool_, error, [&](pqxx::connection& c) {
       pqxx::nontransaction tx(c);
-      const pqxx::result r = tx.exec_prepared("find_run_by_digest", digest);
+      const pqxx::result r = tx.exec_prepared("run_by_digest", digest);
       *found = !r.empty();
       if (*found) {
         *runId = r[0][0].as<std::int64_t>();
@@ -434,6 +404,24 @@ class PostgresStorage : public Storage {
     });
   }
 
+  bool ReadTraces(const std::string& kind, std::int64_t leastScore, std::int64_t mostScore,
+                  std::int64_t nearScore, std::int64_t exceptRunId, int most,
+                  std::vector<StoredTrace>* traces, std::string* error) override {
+    traces->clear();
+    return WithConnection(&pool_, error, [&](pqxx::connection& c) {
+      pqxx::nontransaction tx(c);
+      for (const pqxx::row& row :
+           tx.exec_prepared("traces", kind, leastScore, mostScore, exceptRunId, nearScore, most)) {
+        StoredTrace t;
+        t.runId = row[0].as<std::int64_t>();
+        t.score = row[1].as<std::int64_t>();
+        t.trace = pqxx::binarystring(row[2]).str();
+        traces->push_back(std::move(t));
+      }
+      return true;
+    });
+  }
+
   bool ReadBoard(const BoardQuery& query, std::vector<BoardEntry>* entries,
                  std::string* error) override {
     entries->clear();
@@ -470,29 +458,35 @@ class PostgresStorage : public Storage {
       *error = "cannot open the PostgreSQL database: " + std::string(e.what());
       return false;
     }
+    const char* applying = nullptr;
     try {
       c->prepare("version", "SELECT COALESCE(MAX(version), 0) FROM schema_version");
       c->prepare("note_version", "INSERT INTO schema_version(version) VALUES ($1)");
+      const std::span<const Migration> migrations = PostgresMigrations();
+      const int known = static_cast<int>(migrations.size());
       for (;;) {
         pqxx::work tx(*c);
         tx.exec("SELECT pg_advisory_xact_lock(" + std::to_string(kMigrationLock) + ")");
         tx.exec("CREATE TABLE IF NOT EXISTS schema_version (version INTEGER NOT NULL)");
         const int current = tx.exec_prepared1("version")[0].as<int>();
-        if (current > kMigrationCount) {
+        if (current > known) {
           *error = "the database is at schema version " + std::to_string(current) +
-                   ", newer than this server knows (" + std::to_string(kMigrationCount) + ")";
+                   ", newer than this server knows (" + std::to_string(known) + ")";
           return false;
         }
-        if (current == kMigrationCount) {
+        if (current == known) {
           tx.commit();
           return true;
         }
-        tx.exec(kMigrations[current]);
+        applying = migrations[current].files;
+        tx.exec(migrations[current].sql);
         tx.exec_prepared("note_version", current + 1);
         tx.commit();
       }
     } catch (const std::exception& e) {
-      *error = "cannot migrate the PostgreSQL database: " + std::string(e.what());
+      *error = "cannot migrate the PostgreSQL database" +
+               (applying != nullptr ? " (" + std::string(applying) + ")" : std::string()) + ": " +
+               e.what();
       return false;
     }
   }

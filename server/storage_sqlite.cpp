@@ -11,47 +11,11 @@
 #include <set>
 #include <vector>
 
+#include "migrations.h"
 #include "storage.h"
 
 namespace korvane_server {
 namespace {
-
-// Numbered migrations, applied in order, each in its own transaction.
-// Never edit one that has shipped: add the next.
-const char* const kMigrations[] = {
-    // 1: players, runs, and the boards' best run per player and period
-    // (period 0 is "all"; a week is keyed by its Monday).
-    R"(CREATE TABLE players (
-         id INTEGER PRIMARY KEY,
-         name TEXT NOT NULL,
-         token_hash TEXT NOT NULL UNIQUE,
-         created_at INTEGER NOT NULL);
-       CREATE TABLE runs (
-         id INTEGER PRIMARY KEY,
-         player_id INTEGER NOT NULL REFERENCES players(id),
-         kind TEXT NOT NULL,
-         digest TEXT NOT NULL UNIQUE,
-         replay BLOB NOT NULL,
-         claimed_score INTEGER NOT NULL,
-         frames INTEGER NOT NULL,
-         submitted_at INTEGER NOT NULL,
-         status INTEGER NOT NULL DEFAULT 0,
-         reason TEXT NOT NULL DEFAULT '',
-         score INTEGER NOT NULL DEFAULT 0,
-         ending TEXT NOT NULL DEFAULT '',
-         verified_at INTEGER NOT NULL DEFAULT 0);
-       CREATE INDEX runs_pending ON runs(submitted_at, id) WHERE status = 0;
-       CREATE TABLE board_best (
-         kind TEXT NOT NULL,
-         period_start INTEGER NOT NULL,
-         player_id INTEGER NOT NULL,
-         run_id INTEGER NOT NULL,
-         score INTEGER NOT NULL,
-         submitted_at INTEGER NOT NULL,
-         PRIMARY KEY (kind, period_start, player_id));
-       CREATE INDEX board_rank ON board_best(kind, period_start, score DESC, submitted_at, run_id);)",
-};
-constexpr int kMigrationCount = sizeof kMigrations / sizeof kMigrations[0];
 
 // One connection and its prepared statements, used by one thread at a time.
 class Connection {
@@ -427,6 +391,41 @@ class SqliteStorage : public Storage {
     return true;
   }
 
+  bool ReadTraces(const std::string& kind, std::int64_t leastScore, std::int64_t mostScore,
+                  std::int64_t nearScore, std::int64_t exceptRunId, int most,
+                  std::vector<StoredTrace>* traces, std::string* error) override {
+    traces->clear();
+    ReaderLease lease(&readers_);
+    Connection& reader = *lease;
+    sqlite3_stmt* st = reader.Prepare(
+        "SELECT run_id, score, trace FROM run_traces WHERE kind = ?1 AND score BETWEEN ?2 AND ?3 "
+        "AND run_id <> ?4 ORDER BY abs(score - ?5), run_id LIMIT ?6",
+        error);
+    if (st == nullptr) {
+      return false;
+    }
+    BindText(st, 1, kind);
+    sqlite3_bind_int64(st, 2, leastScore);
+    sqlite3_bind_int64(st, 3, mostScore);
+    sqlite3_bind_int64(st, 4, exceptRunId);
+    sqlite3_bind_int64(st, 5, nearScore);
+    sqlite3_bind_int64(st, 6, most);
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+      StoredTrace t;
+      t.runId = sqlite3_column_int64(st, 0);
+      t.score = sqlite3_column_int64(st, 1);
+      t.trace = ColumnBlob(st, 2);
+      traces->push_back(std::move(t));
+    }
+    sqlite3_reset(st);
+    if (rc != SQLITE_DONE) {
+      *error = reader.Message();
+      return false;
+    }
+    return true;
+  }
+
   std::unique_ptr<RunClaim> ClaimPendingRun(std::string* error) override {
     error->clear();
     std::lock_guard<std::mutex> claimLock(claimsMutex_);
@@ -709,6 +708,24 @@ class SqliteStorage : public Storage {
         }
         sqlite3_reset(best);
       }
+      if (!verdict.trace.empty()) {
+        sqlite3_stmt* trace = writer_.Prepare(
+            "INSERT INTO run_traces(run_id, kind, score, trace) VALUES (?1, ?2, ?3, ?4)", error);
+        if (trace == nullptr) {
+          return false;
+        }
+        sqlite3_bind_int64(trace, 1, run.id);
+        BindText(trace, 2, run.kind);
+        sqlite3_bind_int64(trace, 3, verdict.score);
+        sqlite3_bind_blob(trace, 4, verdict.trace.data(), static_cast<int>(verdict.trace.size()),
+                          SQLITE_TRANSIENT);
+        const int traced = sqlite3_step(trace);
+        sqlite3_reset(trace);
+        if (traced != SQLITE_DONE) {
+          *error = writer_.Message();
+          return false;
+        }
+      }
     }
     return tx.Commit(error);
   }
@@ -735,14 +752,20 @@ class SqliteStorage : public Storage {
     }
     const int current = sqlite3_column_int(st, 0);
     sqlite3_reset(st);
-    if (current > kMigrationCount) {
+    const std::span<const Migration> migrations = SqliteMigrations();
+    const int known = static_cast<int>(migrations.size());
+    if (current > known) {
       *error = "the database is at schema version " + std::to_string(current) +
-               ", newer than this server knows (" + std::to_string(kMigrationCount) + ")";
+               ", newer than this server knows (" + std::to_string(known) + ")";
       return false;
     }
-    for (int version = current + 1; version <= kMigrationCount; ++version) {
+    for (int version = current + 1; version <= known; ++version) {
       Transaction tx(&writer_);
-      if (!tx.Begin(error) || !writer_.Exec(kMigrations[version - 1], error)) {
+      if (!tx.Begin(error)) {
+        return false;
+      }
+      if (!writer_.Exec(migrations[version - 1].sql, error)) {
+        *error = "migration " + std::string(migrations[version - 1].files) + ": " + *error;
         return false;
       }
       sqlite3_stmt* note =

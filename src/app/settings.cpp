@@ -243,7 +243,7 @@ SetResult SetValue(Settings* settings, const std::string& name, std::string_view
     }
     const int code = KeyByName(value);
     if (code < 0) {
-      *reason = Join({Quote(value), " is no key name (the README lists them)"});
+      *reason = Join({Quote(value), " is no key name (docs/playing.md lists them)"});
       return SetResult::BadValue;
     }
     const bool moves = key.field != &KeyBindings::shot && key.field != &KeyBindings::sword &&

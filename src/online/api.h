@@ -59,11 +59,6 @@ inline constexpr const char* kRejected = "rejected";
 inline constexpr int kBoardCount = 4;
 inline constexpr const char* kBoardKinds[kBoardCount] = {"game", "stage1", "stage2", "stage3"};
 
-// The board a replay counts on: "game", or "stageN" for a practice of stage N.
-inline std::string BoardKindOf(bool practice, int stage) {
-  return practice ? "stage" + std::to_string(stage) : std::string(kBoardKinds[0]);
-}
-
 inline std::string BoardPath(const std::string& kind, const std::string& period, int limit,
                              std::int64_t aroundPlayer) {
   std::string path = "/api/v1/boards/" + kind + "?" + kPeriodParam + "=" + period;
