@@ -484,11 +484,12 @@ std::string FormatSettings(const Settings& settings) {
       "# \"#\" starts a comment. A line the game cannot use is named when it starts\n"
       "# and that setting keeps its default. Delete this file to get the defaults back.\n"
       "\n"
-      "# Keys: a letter (A-Z), a digit (0-9), F1-F10, F12, Up, Down, Left, Right,\n"
-      "# Space, Tab, Backspace, Minus, Equals, LeftShift, RightShift, LeftCtrl,\n"
-      "# RightCtrl, LeftAlt, RightAlt or KeypadEnter. Escape, Enter and F11 keep\n"
-      "# their own jobs. A joypad's Start button also pauses; the options screen\n"
-      "# (Tab on the title) sets a pad's buttons and adds them below.\n";
+      "# Keys: a letter (A-Z but B), a digit (0-9), F1-F10, F12, Space, Minus,\n"
+      "# Equals, LeftShift, RightShift, LeftCtrl, RightCtrl, LeftAlt or RightAlt;\n"
+      "# the arrows for moving, KeypadEnter for shot. Escape, Enter, F11, Tab,\n"
+      "# Backspace and B keep their own jobs. A joypad's Start button also pauses;\n"
+      "# the options screen (Tab on the title) sets a pad's buttons and adds them\n"
+      "# below.\n";
   for (const KeySetting& key : kKeySettings) {
     text += std::string(key.name) + " = " + KeyName(settings.keys.*key.field) + "  # " +
             key.action + "\n";

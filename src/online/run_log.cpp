@@ -158,7 +158,10 @@ bool LogEntryFor(const std::string& key, const std::string& bytes, LoggedRun* en
   }
   LoggedRun r;
   r.key = key;
-  r.kind = api::BoardKindOf(replay.practice, replay.stage);
+  // A practice counts on its stage's board, a full game on the first.
+  const int board =
+      replay.practice && replay.stage >= 1 && replay.stage < api::kBoardCount ? replay.stage : 0;
+  r.kind = api::kBoardKinds[board];
   r.score = replay.finalScore;
   r.date = RunLogDate(static_cast<std::int64_t>(std::time(nullptr)));
   r.standing = RunStanding::Queued;
