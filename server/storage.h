@@ -131,7 +131,7 @@ struct ClaimRules {
 // A try at verifying a run that failed by the server's fault.
 struct RunFault {
   std::string reason;          // for the operator
-  bool crashed = false;        // the verifier died on the run (counts towards setting it aside)
+  bool crashed = false;        // the verifier died on the run (towards setting it aside)
   std::int64_t retryAtMs = 0;  // no worker takes the run again before this
   std::int64_t cpuMs = 0;      // charged to the player like a verdict's
   std::int64_t atMs = 0;
@@ -147,10 +147,11 @@ std::int64_t WeekStartMs(std::int64_t ms);
 // within the CPU cap; of those, the oldest run of the player whose last run
 // was claimed longest ago, so runs are taken round-robin across players and
 // one player's many uploads hold back another's by at most one
-// verification. Claiming notes the time on the player. The run stays `pending` in the database
-// until Finish commits the verdict, so a process that dies mid-verification
-// (kill -9, a power cut) leaves it pending and the next start, of this or any
-// other process, verifies it again from its stored bytes.
+// verification. Claiming notes the time on the player. The run stays
+// `pending` in the database until Finish commits the verdict (or Postpone
+// its fault), so a process that dies mid-verification (kill -9, a power cut)
+// leaves it pending and the next start, of this or any other process,
+// verifies it again from its stored bytes.
 //   PostgreSQL: the claim is an open transaction on its own connection that
 //     selected the row with SELECT ... FOR UPDATE SKIP LOCKED; Finish writes
 //     the verdict in that transaction and commits it; destroying an
