@@ -49,6 +49,8 @@ struct Judgement {
   // aside); false when no child ran or the server stopped it.
   bool crashed = false;
   double cpuSeconds = 0;  // the child's CPU time, user and system
+  // An accepted run's trace of play (run_trace.h), encoded; else empty.
+  std::string trace;
 };
 
 // "accepted", "rejected" or "server fault", for the log.

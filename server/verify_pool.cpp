@@ -7,6 +7,7 @@
 #include <string>
 
 #include "api.h"
+#include "run_trace.h"
 #include "storage.h"
 
 namespace korvane_server {
@@ -91,6 +92,13 @@ void Worker(VerifyPool* pool) {
     verdict.ending = j.ending;
     verdict.verifiedAtMs = NowMs(*context);
     verdict.cpuMs = cpuMs;
+    if (!RefuseCopy(context->storage, run, j.trace, &verdict, &error)) {
+      std::fprintf(stderr,
+                   "korvane-server: storage: run %lld stays pending: comparing its play: %s\n",
+                   static_cast<long long>(run.id), error.c_str());
+      Nap(pool);
+      continue;
+    }
     if (!claim->Finish(verdict, &error)) {
       std::fprintf(stderr, "korvane-server: storage: run %lld stays pending: %s\n",
                    static_cast<long long>(run.id), error.c_str());
@@ -99,13 +107,14 @@ void Worker(VerifyPool* pool) {
       Nap(pool);
       continue;
     }
+    const bool accepted = verdict.status == RunStatus::Accepted;
     std::fprintf(stderr,
                  "korvane-server: run %lld %s: score %lld (claimed %lld), %s, %.3f s (%.3f s "
                  "CPU)%s%s\n",
-                 static_cast<long long>(run.id), OutcomeName(j), static_cast<long long>(j.score),
-                 static_cast<long long>(run.claimedScore),
+                 static_cast<long long>(run.id), accepted ? "accepted" : "rejected",
+                 static_cast<long long>(j.score), static_cast<long long>(run.claimedScore),
                  j.ending.empty() ? "not played" : j.ending.c_str(), seconds, j.cpuSeconds,
-                 j.accepted ? "" : ": ", j.accepted ? "" : j.reason.c_str());
+                 accepted ? "" : ": ", accepted ? "" : verdict.reason.c_str());
   }
 }
 

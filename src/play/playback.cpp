@@ -131,7 +131,7 @@ bool PlaybackMatchesRecording(const Playback& pb, std::string* summary) {
 }
 
 void PlayReplay(World* world, const Replay& replay, std::uint64_t frameCap,
-                PlayReplayResult* result) {
+                PlayReplayResult* result, PlayFrameObserver observe, void* observer) {
   *result = PlayReplayResult{};
   if (!ReplayFitsThisGame(replay, &result->error)) {
     return;
@@ -152,6 +152,9 @@ void PlayReplay(World* world, const Replay& replay, std::uint64_t frameCap,
     ReleaseTransitionLatch(&latch);
     UpdatePlayFrame(world);
     const PlayExit exit = FinishPlayFrame(world, &latch);
+    if (observe != nullptr) {
+      observe(*world, pb.framesPlayed, observer);
+    }
     AdvancePlayback(&pb, *world, exit);
     StepFrameClock();
   }

@@ -70,8 +70,15 @@ struct PlayReplayResult {
   std::uint64_t frames = 0;
   std::string summary;
 };
+// Called after every frame a replay plays headless, with the World as that
+// frame left it and the frame's index from 0: the server watches the play
+// itself through it, not only the final score.
+using PlayFrameObserver = void (*)(const World& world, std::uint64_t frame, void* user);
+
 // Plays `replay` on `world` (the World, the enemy holder and the shared
 // globals of one process, which it leaves changed) for at most `frameCap`
-// frames, with no window, sound or picture needed.
+// frames, with no window, sound or picture needed. `observe`, when given,
+// sees every frame played.
 void PlayReplay(World* world, const Replay& replay, std::uint64_t frameCap,
-                PlayReplayResult* result);
+                PlayReplayResult* result, PlayFrameObserver observe = nullptr,
+                void* observer = nullptr);

@@ -99,6 +99,25 @@ def with_version(data, version):
     return _seal(data[:9] + bytes([len(v)]) + v + data[9 + old:-4])
 
 
+def with_inherited(data, sword_lockout=None, backdrop_stage=None, sky_offset=None):
+    """A copy whose fields inherited from the run before (which change
+    nothing in play) are replaced where given."""
+    h = parse(data)
+    pos = h["_score_span"][1]
+    for _ in range(7):
+        _, pos = _varint(data, pos)
+    start = pos
+    values = []
+    for _ in range(3):
+        v, pos = _zigzag(data, pos)
+        values.append(v)
+    for i, new in enumerate((sword_lockout, backdrop_stage, sky_offset)):
+        if new is not None:
+            values[i] = new
+    middle = b"".join(_put_zigzag(v) for v in values)
+    return _seal(data[:start] + middle + data[pos:-4])
+
+
 def with_key_runs(data, runs):
     """A copy of `data` whose input is `runs`, (keys, frames) pairs, in place
     of its own; the header (score, ending) is kept as it was."""
@@ -115,7 +134,6 @@ def most_key_changes(data, keys_a, keys_b, most_bytes=256 * 1024):
     """The costliest replay to verify of at most `most_bytes` made from
     `data`'s header: a key change every frame (keys_a, keys_b, ...), as many
     frames as fit."""
-    runs = []
     size = len(data)
     per_run = len(_put_varint(keys_a)) + 1
     count = (most_bytes - size - 16) // per_run
