@@ -14,7 +14,7 @@ packages=(
   xvfb xauth sox
   desktop-file-utils appstream
   python3 chromium
-  libcpp-httplib-dev nlohmann-json3-dev libsqlite3-dev libsodium-dev
+  libcpp-httplib-dev nlohmann-json3-dev libsqlite3-dev libsodium-dev libutf8proc-dev
   postgresql libpqxx-dev
   libcurl4-openssl-dev
 )

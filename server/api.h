@@ -3,6 +3,7 @@
 // back, so the fuzzer and the tests can call every handler directly.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <map>
@@ -11,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "readiness.h"
 #include "storage.h"
 
 namespace korvane_server {
@@ -72,6 +74,8 @@ struct ServerLimits {
   std::int64_t queueCap = 1000;    // pending runs at most
   double addressPerSecond = 50.0;  // API requests per address
   double tokenPerMinute = 30.0;    // submissions per token
+  // /readyz answers 503 once the oldest pending run has waited longer.
+  std::int64_t oldestPendingMaxAgeMs = 10 * 60 * 1000;
 };
 
 // What every handler shares. The storage and the clock are the server's.
@@ -83,6 +87,11 @@ struct ServerContext {
   Metrics metrics;
   RateLimiter* addressLimiter = nullptr;
   RateLimiter* tokenLimiter = nullptr;
+  // Verification workers this server was started with, and how many of
+  // them run now (the pool keeps it current); /readyz compares them.
+  int workersConfigured = 0;
+  std::atomic<int> workersAlive{0};
+  ReadinessCache readiness;
   // Signalled when a run was stored, so an idle worker takes it at once.
   std::mutex workMutex;
   std::condition_variable workArrived;
