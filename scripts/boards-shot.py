@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""The README's picture of the boards screen, docs/boards.png.
+"""The docs' picture of the boards screen, docs/boards.png.
 
 Starts a korvane-server on 127.0.0.1 (a scratch SQLite file, stopped at the
 end), fills the stage 1 board with short practices that korvane-sim records

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The README's pictures of the options screen and the pause overlay: the
+# The docs' pictures of the options screen and the pause overlay: the
 # headless game opens the options from the title with Tab, steps down to the
 # shot key and binds it to the sword's key (so a conflict shows in red), and
 # pauses a stage practice; each picture is a frame the game drew, saved by

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The README's pictures of play: the dodging bot plays a full game headless
+# The docs' pictures of play: the dodging bot plays a full game headless
 # and saves a screenshot in the thick of each stage and one into each boss
 # fight (mid-bosses included); they land in docs/shots/, replacing the old
 # ones, so the pictures follow the art and the stage data as they change.

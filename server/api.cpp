@@ -15,6 +15,7 @@
 #include "online/api.h"
 #include "page.h"
 #include "readiness.h"
+#include "verify_pool.h"
 
 namespace korvane_server {
 namespace {
@@ -297,8 +298,7 @@ ApiResponse SubmitRun(ServerContext* context, const ApiRequest& request, const C
     return StorageFailure("storing a run", error);
   }
   if (created) {
-    { std::lock_guard<std::mutex> lock(context->workMutex); }
-    context->workArrived.notify_one();
+    WakeVerifyPool(context->verifyPool);
     return JsonResponse(202, Json{{api::kRunId, runId}, {api::kStatus, api::kPending}});
   }
   // Sent again by someone else between the look-up and the insert.

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <map>
 #include <mutex>
@@ -16,6 +15,8 @@
 #include "storage.h"
 
 namespace korvane_server {
+
+struct VerifyPool;
 
 struct ApiRequest {
   std::string method;
@@ -87,15 +88,12 @@ struct ServerContext {
   Metrics metrics;
   RateLimiter* addressLimiter = nullptr;
   RateLimiter* tokenLimiter = nullptr;
+  VerifyPool* verifyPool = nullptr;  // woken when a run was stored; null without workers
   // Verification workers this server was started with, and how many of
   // them run now (the pool keeps it current); /readyz compares them.
   int workersConfigured = 0;
   std::atomic<int> workersAlive{0};
   ReadinessCache readiness;
-  // Signalled when a run was stored, so an idle worker takes it at once.
-  std::mutex workMutex;
-  std::condition_variable workArrived;
-  bool stopping = false;
 };
 
 std::int64_t NowMs(const ServerContext& context);

@@ -1,7 +1,8 @@
 // korvane-server: online scoreboards that cannot be faked. Players register
 // for a token, upload the replays of their runs, and the server re-plays
 // every run itself before its score counts. The routes are in api.cpp, the
-// storage interface in storage.h, the re-play in verify.h.
+// storage interface in storage.h, the re-play in verify.h and the workers
+// that run it in verify_pool.h.
 #include <signal.h>
 #include <sodium.h>
 #include <unistd.h>
@@ -24,6 +25,7 @@
 #include "storage.h"
 #include "tool_options.h"
 #include "verify.h"
+#include "verify_pool.h"
 #include "world/data_fingerprint.h"
 
 namespace fs = std::filesystem;
@@ -194,49 +196,6 @@ void OnSignal(int) {
   stopRequested = true;
 }
 
-void Worker(ServerContext* context, const std::vector<DataSet>* dataSets, int cpuSeconds) {
-  while (!stopRequested) {
-    std::string error;
-    std::unique_ptr<RunClaim> claim = context->storage->ClaimPendingRun(&error);
-    if (claim == nullptr) {
-      if (!error.empty()) {
-        std::fprintf(stderr, "korvane-server: storage: claiming a run: %s\n", error.c_str());
-      }
-      // Other servers on the same database may have stored runs: look again
-      // within a second even when no upload here wakes us.
-      std::unique_lock<std::mutex> lock(context->workMutex);
-      context->workArrived.wait_for(lock, std::chrono::seconds(1));
-      continue;
-    }
-    const PendingRun& run = claim->Run();
-    const auto start = std::chrono::steady_clock::now();
-    const Judgement j = JudgeInChild(run.replay, *dataSets, cpuSeconds);
-    const double seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    context->metrics.ObserveVerification(seconds);
-    Verdict verdict;
-    verdict.status = j.accepted ? RunStatus::Accepted : RunStatus::Rejected;
-    verdict.reason = j.reason;
-    verdict.score = j.score;
-    verdict.frames = j.frames;
-    verdict.ending = j.ending;
-    verdict.verifiedAtMs = NowMs(*context);
-    if (!claim->Finish(verdict, &error)) {
-      std::fprintf(stderr, "korvane-server: storage: run %lld stays pending: %s\n",
-                   static_cast<long long>(run.id), error.c_str());
-      // A database that refuses the verdict will refuse the next one too:
-      // give it a moment rather than re-play the run in a tight loop.
-      std::this_thread::sleep_for(std::chrono::seconds(1));
-      continue;
-    }
-    std::fprintf(stderr, "korvane-server: run %lld %s: score %lld (claimed %lld), %s, %.3f s%s%s\n",
-                 static_cast<long long>(run.id), j.accepted ? "accepted" : "rejected",
-                 static_cast<long long>(j.score), static_cast<long long>(run.claimedScore),
-                 j.ending.empty() ? "not played" : j.ending.c_str(), seconds,
-                 j.accepted ? "" : ": ", j.accepted ? "" : j.reason.c_str());
-  }
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -379,17 +338,14 @@ int main(int argc, char** argv) {
   sigaction(SIGTERM, &action, nullptr);
   sigaction(SIGINT, &action, nullptr);
 
-  std::vector<std::thread> pool;
-  for (int i = 0; i < workers; ++i) {
-    pool.emplace_back(Worker, &context, &dataSets, options.cpuSeconds);
-  }
+  VerifyPool pool;
+  StartVerifyPool(&pool, &context, &dataSets, options.cpuSeconds, workers);
   // A signal handler may not stop the server itself: this thread watches.
   std::thread watcher([&] {
     while (!stopRequested) {
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     server.stop();
-    context.workArrived.notify_all();
   });
 
   std::fprintf(stderr, "korvane-server: %d verification worker%s, database %s\n", workers,
@@ -405,11 +361,8 @@ int main(int argc, char** argv) {
   std::fprintf(stderr, "korvane-server: listening on http://%s:%d\n", options.bind.c_str(), port);
   const bool listened = server.listen_after_bind();
   stopRequested = true;
-  context.workArrived.notify_all();
   watcher.join();
-  for (std::thread& t : pool) {
-    t.join();
-  }
+  StopVerifyPool(&pool);
   std::fprintf(stderr, "korvane-server: stopped\n");
   return listened ? 0 : 1;
 }

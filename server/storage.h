@@ -74,6 +74,16 @@ struct Verdict {
   std::int64_t frames = 0;
   std::string ending;
   std::int64_t verifiedAtMs = 0;
+  // An accepted run's trace of play (run_trace.h), kept with it so later
+  // runs can be compared with it; empty for a rejection.
+  std::string trace;
+};
+
+// An accepted run's trace, as a later run is compared with it.
+struct StoredTrace {
+  std::int64_t runId = 0;
+  std::int64_t score = 0;
+  std::string trace;
 };
 
 // A run handed to one worker, with what it needs to re-play it.
@@ -181,6 +191,13 @@ class Storage {
   virtual bool ProbeWrite(std::int64_t nowMs, std::string* error) = 0;
   // When the oldest pending run was submitted; `any` false when none is.
   virtual bool OldestPending(std::int64_t* submittedAtMs, bool* any, std::string* error) = 0;
+
+  // The traces of accepted runs of `kind` whose score lies in
+  // [leastScore, mostScore], other than `exceptRunId`, at most `most` of
+  // them, the nearest to `nearScore` first.
+  virtual bool ReadTraces(const std::string& kind, std::int64_t leastScore, std::int64_t mostScore,
+                          std::int64_t nearScore, std::int64_t exceptRunId, int most,
+                          std::vector<StoredTrace>* traces, std::string* error) = 0;
 };
 
 // Opens (creating when missing) and migrates the database `url` names:

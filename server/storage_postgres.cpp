@@ -63,6 +63,10 @@ const Statement kStatements[] = {
      "SET run_id = excluded.run_id, score = excluded.score, submitted_at = excluded.submitted_at "
      "WHERE excluded.score > b.score OR (excluded.score = b.score AND "
      "(excluded.submitted_at, excluded.run_id) < (b.submitted_at, b.run_id))"},
+    {"add_trace", "INSERT INTO run_traces(run_id, kind, score, trace) VALUES ($1, $2, $3, $4)"},
+    {"traces",
+     "SELECT run_id, score, trace FROM run_traces WHERE kind = $1 AND score BETWEEN $2 AND $3 "
+     "AND run_id <> $4 ORDER BY abs(score - $5), run_id LIMIT $6"},
     {"count_pending", "SELECT COUNT(*) FROM runs WHERE status = 0"},
     {"beat",
      "INSERT INTO heartbeat(id, beat_at) VALUES (1, $1) "
@@ -238,6 +242,10 @@ class PostgresClaim : public RunClaim {
         for (const std::int64_t period : {std::int64_t{0}, WeekStartMs(run_.submittedAtMs)}) {
           tx_->exec_prepared("best", run_.kind, period, playerId, run_.id, verdict.score,
                              run_.submittedAtMs);
+        }
+        if (!verdict.trace.empty()) {
+          tx_->exec_prepared("add_trace", run_.id, run_.kind, verdict.score,
+                             pqxx::binarystring(verdict.trace));
         }
       }
       tx_->commit();
@@ -453,6 +461,24 @@ class PostgresStorage : public Storage {
         if (status >= 0 && status < 3) {
           counts[status] = row[1].as<std::int64_t>();
         }
+      }
+      return true;
+    });
+  }
+
+  bool ReadTraces(const std::string& kind, std::int64_t leastScore, std::int64_t mostScore,
+                  std::int64_t nearScore, std::int64_t exceptRunId, int most,
+                  std::vector<StoredTrace>* traces, std::string* error) override {
+    traces->clear();
+    return WithConnection(&pool_, error, [&](pqxx::connection& c) {
+      pqxx::nontransaction tx(c);
+      for (const pqxx::row& row :
+           tx.exec_prepared("traces", kind, leastScore, mostScore, exceptRunId, nearScore, most)) {
+        StoredTrace t;
+        t.runId = row[0].as<std::int64_t>();
+        t.score = row[1].as<std::int64_t>();
+        t.trace = pqxx::binarystring(row[2]).str();
+        traces->push_back(std::move(t));
       }
       return true;
     });

@@ -413,6 +413,41 @@ class SqliteStorage : public Storage {
     return true;
   }
 
+  bool ReadTraces(const std::string& kind, std::int64_t leastScore, std::int64_t mostScore,
+                  std::int64_t nearScore, std::int64_t exceptRunId, int most,
+                  std::vector<StoredTrace>* traces, std::string* error) override {
+    traces->clear();
+    ReaderLease lease(&readers_);
+    Connection& reader = *lease;
+    sqlite3_stmt* st = reader.Prepare(
+        "SELECT run_id, score, trace FROM run_traces WHERE kind = ?1 AND score BETWEEN ?2 AND ?3 "
+        "AND run_id <> ?4 ORDER BY abs(score - ?5), run_id LIMIT ?6",
+        error);
+    if (st == nullptr) {
+      return false;
+    }
+    BindText(st, 1, kind);
+    sqlite3_bind_int64(st, 2, leastScore);
+    sqlite3_bind_int64(st, 3, mostScore);
+    sqlite3_bind_int64(st, 4, exceptRunId);
+    sqlite3_bind_int64(st, 5, nearScore);
+    sqlite3_bind_int64(st, 6, most);
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+      StoredTrace t;
+      t.runId = sqlite3_column_int64(st, 0);
+      t.score = sqlite3_column_int64(st, 1);
+      t.trace = ColumnBlob(st, 2);
+      traces->push_back(std::move(t));
+    }
+    sqlite3_reset(st);
+    if (rc != SQLITE_DONE) {
+      *error = reader.Message();
+      return false;
+    }
+    return true;
+  }
+
   std::unique_ptr<RunClaim> ClaimPendingRun(std::string* error) override {
     error->clear();
     std::lock_guard<std::mutex> claimLock(claimsMutex_);
@@ -732,6 +767,24 @@ class SqliteStorage : public Storage {
           return false;
         }
         sqlite3_reset(best);
+      }
+      if (!verdict.trace.empty()) {
+        sqlite3_stmt* trace = writer_.Prepare(
+            "INSERT INTO run_traces(run_id, kind, score, trace) VALUES (?1, ?2, ?3, ?4)", error);
+        if (trace == nullptr) {
+          return false;
+        }
+        sqlite3_bind_int64(trace, 1, run.id);
+        BindText(trace, 2, run.kind);
+        sqlite3_bind_int64(trace, 3, verdict.score);
+        sqlite3_bind_blob(trace, 4, verdict.trace.data(), static_cast<int>(verdict.trace.size()),
+                          SQLITE_TRANSIENT);
+        const int traced = sqlite3_step(trace);
+        sqlite3_reset(trace);
+        if (traced != SQLITE_DONE) {
+          *error = writer_.Message();
+          return false;
+        }
       }
     }
     return tx.Commit(error);

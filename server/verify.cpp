@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <sodium.h>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -21,6 +22,7 @@
 #include "platform/headless.h"
 #include "platform/window.h"
 #include "play/playback.h"
+#include "run_trace.h"
 #include "world/data_fingerprint.h"
 #include "world/world.h"
 
@@ -35,6 +37,7 @@ namespace {
 // A replay is at most the server's body cap; more on a child's stdin is not
 // a replay.
 constexpr std::size_t kMostReplayBytes = 256 * 1024;
+constexpr std::size_t kMostVerdictBytes = 256 * 1024;
 
 Judgement Rejected(const std::string& reason) {
   Judgement j;
@@ -79,7 +82,8 @@ Judgement JudgeReplayBytes(const std::string& bytes, std::uint64_t mostFrames) {
   }
   BossActive = 0;
   PlayReplayResult result;
-  PlayReplay(world, replay, ReplayFrameCount(replay), &result);
+  RunTrace trace;
+  PlayReplay(world, replay, ReplayFrameCount(replay), &result, RecordTraceFrame, &trace);
   if (!result.fits) {
     return Rejected("The replay cannot be verified: " + result.error + ".");
   }
@@ -90,6 +94,8 @@ Judgement JudgeReplayBytes(const std::string& bytes, std::uint64_t mostFrames) {
   j.accepted = result.matches;
   if (!result.matches) {
     j.reason = kDoesNotPlayBack;
+  } else {
+    j.trace = EncodeTrace(trace);
   }
   return j;
 }
@@ -100,6 +106,15 @@ std::string JudgementLine(const Judgement& j) {
                          {"score", j.score},
                          {"frames", j.frames},
                          {"ending", j.ending}};
+  if (!j.trace.empty()) {
+    std::string text(sodium_base64_ENCODED_LEN(j.trace.size(), sodium_base64_VARIANT_ORIGINAL),
+                     '\0');
+    sodium_bin2base64(text.data(), text.size(),
+                      reinterpret_cast<const unsigned char*>(j.trace.data()), j.trace.size(),
+                      sodium_base64_VARIANT_ORIGINAL);
+    text.resize(std::strlen(text.c_str()));
+    line["trace"] = text;
+  }
   return line.dump();
 }
 
@@ -117,6 +132,22 @@ bool ParseJudgementLine(const std::string& text, Judgement* j) {
   j->score = line["score"].get<std::int64_t>();
   j->frames = line["frames"].get<std::int64_t>();
   j->ending = line["ending"].get<std::string>();
+  j->trace.clear();
+  if (line.contains("trace")) {
+    if (!line["trace"].is_string()) {
+      return false;
+    }
+    const std::string text = line["trace"].get<std::string>();
+    std::string bytes(text.size(), '\0');
+    std::size_t size = 0;
+    if (sodium_base642bin(reinterpret_cast<unsigned char*>(bytes.data()), bytes.size(), text.data(),
+                          text.size(), nullptr, &size, nullptr,
+                          sodium_base64_VARIANT_ORIGINAL) != 0) {
+      return false;
+    }
+    bytes.resize(size);
+    j->trace = std::move(bytes);
+  }
   return true;
 }
 
@@ -269,7 +300,8 @@ Judgement JudgeInChild(const std::string& bytes, const std::vector<DataSet>& dat
       break;
     }
     out.append(buffer, static_cast<std::size_t>(n));
-    if (out.size() > 65536) {
+    // A verdict line with the longest trace is about 90 KB.
+    if (out.size() > kMostVerdictBytes) {
       break;
     }
   }

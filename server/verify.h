@@ -35,6 +35,8 @@ struct Judgement {
   std::int64_t score = 0;
   std::int64_t frames = 0;
   std::string ending;
+  // An accepted run's trace of play (run_trace.h), encoded; else empty.
+  std::string trace;
 };
 
 // The verification entry, in the current process and its working folder's

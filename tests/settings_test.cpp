@@ -127,10 +127,11 @@ TEST(SettingsReader, ABadValueSaysWhatTheSettingEndsUpAs) {
   };
   const Case cases[] = {
       {"shot = Zed\nshot = J\n",
-       "s.ini:1: \"Zed\" is no key name (the README lists them); shot is J from line 2"},
-      {"shot = Zed\n", "s.ini:1: \"Zed\" is no key name (the README lists them); shot stays Z"},
+       "s.ini:1: \"Zed\" is no key name (docs/playing.md lists them); shot is J from line 2"},
+      {"shot = Zed\n",
+       "s.ini:1: \"Zed\" is no key name (docs/playing.md lists them); shot stays Z"},
       {"shot = Zed\nshot = Escape\n",
-       "s.ini:1: \"Zed\" is no key name (the README lists them); shot stays Z"},
+       "s.ini:1: \"Zed\" is no key name (docs/playing.md lists them); shot stays Z"},
       {"vsync = often\n\nvsync = no\n",
        "s.ini:1: \"often\" is neither yes nor no; vsync is no from line 3"},
       {"music_volume = 200\nmusic_volume = 40\n", "music_volume is 40 from line 2"},

@@ -253,7 +253,7 @@ SetResult SetValue(Settings* settings, const std::string& name, std::string_view
     }
     const int code = KeyByName(value);
     if (code < 0) {
-      *reason = Join({Quote(value), " is no key name (the README lists them)"});
+      *reason = Join({Quote(value), " is no key name (docs/playing.md lists them)"});
       return SetResult::BadValue;
     }
     for (const ReservedKey& reserved : kReservedKeys) {

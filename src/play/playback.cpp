@@ -30,6 +30,7 @@ bool ReplayFitsThisGame(const Replay& replay, std::string* error) {
 void BeginPlayback(Playback* pb, World* world, const Replay& replay) {
   *pb = Playback{};
   pb->playback = replay;
+  pb->totalFrames = ReplayFrameCount(replay);
   FixSharedRandomSeed(replay.seed);
   padPresent = replay.padPresent ? 1 : 0;
   if (replay.practice) {
@@ -92,7 +93,7 @@ bool AdvancePlayback(Playback* pb, const World& world, PlayExit exit) {
     pb->finalScore = world.score;
   }
   const bool left = exit != PlayExit::Stay;
-  if (left || pb->framesPlayed >= ReplayFrameCount(pb->playback)) {
+  if (left || pb->framesPlayed >= pb->totalFrames) {
     pb->finished = true;
     pb->endedAs = EndingOfExit(exit);
     OverrideGameKeys(nullptr);
@@ -116,7 +117,7 @@ const char* EndingName(ReplayEnding ending) {
 }
 
 bool PlaybackMatchesRecording(const Playback& pb, std::string* summary) {
-  const std::uint64_t recordedFrames = ReplayFrameCount(pb.playback);
+  const std::uint64_t recordedFrames = pb.totalFrames;
   const bool matches = pb.finished && pb.finalScore == pb.playback.finalScore &&
                        pb.endedAs == pb.playback.ending && pb.framesPlayed == recordedFrames;
   char line[256];
@@ -130,7 +131,7 @@ bool PlaybackMatchesRecording(const Playback& pb, std::string* summary) {
 }
 
 void PlayReplay(World* world, const Replay& replay, std::uint64_t frameCap,
-                PlayReplayResult* result) {
+                PlayReplayResult* result, PlayFrameObserver observe, void* observer) {
   *result = PlayReplayResult{};
   if (!ReplayFitsThisGame(replay, &result->error)) {
     return;
@@ -151,6 +152,9 @@ void PlayReplay(World* world, const Replay& replay, std::uint64_t frameCap,
     ReleaseTransitionLatch(&latch);
     UpdatePlayFrame(world);
     const PlayExit exit = FinishPlayFrame(world, &latch);
+    if (observe != nullptr) {
+      observe(*world, pb.framesPlayed, observer);
+    }
     AdvancePlayback(&pb, *world, exit);
     StepFrameClock();
   }

@@ -20,6 +20,10 @@ struct Playback {
   std::size_t runIndex = 0;
   std::uint32_t framesIntoRun = 0;
   std::uint64_t framesPlayed = 0;
+  // The replay's whole length, counted once at the start: counting its key
+  // runs every frame would make a replay of many key changes cost frames x
+  // changes to play.
+  std::uint64_t totalFrames = 0;
   GameKeyStates feed = {};
   bool finished = false;
   ReplayEnding endedAs = ReplayEnding::Quit;
@@ -66,8 +70,15 @@ struct PlayReplayResult {
   std::uint64_t frames = 0;
   std::string summary;
 };
+// Called after every frame a replay plays headless, with the World as that
+// frame left it and the frame's index from 0: the server watches the play
+// itself through it, not only the final score.
+using PlayFrameObserver = void (*)(const World& world, std::uint64_t frame, void* user);
+
 // Plays `replay` on `world` (the World, the enemy holder and the shared
 // globals of one process, which it leaves changed) for at most `frameCap`
-// frames, with no window, sound or picture needed.
+// frames, with no window, sound or picture needed. `observe`, when given,
+// sees every frame played.
 void PlayReplay(World* world, const Replay& replay, std::uint64_t frameCap,
-                PlayReplayResult* result);
+                PlayReplayResult* result, PlayFrameObserver observe = nullptr,
+                void* observer = nullptr);

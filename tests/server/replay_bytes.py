@@ -96,3 +96,22 @@ def with_version(data, version):
     old = 1 + len(h["version"])
     v = version.encode("ascii")
     return _seal(data[:9] + bytes([len(v)]) + v + data[9 + old:-4])
+
+
+def with_inherited(data, sword_lockout=None, backdrop_stage=None, sky_offset=None):
+    """A copy whose fields inherited from the run before (which change
+    nothing in play) are replaced where given."""
+    h = parse(data)
+    pos = h["_score_span"][1]
+    for _ in range(7):
+        _, pos = _varint(data, pos)
+    start = pos
+    values = []
+    for _ in range(3):
+        v, pos = _zigzag(data, pos)
+        values.append(v)
+    for i, new in enumerate((sword_lockout, backdrop_stage, sky_offset)):
+        if new is not None:
+            values[i] = new
+    middle = b"".join(_put_zigzag(v) for v in values)
+    return _seal(data[:start] + middle + data[pos:-4])

@@ -168,7 +168,7 @@ int PickupsCollectedSinceLastLook() {
   return n;
 }
 
-// README pictures: one in the thick of each stage, one into each boss fight.
+// The docs' pictures: one in the thick of each stage, one into each boss fight.
 struct ShotPlanner {
   std::string dir;
   int stage = 0;
