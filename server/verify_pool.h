@@ -31,8 +31,8 @@ struct VerifyPool {
 };
 
 // Starts `workers` threads (0 starts none: the server only stores runs).
-void StartVerifyPool(VerifyPool* pool, ServerContext* context, const std::vector<DataSet>* dataSets,
-                     int cpuSeconds, int workers);
+void StartVerifyPool(VerifyPool* pool, ServerContext* context,
+                     const std::vector<DataSet>* dataSets, int cpuSeconds, int workers);
 // An idle worker looks for a run now rather than at its next second.
 // `pool` may be null (a server without workers, the fuzzer).
 void WakeVerifyPool(VerifyPool* pool);
