@@ -53,7 +53,7 @@ test_packages=(
   "appstream:AppStream (appstreamcli)"
   "python3:Python 3"
   "chromium:Chromium"
-  "libcpp-httplib-dev:cpp-httplib"
+  "libboost-dev:Boost (Beast and Asio, headers only)"
   "libsqlite3-dev:SQLite 3"
   "libsodium-dev:libsodium"
   "libutf8proc-dev:utf8proc"
