@@ -3,6 +3,7 @@
 // back, so the fuzzer and the tests can call every handler directly.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <mutex>
@@ -10,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "readiness.h"
 #include "storage.h"
 
 namespace korvane_server {
@@ -76,6 +78,8 @@ struct ServerLimits {
   std::int64_t queueCap = 1000;    // pending runs at most
   double addressPerSecond = 50.0;  // API requests per address
   double tokenPerMinute = 30.0;    // submissions per token
+  // /readyz answers 503 once the oldest pending run has waited longer.
+  std::int64_t oldestPendingMaxAgeMs = 10 * 60 * 1000;
 };
 
 // What every handler shares. The storage and the clock are the server's.
@@ -88,6 +92,11 @@ struct ServerContext {
   RateLimiter* addressLimiter = nullptr;
   RateLimiter* tokenLimiter = nullptr;
   VerifyPool* verifyPool = nullptr;  // woken when a run was stored; null without workers
+  // Verification workers this server was started with, and how many of
+  // them run now (the pool keeps it current); /readyz compares them.
+  int workersConfigured = 0;
+  std::atomic<int> workersAlive{0};
+  ReadinessCache readiness;
 };
 
 std::int64_t NowMs(const ServerContext& context);

@@ -42,6 +42,8 @@ every run is re-played here before its score counts.
   --bind ADDR        address to listen on (default 127.0.0.1)
   --db URL           sqlite:PATH or postgresql://... (default: server.db in
                      $XDG_DATA_HOME/korvane or ~/.local/share/korvane)
+  --read-db URL      postgresql://... of a streaming replica of --db: board,
+                     run and replay reads go there (PostgreSQL only)
   --game DIR         the game data to judge runs by (default: found as the
                      game finds its folder)
   --data DIR         another set of game data runs may be recorded on
@@ -57,6 +59,8 @@ every run is re-played here before its score counts.
                      wait, pending, for the next hour
   --address-rate N   API requests per second per address (default 50; 0 off)
   --token-rate N     uploads per minute per token (default 30; 0 off)
+  --ready-max-wait S /readyz answers 503 once the oldest pending run has
+                     waited S seconds (default 600)
   --web DIR          serve the browser build in DIR (./web.sh makes
                      build-web/) at /play/
 )";
@@ -69,6 +73,7 @@ struct Options {
   int port = 8080;
   std::string bind = "127.0.0.1";
   std::string db;
+  std::string readDb;
   std::string game;
   std::vector<std::string> data;
   int workers = -1;
@@ -79,6 +84,7 @@ struct Options {
   double tokenRate = 30;
   HttpLimits http;
   std::vector<Cidr> trustedProxies;
+  long long readyMaxWaitSeconds = ServerLimits{}.oldestPendingMaxAgeMs / 1000;
   std::string web;
   long long clockOffsetSeconds = 0;
 };
@@ -108,6 +114,8 @@ Options ParseOptions(int argc, char** argv) {
       o.bind = OptionValue(&args);
     } else if (arg == "--db") {
       o.db = OptionValue(&args);
+    } else if (arg == "--read-db") {
+      o.readDb = OptionValue(&args);
     } else if (arg == "--game") {
       o.game = OptionValue(&args);
     } else if (arg == "--data") {
@@ -137,6 +145,8 @@ Options ParseOptions(int argc, char** argv) {
         OptionFail(args, "--trust-proxy: " + reason);
       }
       o.trustedProxies.push_back(cidr);
+    } else if (arg == "--ready-max-wait") {
+      o.readyMaxWaitSeconds = number(arg, 1, 100000000);
     } else if (arg == "--web") {
       o.web = OptionValue(&args);
       std::error_code error;
@@ -241,7 +251,7 @@ int main(int argc, char** argv) {
 
   const std::string db = options.db.empty() ? DefaultDatabase() : options.db;
   std::string error;
-  std::unique_ptr<Storage> storage = OpenStorage(db, &error);
+  std::unique_ptr<Storage> storage = OpenStorage(db, options.readDb, &error);
   if (storage == nullptr) {
     std::fprintf(stderr, "korvane-server: %s\n", error.c_str());
     return 1;
@@ -250,6 +260,7 @@ int main(int argc, char** argv) {
   ServerContext context;
   context.storage = storage.get();
   context.limits.queueCap = options.queue;
+  context.limits.oldestPendingMaxAgeMs = options.readyMaxWaitSeconds * 1000;
   context.clockOffsetMs = options.clockOffsetSeconds * 1000;
   if (!options.web.empty()) {
     std::error_code error;
@@ -267,6 +278,8 @@ int main(int argc, char** argv) {
     const unsigned cores = std::thread::hardware_concurrency();
     workers = cores > 1 ? static_cast<int>(cores) - 1 : 1;
   }
+  context.workersConfigured = workers;
+  context.workersAlive = workers;
 
   HttpSettings http;
   http.bind = options.bind;
@@ -304,6 +317,10 @@ int main(int argc, char** argv) {
 
   std::fprintf(stderr, "korvane-server: %d verification worker%s, database %s\n", workers,
                workers == 1 ? "" : "s", db.rfind("sqlite:", 0) == 0 ? db.c_str() : "PostgreSQL");
+  if (!options.readDb.empty()) {
+    std::fprintf(stderr,
+                 "korvane-server: board, run and replay reads from the --read-db replica\n");
+  }
   std::fprintf(stderr,
                "korvane-server: open-file limit %llu: up to %d connections, %d per address\n",
                static_cast<unsigned long long>(OpenFileLimit(*server)), HttpConnectionCap(*server),

@@ -225,6 +225,12 @@ class Storage {
   virtual bool ReadBoard(const BoardQuery& query, std::vector<BoardEntry>* entries,
                          std::string* error) = 0;
 
+  // Writes the one heartbeat row and commits: proof that the database takes
+  // a write now (not read-only, not full), for start-up and /readyz.
+  virtual bool ProbeWrite(std::int64_t nowMs, std::string* error) = 0;
+  // When the oldest pending run was submitted; `any` false when none is.
+  virtual bool OldestPending(std::int64_t* submittedAtMs, bool* any, std::string* error) = 0;
+
   // The traces of accepted runs of `kind` whose score lies in
   // [leastScore, mostScore], other than `exceptRunId`, at most `most` of
   // them, the nearest to `nearScore` first.
@@ -237,10 +243,17 @@ class Storage {
 // "sqlite:PATH" or "postgresql://..." (also "postgres://..."). Null, with a
 // sentence in `error`, when it cannot.
 std::unique_ptr<Storage> OpenStorage(const std::string& url, std::string* error);
+// The same, with board, run and replay reads sent to `readUrl`, a streaming
+// replica of `url` (PostgreSQL only; refused for SQLite). A run or replay
+// the replica has not received yet is read from `url`, so a player who just
+// sent a run always finds it.
+std::unique_ptr<Storage> OpenStorage(const std::string& url, const std::string& readUrl,
+                                     std::string* error);
 
 // The back ends' own openers, called by OpenStorage.
 std::unique_ptr<Storage> OpenSqliteStorage(const std::string& path, std::string* error);
 // Only in a server built with libpqxx (KORVANE_SERVER_POSTGRES defined).
-std::unique_ptr<Storage> OpenPostgresStorage(const std::string& url, std::string* error);
+std::unique_ptr<Storage> OpenPostgresStorage(const std::string& url, const std::string& readUrl,
+                                             std::string* error);
 
 }  // namespace korvane_server

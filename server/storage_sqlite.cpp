@@ -6,12 +6,14 @@
 #include <sqlite3.h>
 
 #include <condition_variable>
+#include <cstdio>
 #include <map>
 #include <mutex>
 #include <set>
 #include <vector>
 
 #include "migrations.h"
+#include "sqlite_file.h"
 #include "storage.h"
 
 namespace korvane_server {
@@ -218,8 +220,28 @@ class SqliteClaim : public RunClaim {
 class SqliteStorage : public Storage {
  public:
   bool Open(const std::string& path, std::string* error) {
-    if (!writer_.Open(path, error) || !Migrate(error) ||
-        !readers_.Open(path, kReaderCount, error)) {
+    std::vector<std::string> notes;
+    const bool locked = lock_.Acquire(path, &notes, error);
+    for (const std::string& note : notes) {
+      std::fprintf(stderr, "korvane-server: %s\n", note.c_str());
+    }
+    if (!locked || !writer_.Open(path, error)) {
+      return false;
+    }
+    // SQLite falls back to reading a file it may not write; a server that
+    // can take no run must not start.
+    if (sqlite3_db_readonly(writer_.Handle(), "main") == 1) {
+      *error = "the database " + path + " opened read-only: this server cannot write it";
+      return false;
+    }
+    if (!Migrate(error)) {
+      return false;
+    }
+    if (!ProbeWrite(0, error)) {
+      *error = "the database " + path + " takes no write: " + *error;
+      return false;
+    }
+    if (!readers_.Open(path, kReaderCount, error)) {
       return false;
     }
     return true;
@@ -700,6 +722,46 @@ class SqliteStorage : public Storage {
     return true;
   }
 
+  bool ProbeWrite(std::int64_t nowMs, std::string* error) override {
+    std::lock_guard<std::mutex> lock(writer_.mutex);
+    sqlite3_stmt* st = writer_.Prepare(
+        "INSERT INTO heartbeat(id, beat_at) VALUES (1, ?1) "
+        "ON CONFLICT (id) DO UPDATE SET beat_at = excluded.beat_at",
+        error);
+    if (st == nullptr) {
+      return false;
+    }
+    sqlite3_bind_int64(st, 1, nowMs);
+    const int rc = sqlite3_step(st);
+    sqlite3_reset(st);
+    if (rc != SQLITE_DONE) {
+      *error = writer_.Message();
+      return false;
+    }
+    return true;
+  }
+
+  bool OldestPending(std::int64_t* submittedAtMs, bool* any, std::string* error) override {
+    ReaderLease lease(&readers_);
+    Connection& reader = *lease;
+    sqlite3_stmt* st = reader.Prepare("SELECT MIN(submitted_at) FROM runs WHERE status = 0 AND crashes < ?1", error);
+    if (st == nullptr) {
+      return false;
+    }
+    // A run set aside waits for the operator, not for a worker.
+    sqlite3_bind_int(st, 1, kMostVerifierCrashes);
+    const int rc = sqlite3_step(st);
+    if (rc != SQLITE_ROW) {
+      *error = reader.Message();
+      sqlite3_reset(st);
+      return false;
+    }
+    *any = sqlite3_column_type(st, 0) != SQLITE_NULL;
+    *submittedAtMs = sqlite3_column_int64(st, 0);
+    sqlite3_reset(st);
+    return true;
+  }
+
   // Adds a verification's CPU to its player's hour, starting a new hour
   // when theirs has passed. Called in the writer's transaction.
   bool ChargeCpu(std::int64_t playerId, std::int64_t nowMs, std::int64_t cpuMs,
@@ -894,6 +956,7 @@ class SqliteStorage : public Storage {
     return true;
   }
 
+  SqliteFileLock lock_;  // first in, last out: held while any connection is open
   Connection writer_;
   ReaderPool readers_;
   std::mutex claimsMutex_;
