@@ -744,7 +744,8 @@ class SqliteStorage : public Storage {
   bool OldestPending(std::int64_t* submittedAtMs, bool* any, std::string* error) override {
     ReaderLease lease(&readers_);
     Connection& reader = *lease;
-    sqlite3_stmt* st = reader.Prepare("SELECT MIN(submitted_at) FROM runs WHERE status = 0 AND crashes < ?1", error);
+    sqlite3_stmt* st = reader.Prepare(
+        "SELECT MIN(submitted_at) FROM runs WHERE status = 0 AND crashes < ?1", error);
     if (st == nullptr) {
       return false;
     }
