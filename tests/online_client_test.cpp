@@ -61,8 +61,11 @@ TEST(OnlineResponse, RunRecordsAreReadOrRefusedWhole) {
   const Case cases[] = {
       {R"({"runId": 7, "status": "pending"})", true, "pending", ""},
       {R"({"runId":7,"playerId":2,"name":"Ann","kind":"stage1","status":"accepted",)"
-       R"("reason":null,"score":1200,"frames":600,"submittedAt":"2026-12-14T01:00:00.000Z"})",
+       R"("reason":null,"score":1200,"frames":600,"ending":"game over",)"
+       R"("submittedAt":"2026-12-14T01:00:00.000Z"})",
        true, "accepted", ""},
+      // The server says a pending run has not ended yet with a null.
+      {R"({"runId": 7, "status": "pending", "ending": null, "reason": null})", true, "pending", ""},
       {R"({"runId": 7, "status": "rejected", "reason": "does not play back as recorded"})", true,
        "rejected", "does not play back as recorded"},
       // A rejection is always explained to the player, even when the server is silent.
@@ -93,6 +96,10 @@ TEST(OnlineResponse, RunRecordsAreReadOrRefusedWhole) {
   EXPECT_EQ(1200, full.score);
   EXPECT_EQ("stage1", full.kind);
   EXPECT_EQ(600, full.frames);
+  EXPECT_EQ("game over", full.ending);
+  RunRecord pending;
+  ASSERT_TRUE(ParseRunRecord(cases[2].body, &pending, &error));
+  EXPECT_EQ("", pending.ending);
 }
 
 TEST(OnlineResponse, BoardsAndRegistrations) {
