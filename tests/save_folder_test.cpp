@@ -37,6 +37,10 @@ TEST(SaveFolder, InstalledGamesSaveUnderTheXdgDataFolder) {
       {"/usr/share/korvane", "/x/data", home.c_str(), "/x/data/korvane"},
       {"/usr/local/share/korvane/", "/x/data", home.c_str(), "/x/data/korvane"},
       {"/opt/k/share/korvane", nullptr, home.c_str(), homeData},
+      // Debian's games layout is installed too.
+      {"/usr/share/games/korvane", "/x/data", home.c_str(), "/x/data/korvane"},
+      {"/usr/share/games/korvane", nullptr, nullptr, ""},
+      {"/srv/games/korvane", "/x/data", home.c_str(), "/srv/games/korvane/save"},
       {"/usr/share/korvane", "", home.c_str(), homeData},
       // XDG base directories must be absolute: a relative XDG_DATA_HOME is ignored.
       {"/usr/share/korvane", "data", home.c_str(), homeData},

@@ -23,6 +23,7 @@
 #include "platform/window.h"
 #include "stage_stats.h"
 #include "tool_options.h"
+#include "world/data_fingerprint.h"
 #include "world/world.h"
 
 namespace {
@@ -66,6 +67,7 @@ Options:
                     scratch directory that links to the game directory's
                     files but starts with no rankings (so every run with the
                     same seed is the same run) and is removed at the end
+  --version         print the version
   --help            this text
 
 Exit status: 0 when every stage cleared within its limit; 1 when a stage ran
@@ -101,6 +103,9 @@ Options ParseOptions(int argc, char** argv) {
     auto value = [] { return OptionValue(&args); };
     if (arg == "--help" || arg == "-h") {
       std::fputs(kUsage, stdout);
+      std::exit(0);
+    } else if (arg == "--version") {
+      std::printf("korvane-bot %s\n", GameVersion());
       std::exit(0);
     } else if (arg == "--game") {
       options.gameDir = value();
