@@ -5,18 +5,20 @@
 # 1), checks that both builds play that stage alike frame for frame, builds
 # the browser version (./web.sh) and checks that it plays the test replays as
 # the desktop build does, then a short smoke run of every fuzzer. Installs
-# missing Debian packages first.
+# the missing Debian packages of the full set first (scripts/install-deps.sh),
+# and stops where a library the tests, the benchmarks or the server need is
+# missing rather than leave them out (KORVANE_REQUIRE_ALL).
 set -euo pipefail
 cd "$(dirname "$0")"
 bash scripts/install-deps.sh
 
 echo "== Release build and tests"
-cmake --preset release >/dev/null
+cmake --preset release -DKORVANE_REQUIRE_ALL=ON >/dev/null
 cmake --build --preset release
 ctest --preset release -j2
 
 echo "== Sanitizer build and tests"
-cmake --preset asan >/dev/null
+cmake --preset asan -DKORVANE_REQUIRE_ALL=ON >/dev/null
 cmake --build --preset asan
 ctest --preset asan -j2
 

@@ -7,7 +7,6 @@
 #include <sodium.h>
 #include <unistd.h>
 
-#include <httplib.h>
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -22,6 +21,7 @@
 
 #include "api.h"
 #include "config_file.h"
+#include "http_server.h"
 #include "play/game_folder.h"
 #include "storage.h"
 #include "tool_options.h"
@@ -53,10 +53,11 @@ every run is re-played here before its score counts.
   --cpu-seconds N    CPU time one verification may take (default 60)
   --address-rate N   API requests per second per address (default 50; 0 off)
   --token-rate N     uploads per minute per token (default 30; 0 off)
-  --http-threads N   threads answering requests (default 32)
   --web DIR          serve the browser build in DIR (./web.sh makes
                      build-web/) at /play/
-  --config FILE      read options from FILE, one a line without its dashes
+)";
+
+constexpr const char* kUsageEnd = R"(  --config FILE      read options from FILE, one a line without its dashes
                      ("port = 8080"); later options override it
   --version          print the version
   --help             this text
@@ -73,7 +74,8 @@ struct Options {
   int cpuSeconds = 60;
   double addressRate = 50;
   double tokenRate = 30;
-  int httpThreads = 32;
+  HttpLimits http;
+  std::vector<Cidr> trustedProxies;
   std::string web;
   long long clockOffsetSeconds = 0;
 };
@@ -92,6 +94,8 @@ Options ParseOptions(int argc, char** argv, const char* const* origins) {
   while (NextOption(&args, &arg)) {
     if (arg == "--help") {
       std::fputs(kUsage, stdout);
+      std::fputs(HttpOptionsHelp().c_str(), stdout);
+      std::fputs(kUsageEnd, stdout);
       std::exit(0);
     } else if (arg == "--version") {
       std::printf("korvane-server %s\n", GameVersion());
@@ -117,7 +121,18 @@ Options ParseOptions(int argc, char** argv, const char* const* origins) {
     } else if (arg == "--token-rate") {
       o.tokenRate = static_cast<double>(number(arg, 0, 1000000));
     } else if (arg == "--http-threads") {
-      o.httpThreads = static_cast<int>(number(arg, 1, 1024));
+      o.http.handlerThreads = static_cast<int>(number(arg, 1, 1024));
+    } else if (arg == "--connections") {
+      o.http.connections = static_cast<int>(number(arg, 1, 1000000));
+    } else if (arg == "--address-connections") {
+      o.http.addressConnections = static_cast<int>(number(arg, 1, 1000000));
+    } else if (arg == "--trust-proxy") {
+      Cidr cidr;
+      std::string reason;
+      if (!ParseCidr(OptionValue(&args), &cidr, &reason)) {
+        OptionFail(args, "--trust-proxy: " + reason);
+      }
+      o.trustedProxies.push_back(cidr);
     } else if (arg == "--web") {
       o.web = OptionValue(&args);
       std::error_code error;
@@ -173,15 +188,6 @@ std::string FindGameData(const char* argv0) {
     std::exit(1);
   }
   return fs::absolute(found).lexically_normal().string();
-}
-
-// What a log line may show of a request's path: printable ASCII only.
-std::string Printable(const std::string& text) {
-  std::string out;
-  for (char c : text.substr(0, 200)) {
-    out += (c >= 0x20 && c < 0x7F) ? c : '?';
-  }
-  return out;
 }
 
 std::atomic<bool> stopRequested{false};
@@ -265,71 +271,18 @@ int main(int argc, char** argv) {
     workers = cores > 1 ? static_cast<int>(cores) - 1 : 1;
   }
 
-  httplib::Server server;
-  server.new_task_queue = [&] { return new httplib::ThreadPool(options.httpThreads); };
-  server.set_payload_max_length(context.limits.bodyCap);
-  server.set_read_timeout(5, 0);
-  server.set_write_timeout(5, 0);
-  server.set_keep_alive_timeout(5);
-  server.set_keep_alive_max_count(100);
-  auto handle = [&](const httplib::Request& req, httplib::Response& res) {
-    ApiRequest request;
-    request.method = req.method;
-    request.path = req.path;
-    for (const auto& [name, value] : req.params) {
-      request.query.emplace(name, value);
-    }
-    for (const auto& [name, value] : req.headers) {
-      std::string lower = name;
-      std::transform(lower.begin(), lower.end(), lower.begin(),
-                     [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-      request.headers[lower] = value;
-    }
-    request.body = req.body;
-    request.remoteAddress = req.remote_addr;
-    const ApiResponse response = HandleRequest(&context, request);
-    res.status = response.status;
-    for (const auto& [name, value] : response.headers) {
-      res.set_header(name, value);
-    }
-    res.set_content(response.body, response.contentType);
-  };
-  server.Get(".*", handle);
-  server.Post(".*", handle);
-  server.Put(".*", handle);
-  server.Delete(".*", handle);
-  server.Patch(".*", handle);
-  server.Options(".*", handle);
-  server.set_error_handler([](const httplib::Request&, httplib::Response& res) {
-    if (res.body.empty()) {
-      const std::string message = res.status == 413 ? "a request body is at most 256 KiB"
-                                                    : "the request could not be understood";
-      res.set_content(nlohmann::json{{"error", message}}.dump(), "application/json");
-    }
-  });
-  server.set_exception_handler(
-      [](const httplib::Request&, httplib::Response& res, std::exception_ptr) {
-        res.status = 500;
-        res.set_content(R"({"error":"the server failed on this request"})", "application/json");
-      });
-  // One line per request; never a header or a body, so no token is logged.
-  server.set_logger([](const httplib::Request& req, const httplib::Response& res) {
-    std::fprintf(stderr, "korvane-server: %s %s %s -> %d\n", Printable(req.remote_addr).c_str(),
-                 Printable(req.method).c_str(), Printable(req.path).c_str(), res.status);
-  });
-
-  int port = options.port;
-  if (port == 0) {
-    port = server.bind_to_any_port(options.bind);
-    if (port < 0) {
-      std::fprintf(stderr, "korvane-server: cannot listen on %s\n", options.bind.c_str());
-      return 1;
-    }
-  } else if (!server.bind_to_port(options.bind, port)) {
-    std::fprintf(stderr, "korvane-server: cannot listen on %s:%d (in use, or not allowed)\n",
-                 options.bind.c_str(), port);
+  HttpSettings http;
+  http.bind = options.bind;
+  http.port = options.port;
+  http.limits = options.http;
+  http.trustedProxies = options.trustedProxies;
+  auto server = ListenHttp(http, &context, &error);
+  if (server == nullptr) {
+    std::fprintf(stderr, "korvane-server: %s\n", error.c_str());
     return 1;
   }
+  const int port = HttpPort(*server);
+  const std::string where = HostPort(options.bind, port);
 
   struct sigaction action {};
   action.sa_handler = OnSignal;
@@ -343,20 +296,24 @@ int main(int argc, char** argv) {
     while (!stopRequested) {
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
-    server.stop();
+    StopHttp(server.get());
   });
 
   std::fprintf(stderr, "korvane-server: %d verification worker%s, database %s\n", workers,
                workers == 1 ? "" : "s", db.rfind("sqlite:", 0) == 0 ? db.c_str() : "PostgreSQL");
+  std::fprintf(stderr,
+               "korvane-server: open-file limit %llu: up to %d connections, %d per address\n",
+               static_cast<unsigned long long>(OpenFileLimit(*server)), HttpConnectionCap(*server),
+               options.http.addressConnections);
   if (!context.webFolder.empty()) {
-    std::fprintf(stderr, "korvane-server: the browser build in %s is at http://%s:%d/play/\n",
-                 context.webFolder.c_str(), options.bind.c_str(), port);
+    std::fprintf(stderr, "korvane-server: the browser build in %s is at http://%s/play/\n",
+                 context.webFolder.c_str(), where.c_str());
   }
-  std::fprintf(stderr, "korvane-server: listening on http://%s:%d\n", options.bind.c_str(), port);
-  const bool listened = server.listen_after_bind();
+  std::fprintf(stderr, "korvane-server: listening on http://%s\n", where.c_str());
+  RunHttp(server.get());
   stopRequested = true;
   watcher.join();
   StopVerifyPool(&pool);
   std::fprintf(stderr, "korvane-server: stopped\n");
-  return listened ? 0 : 1;
+  return 0;
 }
