@@ -61,7 +61,7 @@ flags() { (cd "$rel" && DEB_BUILD_MAINT_OPTIONS=hardening=+all DEB_CFLAGS_MAINT_
   DEB_CXXFLAGS_MAINT_STRIP="-O2 -g" dpkg-buildflags --get "$1"); }
 cppflags="$(flags CPPFLAGS)"
 cmake -S "$tree" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-  -DCMAKE_INSTALL_PREFIX=/usr \
+  -DCMAKE_INSTALL_PREFIX=/usr -DKORVANE_REQUIRE_ALL=ON \
   -DKORVANE_INSTALL_GAME_BINDIR=games \
   -DKORVANE_INSTALL_GAME_DATADIR=share/games/korvane \
   -DKORVANE_INSTALL_SERVER_BINDIR=sbin \
@@ -93,6 +93,9 @@ declare -A component=([korvane]=game [korvane-data]=data [korvane-server]=server
 for pkg in korvane korvane-data korvane-server; do
   DESTDIR="$stage/$pkg" cmake --install "$build" --component "${component[$pkg]}" --strip >/dev/null
 done
+# What dh_strip drops too: the compiler's version notes.
+strip --remove-section=.comment --remove-section=.note "$stage"/korvane/usr/games/* \
+  "$stage"/korvane-server/usr/sbin/*
 
 # A man page for every program, from its own --help and --version.
 man_page() {  # PACKAGE SECTION PROGRAM-IN-BUILD DESCRIPTION
@@ -114,7 +117,7 @@ changelog_entry() {  # PACKAGE
   printf '%s (%s) unstable; urgency=medium\n\n' "$1" "$version"
   awk '/^## \[/{n++} n==1 && /^- /{sub(/^- /, ""); if (item != "") print "  * " item; item=$0; next}
        n==1 && /^  [^ ]/{sub(/^ +/, ""); item=item " " $0; next}
-       END{if (item != "") print "  * " item}' "$tree/CHANGELOG.md" | fold -s -w 76 | sed '/^  \*/!s/^/    /'
+       END{if (item != "") print "  * " item}' "$tree/CHANGELOG.md" | fold -s -w 76 | sed -e '/^  \*/!s/^/    /' -e 's/ *$//'
   printf '\n -- %s  %s\n' "$maintainer" "$date"
 }
 

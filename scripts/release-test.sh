@@ -90,7 +90,7 @@ debs=(dist/*.deb)
 version="$(dpkg-deb -f dist/korvane-data_*_all.deb Version)"
 
 echo "== lintian"
-if ! lintian --fail-on error --display-info --no-tag-display-limit "${debs[@]}" | tee "$scratch/lintian"; then
+if ! lintian --fail-on error --display-info --tag-display-limit 0 "${debs[@]}" | tee "$scratch/lintian"; then
   fail "lintian found errors (above)"
 fi
 grep -q '^[EW]: ' "$scratch/lintian" || echo "lintian: no error, no warning"
