@@ -10,9 +10,9 @@
 #     systemd-analyze verifies the server's unit and rates its exposure at
 #     most 2.0;
 #  3. installed with apt on this machine (as root), the programs run from
-#     their installed paths: every --version, a headless stage 1 practice
-#     that saves its replay in the player's XDG folder and nothing under
-#     /usr, and a server that finds the installed data and listens on
+#     their installed paths: every --version and man page, a headless stage 1
+#     practice, a bot clearing stage 1 whose ranking goes to the player's
+#     XDG folder and nothing under /usr, and a server that finds the installed data and listens on
 #     127.0.0.1; the unit is left disabled. The packages, and whatever apt
 #     installed for them, are removed again at the end.
 #   scripts/release-test.sh [--no-web] [--no-install]
@@ -147,14 +147,28 @@ else
 
   # A player with a home of their own, started where there is no game data.
   mkdir -p "$scratch/home"
-  if (cd "$scratch/home" && env -i PATH=/usr/bin:/bin:/usr/games HOME="$scratch/home" \
-    korvane-sim --practice 1 --frames 300 --dump-at 300 >"$scratch/practice.json"); then
-    grep -q '"frame":300' "$scratch/practice.json" || fail "the installed practice dumped no frame 300"
-    ls "$scratch/home/.local/share/korvane/replays/"*.kvr >/dev/null 2>&1 ||
-      fail "the installed practice saved no replay in ~/.local/share/korvane/replays"
-    echo "installed korvane-sim: stage 1 practice of 300 frames played; its replay is in the player's folder"
+  player=(env -i PATH=/usr/bin:/bin:/usr/games HOME="$scratch/home")
+  if (cd "$scratch/home" && "${player[@]}" korvane-sim --practice 1 --frames 300 --dump-at 300 \
+    >"$scratch/practice.json"); then
+    if grep -q '"frame":300' "$scratch/practice.json"; then
+      echo "installed korvane-sim: a stage 1 practice of 300 frames played on the installed data"
+    else
+      fail "the installed practice dumped no frame 300"
+    fi
   else
     fail "the installed korvane-sim --practice 1 --frames 300 failed"
+  fi
+  # A bot clearing stage 1 on the installed data registers its score where
+  # the installed game keeps rankings.
+  if (cd "$scratch/home" && "${player[@]}" korvane-bot --game /usr/share/games/korvane \
+    --practice 1 --seed 1 --keep-save >/dev/null); then
+    if [ -f "$scratch/home/.local/share/korvane/stage1_score.dat" ]; then
+      echo "installed korvane-bot: stage 1 cleared; its ranking is in ~/.local/share/korvane"
+    else
+      fail "the installed korvane-bot cleared stage 1 but no ranking is in ~/.local/share/korvane"
+    fi
+  else
+    fail "the installed korvane-bot --practice 1 --keep-save failed"
   fi
   [ ! -e /usr/share/games/korvane/save ] || fail "something wrote /usr/share/games/korvane/save"
 

@@ -4,8 +4,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <system_error>
+
+#include "data/save_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -139,4 +142,22 @@ std::string SaveFolderFor(const fs::path& gameFolder, const char* xdgDataHome, c
                ", and an installed game never writes into its data folder " + named.string();
   }
   return "";
+}
+
+bool KeepSavesOutOfInstalledData(std::string* problem) {
+  std::error_code error;
+  const fs::path here = fs::current_path(error);
+  if (error) {
+    return true;
+  }
+  const std::string folder =
+      SaveFolderFor(here, std::getenv("XDG_DATA_HOME"), std::getenv("HOME"), problem);
+  if (folder.empty()) {
+    SetNoSaveFolder();
+    return false;
+  }
+  if (folder != (here / "save").string()) {
+    SetSaveFolder(folder);
+  }
+  return true;
 }

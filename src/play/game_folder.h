@@ -51,3 +51,10 @@ const char* XdgUnset(const char* variable);
 // installed data; `problem`, when given, then says why.
 std::string SaveFolderFor(const std::filesystem::path& gameFolder, const char* xdgDataHome,
                           const char* home, std::string* problem = nullptr);
+
+// For the headless tools, which run in the game folder and save into its
+// "save" folder: when the working directory is an installed data folder,
+// points the save folder where SaveFolderFor says (XDG_DATA_HOME and HOME
+// from the environment), or to none at all. True when it changed nothing or
+// pointed it elsewhere; false, with `problem`, when nothing will be saved.
+bool KeepSavesOutOfInstalledData(std::string* problem);

@@ -21,6 +21,7 @@
 #include "platform/headless.h"
 #include "platform/input.h"
 #include "platform/window.h"
+#include "play/game_folder.h"
 #include "stage_stats.h"
 #include "tool_options.h"
 #include "world/data_fingerprint.h"
@@ -320,6 +321,12 @@ int main(int argc, char** argv) {
   const std::string runDir = options.keepSave ? options.gameDir : scratchDir;
   if (!runDir.empty() && chdir(runDir.c_str()) != 0) {
     Fail("cannot enter game directory " + runDir);
+  }
+  // --keep-save on an installed data folder adds to the player's rankings,
+  // where the installed game keeps them, never to the data folder.
+  std::string noSaves;
+  if (options.keepSave && !KeepSavesOutOfInstalledData(&noSaves)) {
+    std::fprintf(stderr, "korvane-bot: rankings are not saved: %s\n", noSaves.c_str());
   }
 
   PlatformOptions platformOptions;

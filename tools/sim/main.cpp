@@ -409,19 +409,9 @@ int main(int argc, char** argv) {
   }
   // An installed data folder is never written into: rankings and replays go
   // where the installed game keeps them. A build's folder keeps its save/.
-  {
-    std::error_code ignored;
-    const std::filesystem::path here = std::filesystem::current_path(ignored);
-    std::string noSaves;
-    const std::string saveFolder =
-        SaveFolderFor(here, std::getenv("XDG_DATA_HOME"), std::getenv("HOME"), &noSaves);
-    if (saveFolder.empty()) {
-      SetNoSaveFolder();
-      std::fprintf(stderr, "korvane-sim: rankings and replays are not saved: %s\n",
-                   noSaves.c_str());
-    } else if (saveFolder != (here / "save").string()) {
-      SetSaveFolder(saveFolder);
-    }
+  std::string noSaves;
+  if (!KeepSavesOutOfInstalledData(&noSaves)) {
+    std::fprintf(stderr, "korvane-sim: rankings and replays are not saved: %s\n", noSaves.c_str());
   }
 
   PlatformOptions platformOptions;
