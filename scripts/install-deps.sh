@@ -56,6 +56,7 @@ test_packages=(
   "libboost-dev:Boost (Beast and Asio, headers only)"
   "libsqlite3-dev:SQLite 3"
   "libsodium-dev:libsodium"
+  "libutf8proc-dev:utf8proc"
   "postgresql:PostgreSQL 15"
   "libpqxx-dev:libpqxx"
   "dpkg-dev:dpkg-dev (dpkg-deb, dpkg-shlibdeps, dpkg-buildflags)"

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs a private PostgreSQL for the length of one command:
 #
-#   scripts/pg-scratch.sh [--no-fsync] [--keep-log] -- COMMAND [ARGS...]
+#   scripts/pg-scratch.sh [--no-fsync] [--keep-log] [--replica] -- COMMAND [ARGS...]
 #
 # A fresh cluster is made in a scratch folder, listens on 127.0.0.1 only, on a
 # free port, and is stopped and removed when COMMAND ends, fails or the script
@@ -20,17 +20,24 @@
 # --no-fsync  the tests kill servers, never the database, so they need not wait
 #             for the disk; figures are measured with the default.
 # --keep-log  print the database's log on stderr at the end.
+# --replica   also a streaming replica of it (pg_basebackup -R, hot standby) on
+#             another port of 127.0.0.1, for the same command as
+#               KORVANE_PG_REPLICA_URL  postgresql://korvane@127.0.0.1:PORT2/korvane
+#             (the same user and password; a database made on the primary
+#             appears there too).
 set -euo pipefail
 
 fsync=on
 initdb_sync=()
 keep_log=0
+replica=0
 while [ $# -gt 0 ]; do
   case "$1" in
     --no-fsync) fsync=off; initdb_sync=(--no-sync); shift ;;
     --keep-log) keep_log=1; shift ;;
+    --replica) replica=1; shift ;;
     --) shift; break ;;
-    *) echo "pg-scratch.sh: unknown option $1 (usage: pg-scratch.sh [--no-fsync] [--keep-log] -- COMMAND...)" >&2; exit 2 ;;
+    *) echo "pg-scratch.sh: unknown option $1 (usage: pg-scratch.sh [--no-fsync] [--keep-log] [--replica] -- COMMAND...)" >&2; exit 2 ;;
   esac
 done
 if [ $# -eq 0 ]; then
@@ -70,7 +77,10 @@ chmod 700 "$scratch" "$client"
 data="$scratch/data"
 sock="$scratch/sock"
 log="$scratch/log"
+rdata="$scratch/replica"
+rlog="$scratch/replica.log"
 started=0
+rstarted=0
 child=""
 watchdog=""
 
@@ -82,6 +92,15 @@ stop_cluster() {
     wait "$child" 2>/dev/null || true
   fi
   [ -n "$watchdog" ] && kill -KILL "$watchdog" 2>/dev/null || true
+  if [ "$rstarted" -eq 1 ]; then
+    if ! "${as_owner[@]}" "$bindir/pg_ctl" -D "$rdata" -m fast -w -t 30 stop >/dev/null 2>&1; then
+      if [ -r "$rdata/postmaster.pid" ]; then
+        pid="$(head -n1 "$rdata/postmaster.pid")"
+        [ -n "$pid" ] && kill -9 "$pid" 2>/dev/null || true
+      fi
+      echo "pg-scratch.sh: the replica did not stop in 30 s; killed it" >&2
+    fi
+  fi
   if [ "$started" -eq 1 ]; then
     if ! "${as_owner[@]}" "$bindir/pg_ctl" -D "$data" -m fast -w -t 30 stop >/dev/null 2>&1; then
       # Only the postmaster this script started, by the id it wrote.
@@ -95,6 +114,10 @@ stop_cluster() {
   if [ "$keep_log" -eq 1 ] && [ -r "$log" ]; then
     echo "== PostgreSQL log" >&2
     cat "$log" >&2
+    if [ -r "$rlog" ]; then
+      echo "== PostgreSQL replica log" >&2
+      cat "$rlog" >&2
+    fi
   fi
   rm -rf "$scratch" "$client"
   exit "$rc"
@@ -152,11 +175,46 @@ if ! "${as_owner[@]}" "$bindir/createdb" -h "$sock" -p "$port" -U korvane korvan
   exit 1
 fi
 
+# The replica is a copy of the cluster taken over its socket (trusted, as
+# above), so it has the same user and password; -R makes it a standby that
+# streams from the primary, and it answers reads while it replays.
+rport=""
+if [ "$replica" -eq 1 ]; then
+  if ! "${as_owner[@]}" "$bindir/pg_basebackup" -h "$sock" -p "$port" -U korvane -D "$rdata" \
+    -R -X stream -c fast >"$scratch/basebackup.log" 2>&1; then
+    echo "pg-scratch.sh: pg_basebackup failed:" >&2
+    cat "$scratch/basebackup.log" >&2
+    exit 1
+  fi
+  for attempt in $(seq 1 20); do
+    candidate=$((20000 + (RANDOM * 32768 + RANDOM) % 30000))
+    [ "$candidate" = "$port" ] && continue
+    port_in_use "$candidate" && continue
+    if "${as_owner[@]}" "$bindir/pg_ctl" -D "$rdata" -l "$rlog" -w -t 60 \
+      -o "-c listen_addresses=127.0.0.1 -p $candidate -c unix_socket_directories=$sock -c fsync=$fsync -c max_connections=200 -c hot_standby=on" \
+      start >/dev/null 2>&1; then
+      rport="$candidate"
+      rstarted=1
+      break
+    fi
+    "${as_owner[@]}" "$bindir/pg_ctl" -D "$rdata" -m immediate -w -t 10 stop >/dev/null 2>&1 || true
+  done
+  if [ -z "$rport" ]; then
+    echo "pg-scratch.sh: the replica would not start on any of 20 ports; its log:" >&2
+    cat "$rlog" >&2 || true
+    exit 1
+  fi
+fi
+
 (umask 077 && printf '127.0.0.1:%s:*:korvane:%s\n' "$port" "$password" >"$client/pgpass")
+if [ -n "$rport" ]; then
+  printf '127.0.0.1:%s:*:korvane:%s\n' "$rport" "$password" >>"$client/pgpass"
+  export KORVANE_PG_REPLICA_URL="postgresql://korvane@127.0.0.1:$rport/korvane"
+fi
 unset password
 export PGPASSFILE="$client/pgpass"
 export KORVANE_PG_URL="postgresql://korvane@127.0.0.1:$port/korvane"
-echo "pg-scratch.sh: PostgreSQL $("$bindir/postgres" --version | awk '{print $3}') on 127.0.0.1:$port (scratch $scratch)" >&2
+echo "pg-scratch.sh: PostgreSQL $("$bindir/postgres" --version | awk '{print $3}') on 127.0.0.1:$port${rport:+, its replica on 127.0.0.1:$rport} (scratch $scratch)" >&2
 
 # The command runs in the background so that a signal reaches the trap at once
 # instead of after the command ends; it keeps this script's standard input.
@@ -168,6 +226,7 @@ child=$!
   trap '' INT TERM HUP
   while kill -0 "$$" 2>/dev/null; do sleep 1; done
   kill -TERM "$child" 2>/dev/null
+  [ -d "$rdata" ] && "${as_owner[@]}" "$bindir/pg_ctl" -D "$rdata" -m immediate -w -t 30 stop
   "${as_owner[@]}" "$bindir/pg_ctl" -D "$data" -m immediate -w -t 30 stop
   rm -rf "$scratch" "$client"
 ) >/dev/null 2>&1 </dev/null &

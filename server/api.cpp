@@ -2,6 +2,7 @@
 #include "web_files.h"
 
 #include <sodium.h>
+#include <strings.h>
 
 #include <chrono>
 #include <cmath>
@@ -10,8 +11,10 @@
 #include <nlohmann/json.hpp>
 
 #include "data/replay_file.h"
+#include "names.h"
 #include "online/api.h"
 #include "page.h"
+#include "readiness.h"
 #include "verify_pool.h"
 
 namespace korvane_server {
@@ -51,6 +54,7 @@ const Route kRoutes[] = {
     {"GET", api::kRunReplayPattern, "replay", true, DownloadReplay},
     {"GET", api::kBoardPattern, "board", true, ShowBoard},
     {"GET", api::kHealthPath, "healthz", false, Health},
+    {"GET", api::kReadyPath, "readyz", false, Ready},
     {"GET", api::kMetricsPath, "metrics", false, ShowMetrics},
     {"GET", "/", "page", true, BoardsPage},
     // The browser build (--web DIR): the page and its files, one folder deep.
@@ -153,52 +157,6 @@ std::string TokenHash(const std::string& token) {
   return Hex(hash, sizeof hash);
 }
 
-// 1 to 16 characters of valid UTF-8, none of them a control character.
-bool ValidName(const std::string& name) {
-  int count = 0;
-  std::size_t i = 0;
-  while (i < name.size()) {
-    const unsigned char c = static_cast<unsigned char>(name[i]);
-    std::uint32_t code;
-    int length;
-    if (c < 0x80) {
-      code = c;
-      length = 1;
-    } else if ((c & 0xE0) == 0xC0) {
-      code = c & 0x1F;
-      length = 2;
-    } else if ((c & 0xF0) == 0xE0) {
-      code = c & 0x0F;
-      length = 3;
-    } else if ((c & 0xF8) == 0xF0) {
-      code = c & 0x07;
-      length = 4;
-    } else {
-      return false;
-    }
-    if (i + static_cast<std::size_t>(length) > name.size()) {
-      return false;
-    }
-    for (int k = 1; k < length; ++k) {
-      const unsigned char more = static_cast<unsigned char>(name[i + k]);
-      if ((more & 0xC0) != 0x80) {
-        return false;
-      }
-      code = (code << 6) | (more & 0x3F);
-    }
-    const std::uint32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (code < least[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) {
-      return false;  // overlong, out of range or a surrogate
-    }
-    if (code < 0x20 || (code >= 0x7F && code < 0xA0) || code == 0x2028 || code == 0x2029) {
-      return false;
-    }
-    i += static_cast<std::size_t>(length);
-    ++count;
-  }
-  return count >= 1 && count <= 16;
-}
-
 Json RunJson(const RunRecord& run) {
   Json j = {{api::kRunId, run.id},
             {api::kPlayerId, run.playerId},
@@ -212,9 +170,8 @@ Json RunJson(const RunRecord& run) {
   if (run.status == RunStatus::Rejected) {
     j[api::kReason] = run.reason;
   }
-  if (run.status != RunStatus::Pending) {
-    j[api::kEnding] = run.ending;
-  }
+  // Null while pending, so every run's answer has the same fields.
+  j[api::kEnding] = run.status == RunStatus::Pending ? Json(nullptr) : Json(run.ending);
   return j;
 }
 
@@ -226,9 +183,10 @@ ApiResponse RegisterPlayer(ServerContext* context, const ApiRequest& request, co
   if (!body.contains("name") || !body["name"].is_string()) {
     return Error(400, "\"name\" must be a string");
   }
-  const std::string name = body["name"].get<std::string>();
-  if (!ValidName(name)) {
-    return Error(400, "a name is 1 to 16 printable characters");
+  std::string name;
+  std::string refusal;
+  if (!NormaliseName(body["name"].get<std::string>(), &name, &refusal)) {
+    return Error(400, refusal);
   }
   unsigned char secret[32];
   randombytes_buf(secret, sizeof secret);
@@ -246,8 +204,10 @@ ApiResponse RegisterPlayer(ServerContext* context, const ApiRequest& request, co
 bool Authenticate(ServerContext* context, const ApiRequest& request, PlayerRecord* player,
                   std::string* tokenHash, ApiResponse* refusal) {
   const auto header = request.headers.find("authorization");
-  const std::string prefix = "Bearer ";
-  if (header == request.headers.end() || header->second.compare(0, prefix.size(), prefix) != 0) {
+  // The scheme's name is case-insensitive (RFC 9110, 11.1).
+  const std::string prefix = "bearer ";
+  if (header == request.headers.end() || header->second.size() < prefix.size() ||
+      strncasecmp(header->second.c_str(), prefix.c_str(), prefix.size()) != 0) {
     *refusal = Error(401, "send your token as \"Authorization: Bearer TOKEN\"");
     refusal->headers.emplace_back("WWW-Authenticate", "Bearer");
     return false;
@@ -441,12 +401,13 @@ ApiResponse ShowBoard(ServerContext* context, const ApiRequest& request, const C
       200, Json{{api::kKind, query.kind}, {api::kPeriod, period}, {api::kEntries, list}});
 }
 
+// Liveness only: a database that fails is /readyz's to report, and must
+// not get a live process restarted.
 ApiResponse Health(ServerContext* context, const ApiRequest&, const Captures&) {
   std::int64_t pending = 0;
   std::string error;
   if (!context->storage->CountPending(&pending, &error)) {
-    std::fprintf(stderr, "korvane-server: storage: health check: %s\n", error.c_str());
-    return Error(503, "the database does not answer");
+    return JsonResponse(200, Json{{"status", "ok"}, {"pending", nullptr}});
   }
   return JsonResponse(200, Json{{"status", "ok"}, {"pending", pending}});
 }
@@ -455,13 +416,15 @@ ApiResponse ShowMetrics(ServerContext* context, const ApiRequest&, const Capture
   std::int64_t pending = 0;
   std::int64_t counts[3] = {};
   std::string error;
+  std::int64_t setAside = 0;
   if (!context->storage->CountPending(&pending, &error) ||
-      !context->storage->CountRunsByStatus(counts, &error)) {
+      !context->storage->CountRunsByStatus(counts, &error) ||
+      !context->storage->CountSetAside(&setAside, &error)) {
     return StorageFailure("reading metrics", error);
   }
   ApiResponse r;
   r.contentType = "text/plain; version=0.0.4";
-  r.body = context->metrics.Render(pending, counts);
+  r.body = context->metrics.Render(pending, counts, setAside);
   return r;
 }
 
@@ -567,7 +530,13 @@ void Metrics::ObserveVerification(double seconds) {
   verifySum_ += seconds;
 }
 
-std::string Metrics::Render(std::int64_t queueDepth, const std::int64_t runsByStatus[3]) {
+void Metrics::CountVerifyFault() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  verifyFaults_ += 1;
+}
+
+std::string Metrics::Render(std::int64_t queueDepth, const std::int64_t runsByStatus[3],
+                            std::int64_t setAside) {
   std::lock_guard<std::mutex> lock(mutex_);
   std::string out;
   char line[256];
@@ -602,6 +571,16 @@ std::string Metrics::Render(std::int64_t queueDepth, const std::int64_t runsBySt
     out += std::string("korvane_runs{status=\"") + RunStatusName(s) + "\"} " +
            std::to_string(runsByStatus[static_cast<int>(s)]) + "\n";
   }
+  out +=
+      "# HELP korvane_verify_faults_total Verifications that failed by the server's own fault "
+      "(the run stays pending and is tried again).\n";
+  out += "# TYPE korvane_verify_faults_total counter\n";
+  out += "korvane_verify_faults_total " + std::to_string(verifyFaults_) + "\n";
+  out +=
+      "# HELP korvane_runs_set_aside Pending runs the verifier failed on too often, left for "
+      "the operator.\n";
+  out += "# TYPE korvane_runs_set_aside gauge\n";
+  out += "korvane_runs_set_aside " + std::to_string(setAside) + "\n";
   return out;
 }
 

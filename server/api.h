@@ -3,6 +3,7 @@
 // back, so the fuzzer and the tests can call every handler directly.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <mutex>
@@ -10,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "readiness.h"
 #include "storage.h"
 
 namespace korvane_server {
@@ -57,7 +59,9 @@ class Metrics {
  public:
   void CountRequest(const std::string& route, int status);
   void ObserveVerification(double seconds);
-  std::string Render(std::int64_t queueDepth, const std::int64_t runsByStatus[3]);
+  void CountVerifyFault();
+  std::string Render(std::int64_t queueDepth, const std::int64_t runsByStatus[3],
+                     std::int64_t setAside);
 
  private:
   std::mutex mutex_;
@@ -66,6 +70,7 @@ class Metrics {
   std::int64_t verifyBuckets_[kBuckets] = {};
   std::int64_t verifyCount_ = 0;
   double verifySum_ = 0.0;
+  std::int64_t verifyFaults_ = 0;
 };
 
 struct ServerLimits {
@@ -73,6 +78,8 @@ struct ServerLimits {
   std::int64_t queueCap = 1000;    // pending runs at most
   double addressPerSecond = 50.0;  // API requests per address
   double tokenPerMinute = 30.0;    // submissions per token
+  // /readyz answers 503 once the oldest pending run has waited longer.
+  std::int64_t oldestPendingMaxAgeMs = 10 * 60 * 1000;
 };
 
 // What every handler shares. The storage and the clock are the server's.
@@ -85,6 +92,11 @@ struct ServerContext {
   RateLimiter* addressLimiter = nullptr;
   RateLimiter* tokenLimiter = nullptr;
   VerifyPool* verifyPool = nullptr;  // woken when a run was stored; null without workers
+  // Verification workers this server was started with, and how many of
+  // them run now (the pool keeps it current); /readyz compares them.
+  int workersConfigured = 0;
+  std::atomic<int> workersAlive{0};
+  ReadinessCache readiness;
 };
 
 std::int64_t NowMs(const ServerContext& context);

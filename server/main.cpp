@@ -43,6 +43,8 @@ every run is re-played here before its score counts.
   --bind ADDR        address to listen on (default 127.0.0.1)
   --db URL           sqlite:PATH or postgresql://... (default: server.db in
                      $XDG_DATA_HOME/korvane or ~/.local/share/korvane)
+  --read-db URL      postgresql://... of a streaming replica of --db: board,
+                     run and replay reads go there (PostgreSQL only)
   --game DIR         the game data to judge runs by (default: found as the
                      game finds its folder)
   --data DIR         another set of game data runs may be recorded on
@@ -50,9 +52,16 @@ every run is re-played here before its score counts.
   --workers N        verification workers (default: cores - 1, at least 1;
                      0 stores runs for other servers to verify)
   --queue N          runs waiting at most before uploads get 503 (default 1000)
-  --cpu-seconds N    CPU time one verification may take (default 60)
+  --cpu-seconds N    CPU time one verification may take (default 60); a
+                     longer run is rejected
+  --player-cpu-per-hour N
+                     verification CPU seconds one player's runs may use
+                     in an hour (default 600; 0 no cap); their further runs
+                     wait, pending, for the next hour
   --address-rate N   API requests per second per address (default 50; 0 off)
   --token-rate N     uploads per minute per token (default 30; 0 off)
+  --ready-max-wait S /readyz answers 503 once the oldest pending run has
+                     waited S seconds (default 600)
   --web DIR          serve the browser build in DIR (./web.sh makes
                      build-web/) at /play/
 )";
@@ -67,15 +76,18 @@ struct Options {
   int port = 8080;
   std::string bind = "127.0.0.1";
   std::string db;
+  std::string readDb;
   std::string game;
   std::vector<std::string> data;
   int workers = -1;
   long long queue = 1000;
   int cpuSeconds = 60;
+  int playerCpuPerHour = 600;
   double addressRate = 50;
   double tokenRate = 30;
   HttpLimits http;
   std::vector<Cidr> trustedProxies;
+  long long readyMaxWaitSeconds = ServerLimits{}.oldestPendingMaxAgeMs / 1000;
   std::string web;
   long long clockOffsetSeconds = 0;
 };
@@ -106,6 +118,8 @@ Options ParseOptions(int argc, char** argv, const char* const* origins) {
       o.bind = OptionValue(&args);
     } else if (arg == "--db") {
       o.db = OptionValue(&args);
+    } else if (arg == "--read-db") {
+      o.readDb = OptionValue(&args);
     } else if (arg == "--game") {
       o.game = OptionValue(&args);
     } else if (arg == "--data") {
@@ -116,6 +130,8 @@ Options ParseOptions(int argc, char** argv, const char* const* origins) {
       o.queue = number(arg, 1, 100000000);
     } else if (arg == "--cpu-seconds") {
       o.cpuSeconds = static_cast<int>(number(arg, 1, 3600));
+    } else if (arg == "--player-cpu-per-hour") {
+      o.playerCpuPerHour = static_cast<int>(number(arg, 0, 3600));
     } else if (arg == "--address-rate") {
       o.addressRate = static_cast<double>(number(arg, 0, 1000000));
     } else if (arg == "--token-rate") {
@@ -133,6 +149,8 @@ Options ParseOptions(int argc, char** argv, const char* const* origins) {
         OptionFail(args, "--trust-proxy: " + reason);
       }
       o.trustedProxies.push_back(cidr);
+    } else if (arg == "--ready-max-wait") {
+      o.readyMaxWaitSeconds = number(arg, 1, 100000000);
     } else if (arg == "--web") {
       o.web = OptionValue(&args);
       std::error_code error;
@@ -199,10 +217,10 @@ void OnSignal(int) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 4 && std::strcmp(argv[1], "--verify-child") == 0) {
+  if ((argc == 4 || argc == 5) && std::strcmp(argv[1], "--verify-child") == 0) {
     // The verdict is written whole; what the engine left allocated goes with
     // the process, and no exit handler may change the status after it.
-    const int status = RunVerifyChild(argv[2], argv[3]);
+    const int status = RunVerifyChild(argv[2], argv[3], argc == 5 ? argv[4] : "");
     std::fflush(nullptr);
     _exit(status);
   }
@@ -244,7 +262,7 @@ int main(int argc, char** argv) {
 
   const std::string db = options.db.empty() ? DefaultDatabase() : options.db;
   std::string error;
-  std::unique_ptr<Storage> storage = OpenStorage(db, &error);
+  std::unique_ptr<Storage> storage = OpenStorage(db, options.readDb, &error);
   if (storage == nullptr) {
     std::fprintf(stderr, "korvane-server: %s\n", error.c_str());
     return 1;
@@ -253,6 +271,7 @@ int main(int argc, char** argv) {
   ServerContext context;
   context.storage = storage.get();
   context.limits.queueCap = options.queue;
+  context.limits.oldestPendingMaxAgeMs = options.readyMaxWaitSeconds * 1000;
   context.clockOffsetMs = options.clockOffsetSeconds * 1000;
   if (!options.web.empty()) {
     std::error_code error;
@@ -263,13 +282,15 @@ int main(int argc, char** argv) {
   context.addressLimiter = &addressLimiter;
   context.tokenLimiter = &tokenLimiter;
 
-  // Runs left pending by a crash are verified first: the workers take the
-  // oldest pending run, whoever stored it.
+  // Runs left pending by a crash are verified like any other: they are still
+  // pending, whoever stored them.
   int workers = options.workers;
   if (workers < 0) {
     const unsigned cores = std::thread::hardware_concurrency();
     workers = cores > 1 ? static_cast<int>(cores) - 1 : 1;
   }
+  context.workersConfigured = workers;
+  context.workersAlive = workers;
 
   HttpSettings http;
   http.bind = options.bind;
@@ -289,8 +310,14 @@ int main(int argc, char** argv) {
   sigaction(SIGTERM, &action, nullptr);
   sigaction(SIGINT, &action, nullptr);
 
+  VerifyPoolSettings verifying;
+  verifying.workers = workers;
+  verifying.cpuSeconds = options.cpuSeconds;
+  verifying.playerCpuSecondsPerHour = options.playerCpuPerHour;
+  verifying.verifier = VerifierExecutable();
+  verifying.firstRetryMs = FirstRetryMsFromEnvironment(verifying.firstRetryMs);
   VerifyPool pool;
-  StartVerifyPool(&pool, &context, &dataSets, options.cpuSeconds, workers);
+  StartVerifyPool(&pool, &context, &dataSets, verifying);
   // A signal handler may not stop the server itself: this thread watches.
   std::thread watcher([&] {
     while (!stopRequested) {
@@ -301,6 +328,10 @@ int main(int argc, char** argv) {
 
   std::fprintf(stderr, "korvane-server: %d verification worker%s, database %s\n", workers,
                workers == 1 ? "" : "s", db.rfind("sqlite:", 0) == 0 ? db.c_str() : "PostgreSQL");
+  if (!options.readDb.empty()) {
+    std::fprintf(stderr,
+                 "korvane-server: board, run and replay reads from the --read-db replica\n");
+  }
   std::fprintf(stderr,
                "korvane-server: open-file limit %llu: up to %d connections, %d per address\n",
                static_cast<unsigned long long>(OpenFileLimit(*server)), HttpConnectionCap(*server),

@@ -25,7 +25,32 @@ std::int64_t WeekStartMs(std::int64_t ms) {
   return (day - sinceMonday) * kDay;
 }
 
+namespace {
+
+bool IsPostgresUrl(const std::string& url) {
+  return url.rfind("postgresql://", 0) == 0 || url.rfind("postgres://", 0) == 0;
+}
+
+}  // namespace
+
 std::unique_ptr<Storage> OpenStorage(const std::string& url, std::string* error) {
+  return OpenStorage(url, std::string(), error);
+}
+
+std::unique_ptr<Storage> OpenStorage(const std::string& url, const std::string& readUrl,
+                                     std::string* error) {
+  if (!readUrl.empty() && !IsPostgresUrl(url)) {
+    *error =
+        "--read-db reads from a PostgreSQL streaming replica, and --db is not PostgreSQL "
+        "(one SQLite file has no replicas: leave --read-db out)";
+    return nullptr;
+  }
+  if (!readUrl.empty() && !IsPostgresUrl(readUrl)) {
+    *error =
+        "--read-db takes postgresql://... (a streaming replica of --db) and was given "
+        "something else";
+    return nullptr;
+  }
   if (url.rfind("sqlite:", 0) == 0) {
     const std::string path = url.substr(7);
     if (path.empty()) {
@@ -34,9 +59,9 @@ std::unique_ptr<Storage> OpenStorage(const std::string& url, std::string* error)
     }
     return OpenSqliteStorage(path, error);
   }
-  if (url.rfind("postgresql://", 0) == 0 || url.rfind("postgres://", 0) == 0) {
+  if (IsPostgresUrl(url)) {
 #ifdef KORVANE_SERVER_POSTGRES
-    return OpenPostgresStorage(url, error);
+    return OpenPostgresStorage(url, readUrl, error);
 #else
     *error = "this korvane-server was built without PostgreSQL (libpqxx); use --db sqlite:PATH";
     return nullptr;

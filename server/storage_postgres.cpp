@@ -13,7 +13,10 @@
 // message ever repeats the connection URL, which may hold a password.
 #include <pqxx/pqxx>
 
+#include <chrono>
+#include <cstdio>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "migrations.h"
@@ -46,11 +49,27 @@ const Statement kStatements[] = {
      "r.frames, r.ending, r.submitted_at, r.verified_at "
      "FROM runs r JOIN players p ON p.id = r.player_id WHERE r.id = $1"},
     {"get_replay", "SELECT replay FROM runs WHERE id = $1"},
-    // The oldest pending run no other transaction holds; the lock lasts until
-    // the claim's transaction ends.
+    // The next run by the claim protocol (storage.h) that no other
+    // transaction holds; the lock lasts until the claim's transaction ends.
     {"claim",
-     "SELECT id, kind, replay, claimed_score, frames, submitted_at FROM runs "
-     "WHERE status = 0 ORDER BY submitted_at, id LIMIT 1 FOR UPDATE SKIP LOCKED"},
+     "SELECT r.id, r.kind, r.replay, r.claimed_score, r.frames, r.submitted_at, r.player_id, "
+     "r.faults, r.crashes FROM runs r JOIN players p ON p.id = r.player_id "
+     "WHERE r.status = 0 AND r.crashes < $1 AND r.retry_at <= $2::bigint AND ($3::bigint = 0 "
+     "OR p.cpu_window_start <= $2::bigint - 3600000 OR p.cpu_window_ms < $3::bigint) "
+     "ORDER BY p.last_claim_at, r.submitted_at, r.id LIMIT 1 FOR UPDATE OF r SKIP LOCKED"},
+    // Outside the claim's transaction, which would otherwise hold the
+    // player's row (and another worker's claim of the same player's run)
+    // for the whole verification.
+    {"note_claim", "UPDATE players SET last_claim_at = $2 WHERE id = $1"},
+    {"charge_cpu",
+     "UPDATE players SET cpu_window_ms = CASE WHEN cpu_window_start <= $2::bigint - 3600000 "
+     "THEN $3::bigint ELSE cpu_window_ms + $3::bigint END, cpu_window_start = CASE WHEN "
+     "cpu_window_start <= $2::bigint - 3600000 THEN $2::bigint ELSE cpu_window_start END "
+     "WHERE id = $1"},
+    {"postpone",
+     "UPDATE runs SET faults = faults + 1, crashes = crashes + $2, retry_at = $3, fault = $4 "
+     "WHERE id = $1 AND status = 0"},
+    {"count_set_aside", "SELECT COUNT(*) FROM runs WHERE status = 0 AND crashes >= $1"},
     {"finish",
      "UPDATE runs SET status = $2, reason = $3, score = $4, frames = $5, ending = $6, "
      "verified_at = $7 WHERE id = $1 AND status = 0 RETURNING player_id"},
@@ -65,6 +84,10 @@ const Statement kStatements[] = {
      "SELECT run_id, score, trace FROM run_traces WHERE kind = $1 AND score BETWEEN $2 AND $3 "
      "AND run_id <> $4 ORDER BY abs(score - $5), run_id LIMIT $6"},
     {"count_pending", "SELECT COUNT(*) FROM runs WHERE status = 0"},
+    {"beat",
+     "INSERT INTO heartbeat(id, beat_at) VALUES (1, $1) "
+     "ON CONFLICT (id) DO UPDATE SET beat_at = excluded.beat_at"},
+    {"oldest_pending", "SELECT MIN(submitted_at) FROM runs WHERE status = 0 AND crashes < $1"},
     {"count_by_status", "SELECT status, COUNT(*) FROM runs GROUP BY status"},
     // One statement each, so that one snapshot serves the rank and the page
     // without a transaction's extra round trips.
@@ -100,12 +123,28 @@ const Statement kStatements[] = {
      "ORDER BY b.score DESC, b.submitted_at, b.run_id"},
 };
 
-std::string Sentence(const std::exception& e) {
-  std::string text = e.what();
-  while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) {
+// libpq's messages run over several lines (ERROR, DETAIL, HINT, a caret
+// under the statement); the log keeps one line per event, so they are
+// joined with " | ".
+std::string OneLine(const std::string& message) {
+  std::string text;
+  for (char c : message) {
+    if (c == '\n' || c == '\r') {
+      if (!text.empty() && text.back() != ' ') {
+        text += " | ";
+      }
+    } else {
+      text += c;
+    }
+  }
+  while (!text.empty() && (text.back() == ' ' || text.back() == '|')) {
     text.pop_back();
   }
-  return "database: " + text;
+  return text;
+}
+
+std::string Sentence(const std::exception& e) {
+  return "database: " + OneLine(e.what());
 }
 
 // Connections for short operations. One is made when none is idle, so the
@@ -215,6 +254,7 @@ class PostgresClaim : public RunClaim {
         return false;
       }
       const auto playerId = updated[0][0].as<std::int64_t>();
+      tx_->exec_prepared("charge_cpu", playerId, verdict.verifiedAtMs, verdict.cpuMs);
       if (verdict.status == RunStatus::Accepted) {
         for (const std::int64_t period : {std::int64_t{0}, WeekStartMs(run_.submittedAtMs)}) {
           tx_->exec_prepared("best", run_.kind, period, playerId, run_.id, verdict.score,
@@ -239,6 +279,28 @@ class PostgresClaim : public RunClaim {
     return false;
   }
 
+  bool Postpone(const RunFault& fault, std::string* error) override {
+    if (tx_ == nullptr) {
+      *error = "run " + std::to_string(run_.id) + ": its claim was already finished";
+      return false;
+    }
+    try {
+      tx_->exec_prepared("postpone", run_.id, fault.crashed ? 1 : 0, fault.retryAtMs, fault.reason);
+      tx_->exec_prepared("charge_cpu", run_.playerId, fault.atMs, fault.cpuMs);
+      tx_->commit();
+      tx_.reset();
+      return true;
+    } catch (const pqxx::broken_connection& e) {
+      *error = Sentence(e);
+      tx_.reset();
+      connection_.reset();
+    } catch (const std::exception& e) {
+      *error = Sentence(e);
+      tx_.reset();
+    }
+    return false;
+  }
+
  private:
   Pool* pool_;
   std::unique_ptr<pqxx::connection> connection_;
@@ -248,9 +310,25 @@ class PostgresClaim : public RunClaim {
 
 class PostgresStorage : public Storage {
  public:
-  explicit PostgresStorage(const std::string& url) : pool_(url) {}
+  PostgresStorage(const std::string& url, const std::string& readUrl) : pool_(url) {
+    if (!readUrl.empty()) {
+      readPool_ = std::make_unique<Pool>(readUrl);
+    }
+  }
 
-  bool Open(std::string* error) { return Migrate(error); }
+  bool Open(std::string* error) {
+    if (!Migrate(error)) {
+      return false;
+    }
+    if (readPool_ != nullptr && !CheckReplica(error)) {
+      return false;
+    }
+    if (!ProbeWrite(0, error)) {
+      *error = "the PostgreSQL database takes no write: " + *error;
+      return false;
+    }
+    return true;
+  }
 
   bool AddPlayer(const std::string& name, const std::string& tokenHash, std::int64_t createdAtMs,
                  std::int64_t* playerId, std::string* error) override {
@@ -313,7 +391,18 @@ class PostgresStorage : public Storage {
   }
 
   bool GetRun(std::int64_t runId, RunRecord* run, bool* found, std::string* error) override {
-    return WithConnection(&pool_, error, [&](pqxx::connection& c) {
+    if (readPool_ != nullptr) {
+      if (!ReadRun(readPool_.get(), runId, run, found, error)) {
+        ReplicaFailed(*error);
+      } else if (*found) {
+        return true;
+      }
+    }
+    return ReadRun(&pool_, runId, run, found, error);
+  }
+
+  bool ReadRun(Pool* pool, std::int64_t runId, RunRecord* run, bool* found, std::string* error) {
+    return WithConnection(pool, error, [&](pqxx::connection& c) {
       pqxx::nontransaction tx(c);
       const pqxx::result r = tx.exec_prepared("get_run", runId);
       *found = !r.empty();
@@ -337,7 +426,19 @@ class PostgresStorage : public Storage {
   }
 
   bool GetReplay(std::int64_t runId, std::string* bytes, bool* found, std::string* error) override {
-    return WithConnection(&pool_, error, [&](pqxx::connection& c) {
+    if (readPool_ != nullptr) {
+      if (!ReadReplay(readPool_.get(), runId, bytes, found, error)) {
+        ReplicaFailed(*error);
+      } else if (*found) {
+        return true;
+      }
+    }
+    return ReadReplay(&pool_, runId, bytes, found, error);
+  }
+
+  bool ReadReplay(Pool* pool, std::int64_t runId, std::string* bytes, bool* found,
+                  std::string* error) {
+    return WithConnection(pool, error, [&](pqxx::connection& c) {
       pqxx::nontransaction tx(c);
       const pqxx::result r = tx.exec_prepared("get_replay", runId);
       *found = !r.empty();
@@ -348,7 +449,7 @@ class PostgresStorage : public Storage {
     });
   }
 
-  std::unique_ptr<RunClaim> ClaimPendingRun(std::string* error) override {
+  std::unique_ptr<RunClaim> ClaimPendingRun(const ClaimRules& rules, std::string* error) override {
     error->clear();
     std::unique_ptr<pqxx::connection> c = pool_.Acquire(error);
     if (c == nullptr) {
@@ -356,7 +457,8 @@ class PostgresStorage : public Storage {
     }
     try {
       auto tx = std::make_unique<pqxx::work>(*c);
-      const pqxx::result r = tx->exec_prepared("claim");
+      const pqxx::result r =
+          tx->exec_prepared("claim", kMostVerifierCrashes, rules.nowMs, rules.cpuMsPerHour);
       if (r.empty()) {
         tx->commit();
         tx.reset();
@@ -371,7 +473,21 @@ class PostgresStorage : public Storage {
       run.claimedScore = row[3].as<std::int64_t>();
       run.frames = row[4].as<std::int64_t>();
       run.submittedAtMs = row[5].as<std::int64_t>();
-      return std::make_unique<PostgresClaim>(&pool_, std::move(c), std::move(tx), std::move(run));
+      run.playerId = row[6].as<std::int64_t>();
+      run.faults = row[7].as<int>();
+      run.crashes = row[8].as<int>();
+      auto claim =
+          std::make_unique<PostgresClaim>(&pool_, std::move(c), std::move(tx), std::move(run));
+      // The player goes to the back of the round; a claim that cannot say so
+      // is given up (rolled back) rather than let one player jump the round.
+      if (!WithConnection(&pool_, error, [&](pqxx::connection& other) {
+            pqxx::nontransaction note(other);
+            note.exec_prepared("note_claim", claim->Run().playerId, rules.nowMs);
+            return true;
+          })) {
+        return nullptr;
+      }
+      return claim;
     } catch (const pqxx::broken_connection& e) {
       *error = Sentence(e);
       return nullptr;
@@ -380,6 +496,14 @@ class PostgresStorage : public Storage {
       pool_.Release(std::move(c));
       return nullptr;
     }
+  }
+
+  bool CountSetAside(std::int64_t* count, std::string* error) override {
+    return WithConnection(&pool_, error, [&](pqxx::connection& c) {
+      pqxx::nontransaction tx(c);
+      *count = tx.exec_prepared1("count_set_aside", kMostVerifierCrashes)[0].as<std::int64_t>();
+      return true;
+    });
   }
 
   bool CountPending(std::int64_t* count, std::string* error) override {
@@ -426,7 +550,19 @@ class PostgresStorage : public Storage {
                  std::string* error) override {
     entries->clear();
     const std::int64_t period = query.weekOnly ? query.sinceMs : 0;
-    return WithConnection(&pool_, error, [&](pqxx::connection& c) {
+    if (readPool_ != nullptr) {
+      if (ReadBoardFrom(readPool_.get(), query, period, entries, error)) {
+        return true;
+      }
+      ReplicaFailed(*error);
+      entries->clear();
+    }
+    return ReadBoardFrom(&pool_, query, period, entries, error);
+  }
+
+  bool ReadBoardFrom(Pool* pool, const BoardQuery& query, std::int64_t period,
+                     std::vector<BoardEntry>* entries, std::string* error) {
+    return WithConnection(pool, error, [&](pqxx::connection& c) {
       pqxx::nontransaction tx(c);
       const pqxx::result r = query.aroundPlayer != 0
                                  ? tx.exec_prepared("board_around", query.kind, period,
@@ -446,6 +582,25 @@ class PostgresStorage : public Storage {
     });
   }
 
+  bool ProbeWrite(std::int64_t nowMs, std::string* error) override {
+    return WithConnection(&pool_, error, [&](pqxx::connection& c) {
+      pqxx::work tx(c);
+      tx.exec_prepared("beat", nowMs);
+      tx.commit();
+      return true;
+    });
+  }
+
+  bool OldestPending(std::int64_t* submittedAtMs, bool* any, std::string* error) override {
+    return WithConnection(&pool_, error, [&](pqxx::connection& c) {
+      pqxx::nontransaction tx(c);
+      const pqxx::row r = tx.exec_prepared1("oldest_pending", kMostVerifierCrashes);
+      *any = !r[0].is_null();
+      *submittedAtMs = *any ? r[0].as<std::int64_t>() : 0;
+      return true;
+    });
+  }
+
  private:
   // One migration per transaction, each under the advisory lock, reading the
   // version again inside it: whichever process comes second finds the work
@@ -455,7 +610,7 @@ class PostgresStorage : public Storage {
     try {
       c = std::make_unique<pqxx::connection>(pool_.Url());
     } catch (const std::exception& e) {
-      *error = "cannot open the PostgreSQL database: " + std::string(e.what());
+      *error = "cannot open the PostgreSQL database: " + OneLine(e.what());
       return false;
     }
     const char* applying = nullptr;
@@ -486,18 +641,50 @@ class PostgresStorage : public Storage {
     } catch (const std::exception& e) {
       *error = "cannot migrate the PostgreSQL database" +
                (applying != nullptr ? " (" + std::string(applying) + ")" : std::string()) + ": " +
-               e.what();
+               OneLine(e.what());
       return false;
     }
   }
 
+  // A replica that fails leaves its reads to the primary, said in the log.
+  static void ReplicaFailed(const std::string& error) {
+    std::fprintf(stderr, "korvane-server: storage: --read-db failed, read from --db: %s\n",
+                 error.c_str());
+  }
+
+  // The replica must answer now and hold the tables this server reads;
+  // it replays the migrations the primary just ran soon after.
+  bool CheckReplica(std::string* error) {
+    std::string why;
+    for (int attempt = 0; attempt < 50; ++attempt) {
+      int version = -1;
+      why.clear();
+      const bool answered = WithConnection(readPool_.get(), &why, [&](pqxx::connection& c) {
+        pqxx::nontransaction tx(c);
+        version = tx.exec1("SELECT COALESCE(MAX(version), 0) FROM schema_version")[0].as<int>();
+        return true;
+      });
+      if (answered && version >= static_cast<int>(PostgresMigrations().size())) {
+        return true;
+      }
+      if (answered) {
+        why = "it is at schema version " + std::to_string(version) + ", behind the primary";
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    *error = "--read-db: the replica cannot serve reads (" + why + ")";
+    return false;
+  }
+
   Pool pool_;
+  std::unique_ptr<Pool> readPool_;  // --read-db, when given
 };
 
 }  // namespace
 
-std::unique_ptr<Storage> OpenPostgresStorage(const std::string& url, std::string* error) {
-  auto storage = std::make_unique<PostgresStorage>(url);
+std::unique_ptr<Storage> OpenPostgresStorage(const std::string& url, const std::string& readUrl,
+                                             std::string* error) {
+  auto storage = std::make_unique<PostgresStorage>(url, readUrl);
   if (!storage->Open(error)) {
     return nullptr;
   }

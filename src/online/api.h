@@ -16,7 +16,8 @@ inline constexpr const char* kRunsPath = "/api/v1/runs";
 inline constexpr const char* kRunPattern = "/api/v1/runs/{id}";
 inline constexpr const char* kRunReplayPattern = "/api/v1/runs/{id}/replay";
 inline constexpr const char* kBoardPattern = "/api/v1/boards/{kind}";
-inline constexpr const char* kHealthPath = "/healthz";
+inline constexpr const char* kHealthPath = "/healthz";  // liveness: the process answers
+inline constexpr const char* kReadyPath = "/readyz";    // readiness: it can take runs now
 inline constexpr const char* kMetricsPath = "/metrics";
 
 inline std::string RunPath(std::int64_t runId) {

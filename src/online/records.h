@@ -54,6 +54,7 @@ struct RunRecord {
   std::string reason;
   std::int64_t score = 0;
   std::int64_t frames = 0;
+  std::string ending;  // how the run ended once verified; empty while pending (null)
   std::string submittedAt;
 };
 

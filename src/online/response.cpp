@@ -116,6 +116,7 @@ bool ParseRunRecord(const std::string& body, RunRecord* out, std::string* error)
   ReadOptionalString(j, api::kReason, &r.reason);
   ReadOptionalInt(j, api::kScore, &r.score);
   ReadOptionalInt(j, api::kFrames, &r.frames);
+  ReadOptionalString(j, api::kEnding, &r.ending);
   ReadOptionalString(j, api::kSubmittedAt, &r.submittedAt);
   if (r.status == api::kRejected && r.reason.empty()) {
     r.reason = "the server gave no reason";
