@@ -66,7 +66,8 @@ every run is re-played here before its score counts.
                      build-web/) at /play/
 )";
 
-constexpr const char* kUsageEnd = R"(  --config FILE      read options from FILE, one a line without its dashes
+constexpr const char* kUsageEnd =
+    R"(  --config FILE      read options from FILE, one a line without its dashes
                      ("port = 8080"); later options override it
   --version          print the version
   --help             this text
