@@ -10,6 +10,8 @@
 #include <unistd.h>
 
 #include <sodium.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
