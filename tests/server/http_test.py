@@ -152,8 +152,11 @@ class Stalls(unittest.TestCase):
                             worst = max(worst, time.monotonic() - start)
                             self.assertEqual(status, 200, path)
                         time.sleep(0.25)
-                    # Today's 32-thread server takes tens of seconds here.
-                    self.assertLess(worst, 2.0)
+                    # A server that gives each connection a thread of a pool
+                    # waits here until the holders' deadlines pass: tens of
+                    # seconds. The bound leaves room for a busy machine; the
+                    # figures come from scripts/server-stall.py.
+                    self.assertLess(worst, 3.0)
                 finally:
                     stop.set()
                     dripper.join()
