@@ -18,6 +18,7 @@
 #include <string>
 
 #include "platform/datafile.h"
+#include "platform/fullscreen_key.h"
 #include "platform/headless.h"
 #include "platform/platform_internal.h"
 #include "platform/window.h"
@@ -629,6 +630,18 @@ int SetWindowTitle(const char* text) {
   return 0;
 }
 
+namespace {
+bool fullscreenKeyEnabled = true;
+}  // namespace
+
+void SetFullscreenKeyEnabled(bool enabled) {
+  fullscreenKeyEnabled = enabled;
+}
+
+bool FullscreenKeyEnabled() {
+  return fullscreenKeyEnabled;
+}
+
 int PumpMessages() {
   platform::Core& core = GetCore();
   if (!core.initialised) {
@@ -644,7 +657,8 @@ int PumpMessages() {
         core.quitRequested = true;
         break;
       case SDL_KEYDOWN:
-        if (event.key.keysym.scancode == SDL_SCANCODE_F11 && event.key.repeat == 0) {
+        if (event.key.keysym.scancode == SDL_SCANCODE_F11 && event.key.repeat == 0 &&
+            fullscreenKeyEnabled) {
           ToggleFullscreen();
         }
         platform::HandleInputEvent(event);
