@@ -20,8 +20,8 @@
 #include <vector>
 
 #include "api.h"
+#include "data/game_folder.h"
 #include "http_server.h"
-#include "play/game_folder.h"
 #include "storage.h"
 #include "tool_options.h"
 #include "verify.h"

@@ -13,10 +13,10 @@
 #include <string_view>
 #include <utility>
 
+#include "data/game_folder.h"
 #include "data/save_folder.h"
 #include "platform/input.h"
 #include "platform/sound.h"
-#include "play/game_folder.h"
 
 namespace {
 

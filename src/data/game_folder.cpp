@@ -1,4 +1,4 @@
-#include "play/game_folder.h"
+#include "data/game_folder.h"
 
 #include <unistd.h>
 
@@ -8,6 +8,10 @@
 #include <system_error>
 
 namespace fs = std::filesystem;
+
+const char* GameArchiveKey() {
+  return KORVANE_ARCHIVE_KEY;
+}
 
 bool HoldsGameData(const fs::path& dir) {
   std::error_code error;
