@@ -3,7 +3,9 @@
 paced load, and a bounded loopback load run. Prints figures; asserts nothing
 about time (the tests check behaviour, this measures it).
 
-  scripts/server-load.py verify [--replay FILE]...     re-play cost per core
+  scripts/server-load.py verify [--replay FILE]...     re-play cost per core (by default a
+                                                       full game, a stage, and the
+                                                       worst replay of at most 256 KiB)
   scripts/server-load.py boards --db sqlite|postgresql  p99 of board reads
   scripts/server-load.py stream --db sqlite|postgresql  8 x 200 uploads + 50 readers
 
@@ -80,11 +82,39 @@ class Client:
 
 # ---------------------------------------------------------------- verify
 
+def worst_case_replay(a, scratch):
+    """The costliest replay per byte: at most 256 KiB with a key change in
+    every frame (shot down, shot up, ...) after a full game's start, which
+    korvane-sim records here so that it carries this game's version and data."""
+    script = os.path.join(scratch, "none.txt")
+    idle = os.path.join(scratch, "idle.kvr")
+    open(script, "w").close()
+    subprocess.run([a.sim, "--game", a.game, "--start", "--seed", "5", "--frames", "200",
+                    "--input", script, "--record", idle], check=True, capture_output=True,
+                   timeout=300)
+    with open(idle, "rb") as f:
+        data = replay_bytes.most_key_changes(f.read(), 0, 1 << 4)
+    path = os.path.join(scratch, "most-key-changes.kvr")
+    with open(path, "wb") as f:
+        f.write(data)
+    return path
+
+
 def cmd_verify(a):
-    replays = a.replay or [os.path.join(ROOT, "bench", "replays", "game-seed1.kvr"),
-                           os.path.join(ROOT, "tests", "replays", "stage1.kvr")]
+    scratch = tempfile.mkdtemp(prefix="korvane-verify-load-")
+    try:
+        replays = a.replay or [os.path.join(ROOT, "bench", "replays", "game-seed1.kvr"),
+                               os.path.join(ROOT, "tests", "replays", "stage1.kvr"),
+                               worst_case_replay(a, scratch)]
+        verify_replays(a, replays)
+    finally:
+        shutil.rmtree(scratch, ignore_errors=True)
+
+
+def verify_replays(a, replays):
     print("# verification: korvane-server --verify-child, the process each worker runs per run;")
     print("# CPU time (user + system) of the child, so figures are per core")
+    first = None
     for path in replays:
         with open(path, "rb") as f:
             data = f.read()
@@ -106,10 +136,12 @@ def cmd_verify(a):
             if not judgement.get("accepted"):
                 sys.exit("server-load.py: %s was not accepted: %s" % (path, judgement))
         c = min(cpu)
-        print("%s: %d frames, %s; best of %d: %.3f s CPU (%.3f s wall); "
-              "%.0f frames/s per core, %.2f replays/s per core"
-              % (os.path.basename(path), frames, judgement["ending"], a.repeat, c, min(wall),
-                 frames / c, 1.0 / c))
+        first = first or c
+        print("%s: %d bytes, %d frames, %s; best of %d: %.3f s CPU (%.3f s wall); "
+              "%.0f frames/s per core, %.2f replays/s per core; %.2f x the first"
+              % (os.path.basename(path), len(data), frames, judgement["ending"], a.repeat, c,
+                 min(wall), frames / c, 1.0 / c, c / first))
+    print("# load average now: %.1f %.1f %.1f" % os.getloadavg())
 
 
 # ---------------------------------------------------------------- boards

@@ -7,6 +7,7 @@ of its requests were refused; asserts nothing about time.
 
   scripts/server-stall.py --server build/server/korvane-server --game build/game
   scripts/server-stall.py --url http://127.0.0.1:8080      a server already running
+  ... --server-arg=--address-connections --server-arg=3000   every connection kept
 
 The holding connections live in a child process of their own, so the
 measuring client does not wait on them for Python's interpreter lock. A
@@ -17,6 +18,7 @@ the server it starts is stopped.
 
 import argparse
 import http.client
+import importlib.util
 import os
 import re
 import resource
@@ -150,6 +152,11 @@ def main():
     parser.add_argument("--server", help="korvane-server to start")
     parser.add_argument("--game", help="its game data (with --server)")
     parser.add_argument("--url", help="a server already running on 127.0.0.x")
+    parser.add_argument("--server-arg", action="append", default=[],
+                        help="an option for the server it starts (repeatable)")
+    parser.add_argument("--runs", type=int, default=10000,
+                        help="accepted runs seeded into the database of the server it starts "
+                             "(default 10000, of a quarter as many players)")
     parser.add_argument("--slow", type=int, default=1000)
     parser.add_argument("--idle", type=int, default=1000)
     parser.add_argument("--seconds", type=float, default=30.0)
@@ -175,9 +182,18 @@ def main():
         host, port = m.group(1), int(m.group(2))
     elif args.server and args.game:
         scratch = tempfile.mkdtemp(prefix="korvane-stall-")
-        server = ServerProcess(args.server, "sqlite:" + os.path.join(scratch, "stall.db"),
-                               os.path.join(scratch, "server.log"), game=args.game,
-                               args=["--workers", "0"]).start()
+        db = "sqlite:" + os.path.join(scratch, "stall.db")
+        log = os.path.join(scratch, "server.log")
+        # The server makes the schema; the boards are seeded as
+        # server-load.py seeds them; then the server starts again on them.
+        ServerProcess(args.server, db, log, game=args.game, args=["--workers", "0"]).start().stop()
+        spec = importlib.util.spec_from_file_location(
+            "server_load", os.path.join(ROOT, "scripts", "server-load.py"))
+        server_load = importlib.util.module_from_spec(spec)
+        spec.loader.exec_module(server_load)
+        server_load.seed_boards(db, args.runs, max(1, args.runs // 4))
+        server = ServerProcess(args.server, db, log, game=args.game,
+                               args=["--workers", "0"] + args.server_arg).start()
         host, port = "127.0.0.1", server.port
     else:
         sys.exit("server-stall.py: give --server BIN --game DIR, or --url")
@@ -192,8 +208,10 @@ def main():
         paths, refused = measure(host, port, args.client, args.seconds, args.rate)
         held = holder.communicate(timeout=args.seconds + 60)[0].strip()
         print("server-stall: %d slow-header + %d idle connections from 127.0.0.1, "
-              "well-behaved client from %s, %.0f s, %.0f rounds/s"
-              % (args.slow, args.idle, args.client, args.seconds, args.rate))
+              "well-behaved client from %s, %.0f s, %.0f rounds/s, %s%s"
+              % (args.slow, args.idle, args.client, args.seconds, args.rate,
+                 "%d runs on the boards" % args.runs if server is not None else args.url,
+                 ", server " + " ".join(args.server_arg) if args.server_arg else ""))
         print("  " + held)
         for path, times in paths.items():
             print("  %-32s p50 %6.1f ms  p99 %6.1f ms  (quiet p99 %5.1f ms)  %d answered, "

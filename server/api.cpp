@@ -416,13 +416,15 @@ ApiResponse ShowMetrics(ServerContext* context, const ApiRequest&, const Capture
   std::int64_t pending = 0;
   std::int64_t counts[3] = {};
   std::string error;
+  std::int64_t setAside = 0;
   if (!context->storage->CountPending(&pending, &error) ||
-      !context->storage->CountRunsByStatus(counts, &error)) {
+      !context->storage->CountRunsByStatus(counts, &error) ||
+      !context->storage->CountSetAside(&setAside, &error)) {
     return StorageFailure("reading metrics", error);
   }
   ApiResponse r;
   r.contentType = "text/plain; version=0.0.4";
-  r.body = context->metrics.Render(pending, counts);
+  r.body = context->metrics.Render(pending, counts, setAside);
   return r;
 }
 
@@ -528,7 +530,13 @@ void Metrics::ObserveVerification(double seconds) {
   verifySum_ += seconds;
 }
 
-std::string Metrics::Render(std::int64_t queueDepth, const std::int64_t runsByStatus[3]) {
+void Metrics::CountVerifyFault() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  verifyFaults_ += 1;
+}
+
+std::string Metrics::Render(std::int64_t queueDepth, const std::int64_t runsByStatus[3],
+                            std::int64_t setAside) {
   std::lock_guard<std::mutex> lock(mutex_);
   std::string out;
   char line[256];
@@ -563,6 +571,16 @@ std::string Metrics::Render(std::int64_t queueDepth, const std::int64_t runsBySt
     out += std::string("korvane_runs{status=\"") + RunStatusName(s) + "\"} " +
            std::to_string(runsByStatus[static_cast<int>(s)]) + "\n";
   }
+  out +=
+      "# HELP korvane_verify_faults_total Verifications that failed by the server's own fault "
+      "(the run stays pending and is tried again).\n";
+  out += "# TYPE korvane_verify_faults_total counter\n";
+  out += "korvane_verify_faults_total " + std::to_string(verifyFaults_) + "\n";
+  out +=
+      "# HELP korvane_runs_set_aside Pending runs the verifier failed on too often, left for "
+      "the operator.\n";
+  out += "# TYPE korvane_runs_set_aside gauge\n";
+  out += "korvane_runs_set_aside " + std::to_string(setAside) + "\n";
   return out;
 }
 

@@ -59,7 +59,9 @@ class Metrics {
  public:
   void CountRequest(const std::string& route, int status);
   void ObserveVerification(double seconds);
-  std::string Render(std::int64_t queueDepth, const std::int64_t runsByStatus[3]);
+  void CountVerifyFault();
+  std::string Render(std::int64_t queueDepth, const std::int64_t runsByStatus[3],
+                     std::int64_t setAside);
 
  private:
   std::mutex mutex_;
@@ -68,6 +70,7 @@ class Metrics {
   std::int64_t verifyBuckets_[kBuckets] = {};
   std::int64_t verifyCount_ = 0;
   double verifySum_ = 0.0;
+  std::int64_t verifyFaults_ = 0;
 };
 
 struct ServerLimits {

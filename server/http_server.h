@@ -5,8 +5,9 @@
 //
 // What a connection may cost is bounded here: every phase of a request has
 // a deadline, headers and bodies a size, and connections a count in all and
-// per address. The table below is the one place these limits live; the
-// server's --help and docs/server.md take them from it.
+// per address. The table below is the one place these limits live: the
+// server's --help prints its defaults, docs/server.md (Connections) says
+// what each one does.
 #pragma once
 
 #include <chrono>

@@ -51,7 +51,12 @@ every run is re-played here before its score counts.
   --workers N        verification workers (default: cores - 1, at least 1;
                      0 stores runs for other servers to verify)
   --queue N          runs waiting at most before uploads get 503 (default 1000)
-  --cpu-seconds N    CPU time one verification may take (default 60)
+  --cpu-seconds N    CPU time one verification may take (default 60); a
+                     longer run is rejected
+  --player-cpu-per-hour N
+                     verification CPU seconds one player's runs may use
+                     in an hour (default 600; 0 no cap); their further runs
+                     wait, pending, for the next hour
   --address-rate N   API requests per second per address (default 50; 0 off)
   --token-rate N     uploads per minute per token (default 30; 0 off)
   --ready-max-wait S /readyz answers 503 once the oldest pending run has
@@ -74,6 +79,7 @@ struct Options {
   int workers = -1;
   long long queue = 1000;
   int cpuSeconds = 60;
+  int playerCpuPerHour = 600;
   double addressRate = 50;
   double tokenRate = 30;
   HttpLimits http;
@@ -120,6 +126,8 @@ Options ParseOptions(int argc, char** argv) {
       o.queue = number(arg, 1, 100000000);
     } else if (arg == "--cpu-seconds") {
       o.cpuSeconds = static_cast<int>(number(arg, 1, 3600));
+    } else if (arg == "--player-cpu-per-hour") {
+      o.playerCpuPerHour = static_cast<int>(number(arg, 0, 3600));
     } else if (arg == "--address-rate") {
       o.addressRate = static_cast<double>(number(arg, 0, 1000000));
     } else if (arg == "--token-rate") {
@@ -205,10 +213,10 @@ void OnSignal(int) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 4 && std::strcmp(argv[1], "--verify-child") == 0) {
+  if ((argc == 4 || argc == 5) && std::strcmp(argv[1], "--verify-child") == 0) {
     // The verdict is written whole; what the engine left allocated goes with
     // the process, and no exit handler may change the status after it.
-    const int status = RunVerifyChild(argv[2], argv[3]);
+    const int status = RunVerifyChild(argv[2], argv[3], argc == 5 ? argv[4] : "");
     std::fflush(nullptr);
     _exit(status);
   }
@@ -263,8 +271,8 @@ int main(int argc, char** argv) {
   context.addressLimiter = &addressLimiter;
   context.tokenLimiter = &tokenLimiter;
 
-  // Runs left pending by a crash are verified first: the workers take the
-  // oldest pending run, whoever stored it.
+  // Runs left pending by a crash are verified like any other: they are still
+  // pending, whoever stored them.
   int workers = options.workers;
   if (workers < 0) {
     const unsigned cores = std::thread::hardware_concurrency();
@@ -291,8 +299,14 @@ int main(int argc, char** argv) {
   sigaction(SIGTERM, &action, nullptr);
   sigaction(SIGINT, &action, nullptr);
 
+  VerifyPoolSettings verifying;
+  verifying.workers = workers;
+  verifying.cpuSeconds = options.cpuSeconds;
+  verifying.playerCpuSecondsPerHour = options.playerCpuPerHour;
+  verifying.verifier = VerifierExecutable();
+  verifying.firstRetryMs = FirstRetryMsFromEnvironment(verifying.firstRetryMs);
   VerifyPool pool;
-  StartVerifyPool(&pool, &context, &dataSets, options.cpuSeconds, workers);
+  StartVerifyPool(&pool, &context, &dataSets, verifying);
   // A signal handler may not stop the server itself: this thread watches.
   std::thread watcher([&] {
     while (!stopRequested) {

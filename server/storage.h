@@ -68,6 +68,7 @@ struct RunRecord {
 
 // What a worker found when it re-played a run.
 struct Verdict {
+  std::int64_t cpuMs = 0;                  // the verification's CPU, charged to the run's player
   RunStatus status = RunStatus::Rejected;  // Accepted or Rejected, never Pending
   std::string reason;
   std::int64_t score = 0;
@@ -89,6 +90,9 @@ struct StoredTrace {
 // A run handed to one worker, with what it needs to re-play it.
 struct PendingRun {
   std::int64_t id = 0;
+  std::int64_t playerId = 0;
+  int faults = 0;   // earlier tries that failed by the server's fault
+  int crashes = 0;  // of those, the ones where the verifier died on the run
   std::string kind;
   std::string replay;
   std::int64_t claimedScore = 0;
@@ -120,16 +124,44 @@ struct BoardEntry {
   std::int64_t submittedAtMs = 0;
 };
 
+// A run whose verifier died on it this many times is set aside: no worker
+// claims it again, it stays pending (neither accepted nor rejected nor
+// lost), and /metrics counts it, until an operator looks at it.
+constexpr int kMostVerifierCrashes = 5;
+
+// What a worker may claim now.
+struct ClaimRules {
+  std::int64_t nowMs = 0;
+  // A player whose runs used this much verification CPU in the hour that
+  // began with their window's first charge waits for the next hour; 0: no
+  // cap.
+  std::int64_t cpuMsPerHour = 0;
+};
+
+// A try at verifying a run that failed by the server's fault.
+struct RunFault {
+  std::string reason;          // for the operator
+  bool crashed = false;        // the verifier died on the run (towards setting it aside)
+  std::int64_t retryAtMs = 0;  // no worker takes the run again before this
+  std::int64_t cpuMs = 0;      // charged to the player like a verdict's
+  std::int64_t atMs = 0;
+};
+
 // The Monday 00:00 UTC at or before `ms`: where a board's week begins.
 std::int64_t WeekStartMs(std::int64_t ms);
 
 // Held by one worker while it re-plays one pending run.
 //
 // The claim protocol: ClaimPendingRun hands out a run no other live claim
-// holds, oldest submission first. The run stays `pending` in the database
-// until Finish commits the verdict, so a process that dies mid-verification
-// (kill -9, a power cut) leaves it pending and the next start, of this or any
-// other process, verifies it again from its stored bytes.
+// holds, that is not set aside nor waiting out a back-off, whose player is
+// within the CPU cap; of those, the oldest run of the player whose last run
+// was claimed longest ago, so runs are taken round-robin across players and
+// one player's many uploads hold back another's by at most one
+// verification. Claiming notes the time on the player. The run stays
+// `pending` in the database until Finish commits the verdict (or Postpone
+// its fault), so a process that dies mid-verification (kill -9, a power cut)
+// leaves it pending and the next start, of this or any other process,
+// verifies it again from its stored bytes.
 //   PostgreSQL: the claim is an open transaction on its own connection that
 //     selected the row with SELECT ... FOR UPDATE SKIP LOCKED; Finish writes
 //     the verdict in that transaction and commits it; destroying an
@@ -149,6 +181,9 @@ class RunClaim {
   // the time, and for an accepted run its place on the boards, all in one
   // transaction. Only after this returns true may anyone be told `accepted`.
   virtual bool Finish(const Verdict& verdict, std::string* error) = 0;
+  // Instead of Finish: the run stays pending, one more fault (and crash)
+  // counted on it, not claimed again before fault.retryAtMs.
+  virtual bool Postpone(const RunFault& fault, std::string* error) = 0;
 };
 
 class Storage {
@@ -175,9 +210,13 @@ class Storage {
   virtual bool GetReplay(std::int64_t runId, std::string* bytes, bool* found,
                          std::string* error) = 0;
 
-  // The oldest pending run no live claim holds, claimed for the caller. Null
-  // with `error` empty when there is none, null with `error` set on failure.
-  virtual std::unique_ptr<RunClaim> ClaimPendingRun(std::string* error) = 0;
+  // The next pending run by the claim protocol above, claimed for the
+  // caller. Null with `error` empty when there is none, null with `error`
+  // set on failure.
+  virtual std::unique_ptr<RunClaim> ClaimPendingRun(const ClaimRules& rules,
+                                                    std::string* error) = 0;
+  // How many pending runs are set aside (kMostVerifierCrashes).
+  virtual bool CountSetAside(std::int64_t* count, std::string* error) = 0;
   // How many runs are pending (claimed or not).
   virtual bool CountPending(std::int64_t* count, std::string* error) = 0;
   // Runs by status, indexed by RunStatus, for /metrics.

@@ -49,11 +49,27 @@ const Statement kStatements[] = {
      "r.frames, r.ending, r.submitted_at, r.verified_at "
      "FROM runs r JOIN players p ON p.id = r.player_id WHERE r.id = $1"},
     {"get_replay", "SELECT replay FROM runs WHERE id = $1"},
-    // The oldest pending run no other transaction holds; the lock lasts until
-    // the claim's transaction ends.
+    // The next run by the claim protocol (storage.h) that no other
+    // transaction holds; the lock lasts until the claim's transaction ends.
     {"claim",
-     "SELECT id, kind, replay, claimed_score, frames, submitted_at FROM runs "
-     "WHERE status = 0 ORDER BY submitted_at, id LIMIT 1 FOR UPDATE SKIP LOCKED"},
+     "SELECT r.id, r.kind, r.replay, r.claimed_score, r.frames, r.submitted_at, r.player_id, "
+     "r.faults, r.crashes FROM runs r JOIN players p ON p.id = r.player_id "
+     "WHERE r.status = 0 AND r.crashes < $1 AND r.retry_at <= $2::bigint AND ($3::bigint = 0 "
+     "OR p.cpu_window_start <= $2::bigint - 3600000 OR p.cpu_window_ms < $3::bigint) "
+     "ORDER BY p.last_claim_at, r.submitted_at, r.id LIMIT 1 FOR UPDATE OF r SKIP LOCKED"},
+    // Outside the claim's transaction, which would otherwise hold the
+    // player's row (and another worker's claim of the same player's run)
+    // for the whole verification.
+    {"note_claim", "UPDATE players SET last_claim_at = $2 WHERE id = $1"},
+    {"charge_cpu",
+     "UPDATE players SET cpu_window_ms = CASE WHEN cpu_window_start <= $2::bigint - 3600000 "
+     "THEN $3::bigint ELSE cpu_window_ms + $3::bigint END, cpu_window_start = CASE WHEN "
+     "cpu_window_start <= $2::bigint - 3600000 THEN $2::bigint ELSE cpu_window_start END "
+     "WHERE id = $1"},
+    {"postpone",
+     "UPDATE runs SET faults = faults + 1, crashes = crashes + $2, retry_at = $3, fault = $4 "
+     "WHERE id = $1 AND status = 0"},
+    {"count_set_aside", "SELECT COUNT(*) FROM runs WHERE status = 0 AND crashes >= $1"},
     {"finish",
      "UPDATE runs SET status = $2, reason = $3, score = $4, frames = $5, ending = $6, "
      "verified_at = $7 WHERE id = $1 AND status = 0 RETURNING player_id"},
@@ -71,7 +87,7 @@ const Statement kStatements[] = {
     {"beat",
      "INSERT INTO heartbeat(id, beat_at) VALUES (1, $1) "
      "ON CONFLICT (id) DO UPDATE SET beat_at = excluded.beat_at"},
-    {"oldest_pending", "SELECT MIN(submitted_at) FROM runs WHERE status = 0"},
+    {"oldest_pending", "SELECT MIN(submitted_at) FROM runs WHERE status = 0 AND crashes < $1"},
     {"count_by_status", "SELECT status, COUNT(*) FROM runs GROUP BY status"},
     // One statement each, so that one snapshot serves the rank and the page
     // without a transaction's extra round trips.
@@ -238,6 +254,7 @@ class PostgresClaim : public RunClaim {
         return false;
       }
       const auto playerId = updated[0][0].as<std::int64_t>();
+      tx_->exec_prepared("charge_cpu", playerId, verdict.verifiedAtMs, verdict.cpuMs);
       if (verdict.status == RunStatus::Accepted) {
         for (const std::int64_t period : {std::int64_t{0}, WeekStartMs(run_.submittedAtMs)}) {
           tx_->exec_prepared("best", run_.kind, period, playerId, run_.id, verdict.score,
@@ -248,6 +265,28 @@ class PostgresClaim : public RunClaim {
                              pqxx::binarystring(verdict.trace));
         }
       }
+      tx_->commit();
+      tx_.reset();
+      return true;
+    } catch (const pqxx::broken_connection& e) {
+      *error = Sentence(e);
+      tx_.reset();
+      connection_.reset();
+    } catch (const std::exception& e) {
+      *error = Sentence(e);
+      tx_.reset();
+    }
+    return false;
+  }
+
+  bool Postpone(const RunFault& fault, std::string* error) override {
+    if (tx_ == nullptr) {
+      *error = "run " + std::to_string(run_.id) + ": its claim was already finished";
+      return false;
+    }
+    try {
+      tx_->exec_prepared("postpone", run_.id, fault.crashed ? 1 : 0, fault.retryAtMs, fault.reason);
+      tx_->exec_prepared("charge_cpu", run_.playerId, fault.atMs, fault.cpuMs);
       tx_->commit();
       tx_.reset();
       return true;
@@ -410,7 +449,7 @@ class PostgresStorage : public Storage {
     });
   }
 
-  std::unique_ptr<RunClaim> ClaimPendingRun(std::string* error) override {
+  std::unique_ptr<RunClaim> ClaimPendingRun(const ClaimRules& rules, std::string* error) override {
     error->clear();
     std::unique_ptr<pqxx::connection> c = pool_.Acquire(error);
     if (c == nullptr) {
@@ -418,7 +457,8 @@ class PostgresStorage : public Storage {
     }
     try {
       auto tx = std::make_unique<pqxx::work>(*c);
-      const pqxx::result r = tx->exec_prepared("claim");
+      const pqxx::result r =
+          tx->exec_prepared("claim", kMostVerifierCrashes, rules.nowMs, rules.cpuMsPerHour);
       if (r.empty()) {
         tx->commit();
         tx.reset();
@@ -433,7 +473,21 @@ class PostgresStorage : public Storage {
       run.claimedScore = row[3].as<std::int64_t>();
       run.frames = row[4].as<std::int64_t>();
       run.submittedAtMs = row[5].as<std::int64_t>();
-      return std::make_unique<PostgresClaim>(&pool_, std::move(c), std::move(tx), std::move(run));
+      run.playerId = row[6].as<std::int64_t>();
+      run.faults = row[7].as<int>();
+      run.crashes = row[8].as<int>();
+      auto claim =
+          std::make_unique<PostgresClaim>(&pool_, std::move(c), std::move(tx), std::move(run));
+      // The player goes to the back of the round; a claim that cannot say so
+      // is given up (rolled back) rather than let one player jump the round.
+      if (!WithConnection(&pool_, error, [&](pqxx::connection& other) {
+            pqxx::nontransaction note(other);
+            note.exec_prepared("note_claim", claim->Run().playerId, rules.nowMs);
+            return true;
+          })) {
+        return nullptr;
+      }
+      return claim;
     } catch (const pqxx::broken_connection& e) {
       *error = Sentence(e);
       return nullptr;
@@ -442,6 +496,14 @@ class PostgresStorage : public Storage {
       pool_.Release(std::move(c));
       return nullptr;
     }
+  }
+
+  bool CountSetAside(std::int64_t* count, std::string* error) override {
+    return WithConnection(&pool_, error, [&](pqxx::connection& c) {
+      pqxx::nontransaction tx(c);
+      *count = tx.exec_prepared1("count_set_aside", kMostVerifierCrashes)[0].as<std::int64_t>();
+      return true;
+    });
   }
 
   bool CountPending(std::int64_t* count, std::string* error) override {
@@ -532,7 +594,7 @@ class PostgresStorage : public Storage {
   bool OldestPending(std::int64_t* submittedAtMs, bool* any, std::string* error) override {
     return WithConnection(&pool_, error, [&](pqxx::connection& c) {
       pqxx::nontransaction tx(c);
-      const pqxx::row r = tx.exec_prepared1("oldest_pending");
+      const pqxx::row r = tx.exec_prepared1("oldest_pending", kMostVerifierCrashes);
       *any = !r[0].is_null();
       *submittedAtMs = *any ? r[0].as<std::int64_t>() : 0;
       return true;

@@ -210,6 +210,7 @@ class SqliteClaim : public RunClaim {
   ~SqliteClaim() override;
   const PendingRun& Run() const override { return run_; }
   bool Finish(const Verdict& verdict, std::string* error) override;
+  bool Postpone(const RunFault& fault, std::string* error) override;
 
  private:
   SqliteStorage* owner_;
@@ -448,43 +449,93 @@ class SqliteStorage : public Storage {
     return true;
   }
 
-  std::unique_ptr<RunClaim> ClaimPendingRun(std::string* error) override {
+  std::unique_ptr<RunClaim> ClaimPendingRun(const ClaimRules& rules, std::string* error) override {
     error->clear();
     std::lock_guard<std::mutex> claimLock(claimsMutex_);
+    PendingRun run;
+    {
+      ReaderLease lease(&readers_);
+      Connection& reader = *lease;
+      // Skips the runs other workers hold; there are never more of those
+      // than workers, so a page this size always reaches a free one.
+      sqlite3_stmt* st = reader.Prepare(
+          "SELECT r.id, r.kind, r.replay, r.claimed_score, r.frames, r.submitted_at, "
+          "r.player_id, r.faults, r.crashes FROM runs r JOIN players p ON p.id = r.player_id "
+          "WHERE r.status = 0 AND r.crashes < ?2 AND r.retry_at <= ?3 AND (?4 = 0 OR "
+          "p.cpu_window_start <= ?3 - 3600000 OR p.cpu_window_ms < ?4) "
+          "ORDER BY p.last_claim_at, r.submitted_at, r.id LIMIT ?1",
+          error);
+      if (st == nullptr) {
+        return nullptr;
+      }
+      sqlite3_bind_int64(st, 1, static_cast<std::int64_t>(claimed_.size()) + 1);
+      sqlite3_bind_int(st, 2, kMostVerifierCrashes);
+      sqlite3_bind_int64(st, 3, rules.nowMs);
+      sqlite3_bind_int64(st, 4, rules.cpuMsPerHour);
+      int rc;
+      while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+        const std::int64_t id = sqlite3_column_int64(st, 0);
+        if (claimed_.count(id) != 0) {
+          continue;
+        }
+        run.id = id;
+        run.kind = ColumnText(st, 1);
+        run.replay = ColumnBlob(st, 2);
+        run.claimedScore = sqlite3_column_int64(st, 3);
+        run.frames = sqlite3_column_int64(st, 4);
+        run.submittedAtMs = sqlite3_column_int64(st, 5);
+        run.playerId = sqlite3_column_int64(st, 6);
+        run.faults = sqlite3_column_int(st, 7);
+        run.crashes = sqlite3_column_int(st, 8);
+        break;
+      }
+      sqlite3_reset(st);
+      if (rc != SQLITE_ROW) {
+        if (rc != SQLITE_DONE) {
+          *error = reader.Message();
+        }
+        return nullptr;
+      }
+    }
+    // The player goes to the back of the round.
+    {
+      std::lock_guard<std::mutex> lock(writer_.mutex);
+      sqlite3_stmt* st =
+          writer_.Prepare("UPDATE players SET last_claim_at = ?2 WHERE id = ?1", error);
+      if (st == nullptr) {
+        return nullptr;
+      }
+      sqlite3_bind_int64(st, 1, run.playerId);
+      sqlite3_bind_int64(st, 2, rules.nowMs);
+      const int rc = sqlite3_step(st);
+      sqlite3_reset(st);
+      if (rc != SQLITE_DONE) {
+        *error = writer_.Message();
+        return nullptr;
+      }
+    }
+    claimed_.insert(run.id);
+    return std::make_unique<SqliteClaim>(this, std::move(run));
+  }
+
+  bool CountSetAside(std::int64_t* count, std::string* error) override {
     ReaderLease lease(&readers_);
     Connection& reader = *lease;
-    // Skips the runs other workers hold; there are never more of those
-    // than workers, so a page this size always reaches a free one.
-    sqlite3_stmt* st = reader.Prepare(
-        "SELECT id, kind, replay, claimed_score, frames, submitted_at FROM runs "
-        "WHERE status = 0 ORDER BY submitted_at, id LIMIT ?1",
-        error);
+    sqlite3_stmt* st =
+        reader.Prepare("SELECT COUNT(*) FROM runs WHERE status = 0 AND crashes >= ?1", error);
     if (st == nullptr) {
-      return nullptr;
+      return false;
     }
-    sqlite3_bind_int64(st, 1, static_cast<std::int64_t>(claimed_.size()) + 1);
-    int rc;
-    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-      const std::int64_t id = sqlite3_column_int64(st, 0);
-      if (claimed_.count(id) != 0) {
-        continue;
-      }
-      PendingRun run;
-      run.id = id;
-      run.kind = ColumnText(st, 1);
-      run.replay = ColumnBlob(st, 2);
-      run.claimedScore = sqlite3_column_int64(st, 3);
-      run.frames = sqlite3_column_int64(st, 4);
-      run.submittedAtMs = sqlite3_column_int64(st, 5);
-      sqlite3_reset(st);
-      claimed_.insert(id);
-      return std::make_unique<SqliteClaim>(this, std::move(run));
-    }
-    if (rc != SQLITE_DONE) {
+    sqlite3_bind_int(st, 1, kMostVerifierCrashes);
+    const int rc = sqlite3_step(st);
+    if (rc != SQLITE_ROW) {
       *error = reader.Message();
+      sqlite3_reset(st);
+      return false;
     }
+    *count = sqlite3_column_int64(st, 0);
     sqlite3_reset(st);
-    return nullptr;
+    return true;
   }
 
   bool CountPending(std::int64_t* count, std::string* error) override {
@@ -693,10 +744,13 @@ class SqliteStorage : public Storage {
   bool OldestPending(std::int64_t* submittedAtMs, bool* any, std::string* error) override {
     ReaderLease lease(&readers_);
     Connection& reader = *lease;
-    sqlite3_stmt* st = reader.Prepare("SELECT MIN(submitted_at) FROM runs WHERE status = 0", error);
+    sqlite3_stmt* st = reader.Prepare(
+        "SELECT MIN(submitted_at) FROM runs WHERE status = 0 AND crashes < ?1", error);
     if (st == nullptr) {
       return false;
     }
+    // A run set aside waits for the operator, not for a worker.
+    sqlite3_bind_int(st, 1, kMostVerifierCrashes);
     const int rc = sqlite3_step(st);
     if (rc != SQLITE_ROW) {
       *error = reader.Message();
@@ -707,6 +761,59 @@ class SqliteStorage : public Storage {
     *submittedAtMs = sqlite3_column_int64(st, 0);
     sqlite3_reset(st);
     return true;
+  }
+
+  // Adds a verification's CPU to its player's hour, starting a new hour
+  // when theirs has passed. Called in the writer's transaction.
+  bool ChargeCpu(std::int64_t playerId, std::int64_t nowMs, std::int64_t cpuMs,
+                 std::string* error) {
+    sqlite3_stmt* st = writer_.Prepare(
+        "UPDATE players SET cpu_window_ms = CASE WHEN cpu_window_start <= ?2 - 3600000 THEN ?3 "
+        "ELSE cpu_window_ms + ?3 END, cpu_window_start = CASE WHEN cpu_window_start <= "
+        "?2 - 3600000 THEN ?2 ELSE cpu_window_start END WHERE id = ?1",
+        error);
+    if (st == nullptr) {
+      return false;
+    }
+    sqlite3_bind_int64(st, 1, playerId);
+    sqlite3_bind_int64(st, 2, nowMs);
+    sqlite3_bind_int64(st, 3, cpuMs);
+    const int rc = sqlite3_step(st);
+    sqlite3_reset(st);
+    if (rc != SQLITE_DONE) {
+      *error = writer_.Message();
+      return false;
+    }
+    return true;
+  }
+
+  bool PostponeClaim(const PendingRun& run, const RunFault& fault, std::string* error) {
+    std::lock_guard<std::mutex> lock(writer_.mutex);
+    Transaction tx(&writer_);
+    if (!tx.Begin(error)) {
+      return false;
+    }
+    sqlite3_stmt* st = writer_.Prepare(
+        "UPDATE runs SET faults = faults + 1, crashes = crashes + ?2, retry_at = ?3, fault = ?4 "
+        "WHERE id = ?1 AND status = 0",
+        error);
+    if (st == nullptr) {
+      return false;
+    }
+    sqlite3_bind_int64(st, 1, run.id);
+    sqlite3_bind_int(st, 2, fault.crashed ? 1 : 0);
+    sqlite3_bind_int64(st, 3, fault.retryAtMs);
+    BindText(st, 4, fault.reason);
+    const int rc = sqlite3_step(st);
+    sqlite3_reset(st);
+    if (rc != SQLITE_DONE) {
+      *error = writer_.Message();
+      return false;
+    }
+    if (!ChargeCpu(run.playerId, fault.atMs, fault.cpuMs, error)) {
+      return false;
+    }
+    return tx.Commit(error);
   }
 
   bool FinishClaim(const PendingRun& run, const Verdict& verdict, std::string* error) {
@@ -741,6 +848,9 @@ class SqliteStorage : public Storage {
     }
     const std::int64_t playerId = sqlite3_column_int64(st, 0);
     sqlite3_reset(st);
+    if (!ChargeCpu(playerId, verdict.verifiedAtMs, verdict.cpuMs, error)) {
+      return false;
+    }
     if (verdict.status == RunStatus::Accepted) {
       for (const std::int64_t period : {std::int64_t{0}, WeekStartMs(run.submittedAtMs)}) {
         sqlite3_stmt* best = writer_.Prepare(
@@ -860,6 +970,10 @@ SqliteClaim::~SqliteClaim() {
 
 bool SqliteClaim::Finish(const Verdict& verdict, std::string* error) {
   return owner_->FinishClaim(run_, verdict, error);
+}
+
+bool SqliteClaim::Postpone(const RunFault& fault, std::string* error) {
+  return owner_->PostponeClaim(run_, fault, error);
 }
 
 }  // namespace

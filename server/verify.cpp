@@ -4,14 +4,18 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <sodium.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <nlohmann/json.hpp>
 
@@ -43,6 +47,14 @@ constexpr std::size_t kMostVerdictBytes = 256 * 1024;
 Judgement Rejected(const std::string& reason) {
   Judgement j;
   j.reason = reason;
+  return j;
+}
+
+Judgement ServerFault(const std::string& reason, bool crashed) {
+  Judgement j;
+  j.reason = reason;
+  j.serverFault = true;
+  j.crashed = crashed;
   return j;
 }
 
@@ -79,7 +91,7 @@ Judgement JudgeReplayBytes(const std::string& bytes, std::uint64_t mostFrames) {
     EnemyHolder = CreateEnemyHolder();
   }
   if (world == nullptr || EnemyHolder == nullptr) {
-    return Rejected("The server ran out of memory while verifying the run.");
+    return ServerFault("The server ran out of memory while verifying the run.", false);
   }
   BossActive = 0;
   PlayReplayResult result;
@@ -99,6 +111,10 @@ Judgement JudgeReplayBytes(const std::string& bytes, std::uint64_t mostFrames) {
     j.trace = EncodeTrace(trace);
   }
   return j;
+}
+
+const char* OutcomeName(const Judgement& j) {
+  return j.serverFault ? "server fault" : j.accepted ? "accepted" : "rejected";
 }
 
 std::string JudgementLine(const Judgement& j) {
@@ -175,7 +191,17 @@ bool StartHeadlessEngine(const std::string& dataDir, std::string* error) {
 
 }  // namespace
 
-int RunVerifyChild(const std::string& dataDir, const std::string& cpuSeconds) {
+int RunVerifyChild(const std::string& dataDir, const std::string& cpuSeconds,
+                   const std::string& parentPid) {
+  // First of all: a child whose server is gone (killed between the spawn
+  // and here, too) must not play on to its CPU cap.
+  const long parent = std::strtol(parentPid.c_str(), nullptr, 10);
+  if (parent > 0) {
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != static_cast<pid_t>(parent)) {
+      return 3;
+    }
+  }
   const long cpu = std::strtol(cpuSeconds.c_str(), nullptr, 10);
   if (cpu > 0) {
     rlimit limit{static_cast<rlim_t>(cpu), static_cast<rlim_t>(cpu + 1)};
@@ -206,12 +232,21 @@ int RunVerifyChild(const std::string& dataDir, const std::string& cpuSeconds) {
   } else {
     j = JudgeReplayBytes(bytes);
   }
+  if (j.serverFault) {
+    std::fprintf(stderr, "korvane-server: verifier: %s\n", j.reason.c_str());
+    return 3;
+  }
   const std::string line = JudgementLine(j) + "\n";
   return WriteAll(1, line.data(), line.size()) ? 0 : 3;
 }
 
+std::string VerifierExecutable() {
+  const char* path = std::getenv("KORVANE_SERVER_TEST_VERIFIER");
+  return path != nullptr && path[0] != '\0' ? path : "/proc/self/exe";
+}
+
 Judgement JudgeInChild(const std::string& bytes, const std::vector<DataSet>& dataSets,
-                       int cpuSeconds) {
+                       int cpuSeconds, const std::string& verifier, const std::atomic<bool>* stop) {
   // The header is read here first: what cannot be a replay, or names a
   // version or data the server does not serve, needs no child.
   Replay replay;
@@ -238,34 +273,39 @@ Judgement JudgeInChild(const std::string& bytes, const std::vector<DataSet>& dat
   int toChild[2];
   int fromChild[2];
   if (pipe2(toChild, O_CLOEXEC) != 0) {
-    return Rejected("The server could not start a verifier (no pipe).");
+    return ServerFault(std::string("no pipe for a verifier: ") + std::strerror(errno), false);
   }
   if (pipe2(fromChild, O_CLOEXEC) != 0) {
+    const int e = errno;
     close(toChild[0]);
     close(toChild[1]);
-    return Rejected("The server could not start a verifier (no pipe).");
+    return ServerFault(std::string("no pipe for a verifier: ") + std::strerror(e), false);
   }
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, toChild[0], 0);
   posix_spawn_file_actions_adddup2(&actions, fromChild[1], 1);
+  // Whatever else is open here (the listening socket, clients' sockets, the
+  // database) stays the server's, close-on-exec or not.
+  posix_spawn_file_actions_addclosefrom_np(&actions, 3);
   const std::string cpu = std::to_string(cpuSeconds);
-  char exe[] = "/proc/self/exe";
-  char option[] = "--verify-child";
-  std::vector<char> dir(data->dir.begin(), data->dir.end());
-  dir.push_back('\0');
-  std::vector<char> cpuArg(cpu.begin(), cpu.end());
-  cpuArg.push_back('\0');
-  char* argv[] = {exe, option, dir.data(), cpuArg.data(), nullptr};
+  const std::string parent = std::to_string(getpid());
+  std::string exe = verifier;
+  std::string option = "--verify-child";
+  std::string dir = data->dir;
+  std::string cpuArg = cpu;
+  std::string parentArg = parent;
+  char* argv[] = {exe.data(), option.data(), dir.data(), cpuArg.data(), parentArg.data(), nullptr};
   pid_t pid = 0;
-  const int spawned = posix_spawn(&pid, exe, &actions, nullptr, argv, environ);
+  const int spawned = posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv, environ);
   posix_spawn_file_actions_destroy(&actions);
   close(toChild[0]);
   close(fromChild[1]);
   if (spawned != 0) {
     close(toChild[1]);
     close(fromChild[0]);
-    return Rejected("The server could not start a verifier.");
+    return ServerFault("cannot start the verifier " + verifier + ": " + std::strerror(spawned),
+                       false);
   }
   // The child reads all of its input before it writes, so writing first
   // cannot deadlock; a child that died early only makes this fail.
@@ -274,9 +314,14 @@ Judgement JudgeInChild(const std::string& bytes, const std::vector<DataSet>& dat
 
   std::string out;
   bool timedOut = false;
+  bool stopped = false;
   const auto deadline =
       std::chrono::steady_clock::now() + std::chrono::seconds(cpuSeconds * 3 + 10);
   for (;;) {
+    if (stop != nullptr && *stop) {
+      stopped = true;
+      break;
+    }
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
                           deadline - std::chrono::steady_clock::now())
                           .count();
@@ -284,8 +329,9 @@ Judgement JudgeInChild(const std::string& bytes, const std::vector<DataSet>& dat
       timedOut = true;
       break;
     }
+    // Short waits, so that a stopping server ends its child at once.
     pollfd p{fromChild[0], POLLIN, 0};
-    const int ready = poll(&p, 1, static_cast<int>(left));
+    const int ready = poll(&p, 1, static_cast<int>(std::min<long long>(left, 100)));
     if (ready < 0 && errno == EINTR) {
       continue;
     }
@@ -307,25 +353,44 @@ Judgement JudgeInChild(const std::string& bytes, const std::vector<DataSet>& dat
     }
   }
   close(fromChild[0]);
-  if (timedOut) {
+  if (timedOut || stopped) {
     kill(pid, SIGKILL);
   }
   int status = 0;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  rusage usage{};
+  while (wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
   }
-  if (timedOut || (WIFSIGNALED(status) && (WTERMSIG(status) == SIGXCPU))) {
-    return Rejected("The replay took longer to verify than the server allows.");
-  }
-  if (WIFSIGNALED(status)) {
-    return Rejected("The verifier stopped on signal " + std::to_string(WTERMSIG(status)) +
-                    " while re-playing the run.");
-  }
+  const double cpuUsed = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
   Judgement j;
+  // RLIMIT_CPU sends SIGXCPU at the cap and SIGKILL a second later; a child
+  // the wall clock ended is the run's fault only when it had used its CPU.
+  const bool overCap = cpuUsed >= static_cast<double>(cpuSeconds);
+  const int signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
   const std::size_t end = out.find('\n');
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || end == std::string::npos ||
-      !ParseJudgementLine(out.substr(0, end), &j)) {
-    return Rejected("The verifier failed without a verdict.");
+  if (stopped) {
+    j = ServerFault("the server stopped while verifying", false);
+  } else if (signal == SIGXCPU || ((timedOut || signal == SIGKILL) && overCap)) {
+    j = Rejected("The replay took longer to verify than the server allows.");
+  } else if (timedOut) {
+    j = ServerFault("the verifier hung (" + std::to_string(cpuSeconds * 3 + 10) +
+                        " s without a verdict, CPU time " + std::to_string(cpuUsed) + " s)",
+                    true);
+  } else if (signal != 0) {
+    j = ServerFault(
+        "the verifier stopped on signal " + std::to_string(signal) + " (" + strsignal(signal) + ")",
+        true);
+  } else if (WIFEXITED(status) && WEXITSTATUS(status) == 3) {
+    j = ServerFault("the verifier could not start (exit status 3; its own message is above)",
+                    false);
+  } else if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    j = ServerFault("the verifier failed with exit status " +
+                        std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : -1),
+                    true);
+  } else if (end == std::string::npos || !ParseJudgementLine(out.substr(0, end), &j)) {
+    j = ServerFault("the verifier ended without a readable verdict", true);
   }
+  j.cpuSeconds = cpuUsed;
   return j;
 }
 

@@ -7,7 +7,9 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <cstdint>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -17,10 +19,30 @@ namespace korvane_server {
 
 struct ServerContext;
 
+// How the workers verify; main.cpp fills it from the options.
+struct VerifyPoolSettings {
+  int workers = 1;      // 0 starts none: the server only stores runs
+  int cpuSeconds = 60;  // one verification's CPU cap (--cpu-seconds)
+  // Verification CPU one player's runs may use per hour; 0: no cap
+  // (--player-cpu-per-hour).
+  int playerCpuSecondsPerHour = 600;
+  std::string verifier;  // VerifierExecutable()
+  // A run that failed by the server's fault is tried again after this, then
+  // twice as long each time, up to kMostRetryMs. The test-only environment
+  // variable KORVANE_SERVER_TEST_FIRST_RETRY_MS shortens it
+  // (FirstRetryMsFromEnvironment).
+  std::int64_t firstRetryMs = 5000;
+};
+
+constexpr std::int64_t kMostRetryMs = 10 * 60 * 1000;
+// The delay before the try after `faults` failed ones.
+std::int64_t RetryDelayMs(std::int64_t firstRetryMs, int faults);
+std::int64_t FirstRetryMsFromEnvironment(std::int64_t otherwise);
+
 struct VerifyPool {
   ServerContext* context = nullptr;
   const std::vector<DataSet>* dataSets = nullptr;
-  int cpuSeconds = 60;
+  VerifyPoolSettings settings;
   // Set by StopVerifyPool; a worker re-playing a run then ends its child at
   // once and leaves the run pending.
   std::atomic<bool> stopping{false};
@@ -30,9 +52,9 @@ struct VerifyPool {
   std::vector<std::thread> threads;
 };
 
-// Starts `workers` threads (0 starts none: the server only stores runs).
-void StartVerifyPool(VerifyPool* pool, ServerContext* context,
-                     const std::vector<DataSet>* dataSets, int cpuSeconds, int workers);
+// Starts settings.workers threads.
+void StartVerifyPool(VerifyPool* pool, ServerContext* context, const std::vector<DataSet>* dataSets,
+                     const VerifyPoolSettings& settings);
 // An idle worker looks for a run now rather than at its next second.
 // `pool` may be null (a server without workers, the fuzzer).
 void WakeVerifyPool(VerifyPool* pool);

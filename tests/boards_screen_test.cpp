@@ -22,6 +22,7 @@
 #include "data/replay_file.h"
 #include "data/score_table.h"
 #include "online/client.h"
+#include "online/run_log.h"
 #include "online/token_file.h"
 #include "platform/headless.h"
 #include "platform/input.h"
@@ -31,6 +32,7 @@
 #include "scripted_peer.h"
 #include "test_support.h"
 #include "view/boards_scene.h"
+#include "view/lettering.h"
 #include "view/title_scene.h"
 #include "world/data_fingerprint.h"
 #include "world/world.h"
@@ -220,6 +222,7 @@ class BoardsScreen : public ::testing::Test {
     config.sendOutboxAtStart = false;
     config.connectSeconds = 2.0;
     config.requestSeconds = 10.0;
+    config.runLogPath = Folder() + "/online-runs";
     client_ = StartOnline(config);
     OpenBoards(&scene_, client_);
   }
@@ -287,14 +290,19 @@ TEST_F(BoardsScreen, LeftRightSwitchBoardsSwordSwitchesPeriodEachPageReadOnce) {
   EXPECT_EQ(0, scene_.cursor);
   Press(Key(&BoardsKeys::down));
 
-  // Right through every board and round to the first; left wraps back.
-  const int expected[] = {1, 2, 3, 0};
+  // Right through every board and My runs and round to the first; left
+  // wraps back.
+  const int expected[] = {1, 2, 3, kMyRunsPage, 0};
   for (int board : expected) {
     Press(Key(&BoardsKeys::right));
     EXPECT_EQ(board, scene_.board);
     EXPECT_EQ(0, scene_.cursor) << "a new board starts at its top";
-    ASSERT_TRUE(Loaded()) << api::kBoardKinds[board] << ": " << BoardsStatusLine(scene_);
+    if (board != kMyRunsPage) {
+      ASSERT_TRUE(Loaded()) << api::kBoardKinds[board] << ": " << BoardsStatusLine(scene_);
+    }
   }
+  Press(Key(&BoardsKeys::left));
+  EXPECT_EQ(kMyRunsPage, scene_.board);
   Press(Key(&BoardsKeys::left));
   EXPECT_EQ(3, scene_.board);
   Press(Key(&BoardsKeys::period));
@@ -321,6 +329,116 @@ TEST_F(BoardsScreen, LeftRightSwitchBoardsSwordSwitchesPeriodEachPageReadOnce) {
   EXPECT_FALSE(scene_.leave);
   Press(Key(&BoardsKeys::back));
   EXPECT_TRUE(scene_.leave);
+}
+
+// My runs: the client's list as it stands, each run's standing in a word
+// in its row and in full below; only an accepted run is watched.
+TEST_F(BoardsScreen, MyRunsShowsTheClientsListAsItStands) {
+  const std::string reason =
+      "The replay was recorded with stage data this server does not serve (the edit files "
+      "differ).";
+  std::vector<LoggedRun> runs(3);
+  runs[0] = {"a.kvr",
+             "game",
+             48210,
+             "2026-12-14 18:40",
+             RunStanding::Queued,
+             0,
+             0,
+             "127.0.0.1:8080 cannot be reached: Connection refused"};
+  runs[1] = {"b.kvr", "stage2", 9000, "2026-12-14 18:30", RunStanding::Rejected, 31, 0, reason};
+  runs[2] = {"c.kvr", "stage1", 7000, "2026-12-14 18:20", RunStanding::Accepted, 30, 4, ""};
+  std::string error;
+  ASSERT_TRUE(WriteRunLog(Folder() + "/online-runs", runs, &error)) << error;
+  ScriptedPeer peer(false);
+  peer.Script("GET /api/v1/boards/game", 200, BoardJson("game", Ranks(1, 3)));
+  peer.Script("GET /api/v1/boards/game", 200, BoardJson("game", Ranks(1, 3)));
+  Connect(peer.Url());
+  ASSERT_TRUE(Loaded());
+  Press(Key(&BoardsKeys::left));
+  ASSERT_EQ(kMyRunsPage, scene_.board);
+  ASSERT_EQ(3u, scene_.myRuns.size());
+  EXPECT_EQ("", BoardsStatusLine(scene_));
+  EXPECT_EQ("", OwnPlaceLine(scene_));
+  EXPECT_EQ("kept to send", MyRunState(scene_.myRuns[0]));
+  Press(Key(&BoardsKeys::down));
+  EXPECT_EQ(1, scene_.cursor);
+  EXPECT_EQ("rejected", MyRunState(scene_.myRuns[1]));
+  EXPECT_TRUE(Has(MyRunDetail(scene_.myRuns[1]), "Run 31 was rejected: " + reason))
+      << MyRunDetail(scene_.myRuns[1]);
+  Press(Key(&BoardsKeys::choose));
+  EXPECT_EQ(0, scene_.replayTicket) << "a rejected run has no replay on the server";
+  Press(Key(&BoardsKeys::down));
+  EXPECT_EQ("accepted, place 4", MyRunState(scene_.myRuns[2]));
+  EXPECT_TRUE(Has(MyRunDetail(scene_.myRuns[2]), "place 4 on the Stage 1 board"))
+      << MyRunDetail(scene_.myRuns[2]);
+  Press(Key(&BoardsKeys::down));
+  EXPECT_EQ(2, scene_.cursor) << "no further than the last run";
+  peer.Script("GET /api/v1/runs/30/replay", 404, R"({"error":"no such run"})");
+  Press(Key(&BoardsKeys::choose));
+  EXPECT_NE(0, scene_.replayTicket) << "an accepted run can be watched";
+  EXPECT_TRUE(Has(BoardsStatusLine(scene_), "replay of run 30")) << BoardsStatusLine(scene_);
+  SetDrawCallRecording(true);
+  DrawBoards(&scene_);
+  SetDrawCallRecording(false);
+}
+
+TEST(BoardsMyRuns, EveryStandingIsSaidAndFits) {
+  const std::string longReason(150, 'x');
+  const struct {
+    LoggedRun run;
+    const char* row;
+    const char* detail;
+  } cases[] = {
+      {{"k", "game", 1, "d", RunStanding::Queued, 0, 0, "no server"},
+       "kept to send",
+       "Kept to send, at the next start or within minutes: no server"},
+      {{"k", "game", 1, "d", RunStanding::Sending, 0, 0, ""}, "sending...", "on its way"},
+      {{"k", "game", 1, "d", RunStanding::Checking, 9, 0, ""},
+       "checking...",
+       "Run 9 is with the server"},
+      {{"k", "stage3", 1, "d", RunStanding::Accepted, 9, 12, ""},
+       "accepted, place 12",
+       "Run 9 was accepted: place 12 on the Stage 3 board."},
+      {{"k", "game", 1, "d", RunStanding::Accepted, 9, 0, ""}, "accepted", "Run 9 was accepted."},
+      {{"k", "game", 1, "d", RunStanding::Rejected, 9, 0, ""},
+       "rejected",
+       "Run 9 was rejected: the server gave no reason."},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.row, MyRunState(c.run));
+    EXPECT_TRUE(Has(MyRunDetail(c.run), c.detail)) << MyRunDetail(c.run);
+  }
+}
+
+TEST(BoardsHints, TheFootNamesTheKeysAsBoundAndThePadApart) {
+  ResetInputState();
+  BoardsScene scene;
+  scene.online = true;
+  scene.pages[0][0].load = BoardLoad::Loaded;
+  keyBindings.shot = scenetest::kKeyC;
+  std::string hint = BoardsFooterHint(scene);
+  EXPECT_TRUE(Has(hint, "C watch")) << hint;
+  EXPECT_FALSE(Has(hint, "Z")) << hint;
+  EXPECT_LE(TextWidth(hint, TextSize::Body), kHintWidth) << hint;
+  padPresent = 1;
+  padBindings.shot = kPadButtonY;
+  hint = BoardsFooterHint(scene);
+  EXPECT_EQ(0u, hint.find("Pad: ")) << hint;
+  EXPECT_TRUE(Has(hint, "Y watch")) << hint;
+  EXPECT_LE(TextWidth(hint, TextSize::Body), kHintWidth) << hint;
+  scene.board = kMyRunsPage;
+  hint = BoardsFooterHint(scene);
+  EXPECT_TRUE(Has(hint, " run")) << hint;
+  EXPECT_LE(TextWidth(hint, TextSize::Body), kHintWidth) << hint;
+  ResetInputState();
+
+  // Online play turned on since the start is not called off.
+  BoardsScene offline;
+  EXPECT_TRUE(Has(BoardsStatusLine(offline), "online play is off")) << BoardsStatusLine(offline);
+  offline.onlineNextStart = true;
+  EXPECT_TRUE(Has(BoardsStatusLine(offline), "next start")) << BoardsStatusLine(offline);
+  EXPECT_FALSE(Has(BoardsStatusLine(offline), "off")) << BoardsStatusLine(offline);
 }
 
 TEST_F(BoardsScreen, TheFrameItOpensTakesNoKeys) {
@@ -400,6 +518,9 @@ TEST_F(BoardsScreen, FramesGoOnWhileTheServerHangs) {
     Press(Key(frame % 2 == 0 ? &BoardsKeys::right : &BoardsKeys::period));
   }
   EXPECT_FALSE(peer.Released());
+  if (scene_.board == kMyRunsPage) {
+    Press(Key(&BoardsKeys::right));
+  }
   EXPECT_EQ("Loading...", BoardsStatusLine(scene_));
   EXPECT_TRUE(BoardsAwaitingAnswers(scene_, client_));
 }

@@ -24,6 +24,7 @@
 #include "online/client.h"
 #include "online/outbox.h"
 #include "online/response.h"
+#include "online/run_log.h"
 #include "online/token_file.h"
 #include "scripted_peer.h"
 
@@ -295,7 +296,10 @@ TEST(OnlineClientWorker, AnUnreachableServerLeavesTheRunQueued) {
   const RunReport report =
       WaitFor(client, ticket, [](const RunReport& r) { return r.standing == RunStanding::Queued; });
   EXPECT_EQ(RunStanding::Queued, report.standing);
-  EXPECT_NE(std::string::npos, report.reason.find("cannot be reached")) << report.reason;
+  // The cause comes first, the server named short, so a line cut to fit a
+  // screen still says it.
+  EXPECT_EQ(0u, report.reason.find("127.0.0.1:" + std::to_string(port) + " cannot be reached"))
+      << report.reason;
   StopOnline(client);
   EXPECT_EQ(1u, OutboxFiles(folder + "/outbox").size());
   EXPECT_FALSE(fs::exists(folder + "/online-token"));
@@ -368,6 +372,156 @@ TEST(OnlineClientWorker, A429IsWaitedOutAsRetryAfterSays) {
   EXPECT_GE(seen[1].at - seen[0].at, std::chrono::milliseconds(2900));
   StopOnline(client);
   EXPECT_TRUE(OutboxFiles(folder + "/outbox").empty());
+  fs::remove_all(folder);
+}
+
+// Quitting cuts the exchange under way short: no failure is reported, the
+// player is told the run waits in the outbox for the next start.
+TEST(OnlineClientWorker, AQuitWhileSendingKeepsTheRunForTheNextStart) {
+  const std::string folder = ScratchFolder("quit");
+  ScriptedPeer peer(/*hang=*/true);
+  std::string error;
+  ASSERT_TRUE(
+      WriteTokenFile(folder + "/online-token", {peer.Url(), 1, std::string(64, 'a')}, &error));
+  OnlineClient* client = StartOnline(ConfigFor(peer.Url(), folder));
+  const int ticket = SubmitRun(client, SomeReplay(11));
+  for (int i = 0; i < 2000 && peer.Requests().empty(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_FALSE(peer.Requests().empty());
+  SubmitRun(client, SomeReplay(12));  // never gets its turn
+  testing::internal::CaptureStderr();
+  StopOnline(client);
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(std::string::npos, said.find("cannot be reached")) << said;
+  EXPECT_EQ(std::string::npos, said.find("cancelled")) << said;
+  EXPECT_NE(std::string::npos, said.find("2 runs are kept in " + folder + "/outbox")) << said;
+  EXPECT_NE(std::string::npos, said.find("next start")) << said;
+  EXPECT_EQ(2u, OutboxFiles(folder + "/outbox").size());
+  (void)ticket;
+  fs::remove_all(folder);
+}
+
+// ---- The list of recent runs ----
+
+TEST(OnlineRunLog, ReadsBackWhatItWroteAndSkipsLinesItCannotRead) {
+  const std::string folder = ScratchFolder("runlog");
+  const std::string path = folder + "/online-runs";
+  std::vector<LoggedRun> runs;
+  std::string error;
+  EXPECT_TRUE(ReadRunLog(path, &runs, &error)) << "no file: no runs";
+  EXPECT_TRUE(runs.empty());
+
+  std::vector<LoggedRun> written(kRunLogCapacity + 3);
+  for (std::size_t i = 0; i < written.size(); ++i) {
+    LoggedRun& r = written[i];
+    r.key = std::to_string(i) + ".kvr";
+    r.kind = i % 2 == 0 ? "game" : "stage2";
+    r.score = 1000 + static_cast<int>(i);
+    r.date = "2026-12-14 18:0" + std::to_string(i % 10);
+    r.standing = i % 3 == 0 ? RunStanding::Rejected : RunStanding::Accepted;
+    r.runId = static_cast<int>(i) + 1;
+    r.rank = static_cast<int>(i % 3);
+    r.reason = "a reason\twith a tab\nand a line";
+  }
+  ASSERT_TRUE(WriteRunLog(path, written, &error)) << error;
+  ASSERT_TRUE(ReadRunLog(path, &runs, &error)) << error;
+  ASSERT_EQ(static_cast<std::size_t>(kRunLogCapacity), runs.size()) << "the newest 20 only";
+  for (std::size_t i = 0; i < runs.size(); ++i) {
+    EXPECT_EQ(written[i].key, runs[i].key);
+    EXPECT_EQ(written[i].kind, runs[i].kind);
+    EXPECT_EQ(written[i].score, runs[i].score);
+    EXPECT_EQ(written[i].date, runs[i].date);
+    EXPECT_EQ(written[i].standing, runs[i].standing);
+    EXPECT_EQ(written[i].runId, runs[i].runId);
+    EXPECT_EQ(written[i].rank, runs[i].rank);
+    EXPECT_EQ("a reason with a tab and a line", runs[i].reason);
+  }
+
+  // A line of a later game (more fields) still reads; a damaged one is
+  // skipped; a file of something else is named.
+  std::ofstream(path) << "korvane-runs 1\n"
+                      << "a.kvr\tgame\t5\t2026-12-14 18:00\tchecking\t7\t0\t\tlater\tfields\n"
+                      << "b.kvr\tgame\tlots\t2026-12-14 18:00\tqueued\t0\t0\t\n"
+                      << "c.kvr\tstage1\t9\t2026-12-14 18:00\tlost\t0\t0\t\n"
+                      << "d.kvr\tstage3\t9\t2026-12-14 18:00\tqueued\t0\t0\twhy\n";
+  ASSERT_TRUE(ReadRunLog(path, &runs, &error)) << error;
+  ASSERT_EQ(2u, runs.size());
+  EXPECT_EQ(RunStanding::Checking, runs[0].standing);
+  EXPECT_EQ(7, runs[0].runId);
+  EXPECT_EQ("why", runs[1].reason);
+  std::ofstream(path) << "shot = Z\n";
+  EXPECT_FALSE(ReadRunLog(path, &runs, &error));
+  EXPECT_NE(std::string::npos, error.find(path)) << error;
+  fs::remove_all(folder);
+}
+
+// Each run sent is listed with its board, score and standing, kept as the
+// server answers; the list outlives the client, and a check that was under
+// way when it stopped is followed again at the next start.
+TEST(OnlineRunLog, FollowsEachRunAndOutlivesARestart) {
+  const std::string folder = ScratchFolder("runlog-client");
+  ScriptedPeer peer(false);
+  std::string error;
+  ASSERT_TRUE(
+      WriteTokenFile(folder + "/online-token", {peer.Url(), 5, std::string(64, 'a')}, &error));
+  const std::string reason =
+      "The replay was recorded with stage data this server does not serve (the edit files "
+      "differ).";
+  peer.Script("POST /api/v1/runs", 202, R"({"runId": 21, "status": "pending"})");
+  peer.Script(
+      "GET /api/v1/runs/21", 200,
+      R"({"runId": 21, "status": "rejected", "kind": "stage1", "reason": ")" + reason + "\"}");
+  peer.Script("POST /api/v1/runs", 202, R"({"runId": 22, "status": "pending"})");
+  // Still checking while this client lives (then unscripted: 500s).
+  peer.Script("GET /api/v1/runs/22", 200,
+              R"({"runId": 22, "status": "pending", "kind": "stage1"})");
+  OnlineConfig config = ConfigFor(peer.Url(), folder);
+  config.runLogPath = folder + "/online-runs";
+  config.checkSeconds = 1.0;
+  OnlineClient* client = StartOnline(config);
+  const int rejected = SubmitRun(client, SomeReplay(21));
+  WaitFor(client, rejected, [](const RunReport& r) { return r.standing == RunStanding::Rejected; });
+  const int checking = SubmitRun(client, SomeReplay(22));
+  WaitFor(client, checking, [](const RunReport& r) { return r.standing == RunStanding::Checking; });
+  std::vector<LoggedRun> runs = RecentRuns(client);
+  ASSERT_EQ(2u, runs.size());
+  EXPECT_EQ(RunStanding::Checking, runs[0].standing) << "newest first";
+  EXPECT_EQ(22, runs[0].runId);
+  EXPECT_EQ(RunStanding::Rejected, runs[1].standing);
+  EXPECT_EQ(reason, runs[1].reason) << "the server's whole reason";
+  EXPECT_EQ("stage1", runs[1].kind);
+  EXPECT_EQ(OutboxName(SomeReplay(21)), runs[1].key);
+  EXPECT_EQ(16u, runs[0].date.size()) << runs[0].date;
+  StopOnline(client);
+
+  // The next start reads the list and asks after run 22 again.
+  peer.Script("GET /api/v1/runs/22", 200,
+              R"({"runId": 22, "status": "accepted", "kind": "stage1", "score": 0})");
+  peer.Script("GET /api/v1/boards/stage1", 200,
+              R"({"kind":"stage1","period":"all","entries":[)"
+              R"({"rank":2,"playerId":5,"name":"Tester","score":0,"runId":22}]})");
+  OnlineClient* again = nullptr;
+  {
+    std::vector<LoggedRun> stored;
+    ASSERT_TRUE(ReadRunLog(config.runLogPath, &stored, &error)) << error;
+    ASSERT_EQ(2u, stored.size());
+    EXPECT_EQ(RunStanding::Checking, stored[0].standing);
+  }
+  config.checkSeconds = 30.0;
+  again = StartOnline(config);
+  for (int i = 0; i < 2000; ++i) {
+    runs = RecentRuns(again);
+    if (!runs.empty() && runs[0].standing == RunStanding::Accepted) {
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  StopOnline(again);
+  ASSERT_EQ(2u, runs.size());
+  EXPECT_EQ(RunStanding::Accepted, runs[0].standing);
+  EXPECT_EQ(2, runs[0].rank);
+  EXPECT_EQ(RunStanding::Rejected, runs[1].standing);
   fs::remove_all(folder);
 }
 

@@ -13,6 +13,7 @@
 #include "app/settings.h"
 #include "core/globals.h"
 #include "core/input.h"
+#include "platform/fullscreen_key.h"
 #include "platform/headless.h"
 #include "platform/input.h"
 #include "scene_test_support.h"
@@ -107,6 +108,26 @@ TEST_F(OptionsInGame, ARebuiltShotKeyIsWhatTheGameReadsAndTheFileKeepsItsLines) 
   const std::string saved = ReadFile(file);
   EXPECT_EQ(saved.rfind("# my settings\nshot = C  # fire\nfavourite_colour = blue\n", 0), 0u)
       << saved;
+}
+
+TEST_F(OptionsInGame, F11WhileAKeyIsAwaitedIsRefusedAndSwitchesNothing) {
+  Frames(100);
+  ASSERT_TRUE(FullscreenKeyEnabled());
+  Key(kKeyTab);
+  ASSERT_TRUE(app_->optionsOpen);
+  for (int i = 0; i < static_cast<int>(OptionsRow::KeyShot); ++i) {
+    Key(kKeyDown);
+  }
+  Key(kKeyZ);
+  ASSERT_EQ(app_->options->mode, OptionsMode::CaptureKey);
+  EXPECT_FALSE(FullscreenKeyEnabled()) << "F11 is one more key to refuse here";
+  Key(kKeyF11);
+  EXPECT_EQ(app_->options->mode, OptionsMode::CaptureKey);
+  EXPECT_NE(app_->options->message.find("F11"), std::string::npos) << app_->options->message;
+  EXPECT_FALSE(FullscreenKeyEnabled());
+  Key(kKeyC);
+  EXPECT_EQ(app_->options->mode, OptionsMode::Browse);
+  EXPECT_TRUE(FullscreenKeyEnabled()) << "and switches again once the key is bound";
 }
 
 TEST_F(OptionsInGame, APadAloneRebindsItsShotButtonKeptByItsGuid) {

@@ -15,6 +15,7 @@
 #include "scene_test_support.h"
 #include "view/lettering.h"
 #include "view/options_screen.h"
+#include "view/pause_overlay.h"
 
 namespace {
 
@@ -117,15 +118,24 @@ TEST_F(OptionsScreenTest, KeyboardAloneRebindsAKeyAndRefusesTheReservedOnes) {
   ASSERT_EQ(player.screen.mode, OptionsMode::CaptureKey);
   EXPECT_TRUE(OptionsTakesEveryKey(&player.screen));
 
-  // The three reserved keys are refused, each with its reason, and the
-  // screen keeps waiting.
+  // The reserved keys and the keys the screens are steered with are
+  // refused, each with its reason; the screen keeps waiting and the key does
+  // nothing else (Tab and Backspace do not leave, the arrows do not move).
   const struct {
     int key;
     const char* reason;
-  } reserved[] = {{kKeyEscape, "Escape quits"}, {kKeyEnter, "Enter holds"}, {kKeyF11, "F11"}};
+  } reserved[] = {{kKeyEscape, "Escape quits"},
+                  {kKeyEnter, "Enter holds"},
+                  {kKeyF11, "F11"},
+                  {kKeyTab, "Tab opens and leaves the options"},
+                  {kKeyBackspace, "Backspace leaves the options"},
+                  {kKeyB, "B opens and leaves the boards"},
+                  {kKeyUp, "Up steers the screens"},
+                  {kKeyLeft, "Left steers the screens"}};
   for (const auto& r : reserved) {
-    player.Key(r.key);
+    EXPECT_EQ(player.Key(r.key), OptionsExit::Stay) << r.reason;
     EXPECT_EQ(player.screen.mode, OptionsMode::CaptureKey) << r.reason;
+    EXPECT_EQ(player.screen.cursor, static_cast<int>(OptionsRow::KeyShot)) << r.reason;
     EXPECT_TRUE(player.screen.messageIsWarning);
     EXPECT_NE(player.screen.message.find(r.reason), std::string::npos) << player.screen.message;
     EXPECT_EQ(player.screen.values.keys.shot, kKeyZ);
@@ -145,6 +155,106 @@ TEST_F(OptionsScreenTest, KeyboardAloneRebindsAKeyAndRefusesTheReservedOnes) {
   EXPECT_EQ(OptionsValueText(&player.screen, OptionsRow::Fullscreen), "yes  (next start)");
   EXPECT_NE(player.screen.message.find("next start"), std::string::npos);
   EXPECT_EQ(player.Key(kKeyBackspace), OptionsExit::Leave);
+}
+
+TEST_F(OptionsScreenTest, TheArrowsStillMoveTheShip) {
+  Player player(false);
+  player.GoTo(OptionsRow::KeyLeft);
+  player.Key(kKeyEnter);
+  player.Key(kKeyRight);
+  EXPECT_EQ(player.screen.mode, OptionsMode::Browse) << player.screen.message;
+  EXPECT_EQ(player.screen.values.keys.left, kKeyRight);
+}
+
+// Every hint is made from the bindings of the moment, the keyboard's keys
+// and the pad's buttons named apart, and fits the line at the foot.
+TEST_F(OptionsScreenTest, TheFootNamesTheKeysAsBoundAndFits) {
+  struct Case {
+    const char* name;
+    bool pad;
+    int shot, sword, padShot;
+    std::vector<std::string> said, unsaid;
+  };
+  const std::vector<Case> cases = {
+      {"defaults", false, kKeyZ, kKeyX, kPadButtonA, {"Enter/Z set", "Tab/X back"}, {"Pad"}},
+      {"shot on C",
+       false,
+       kKeyC,
+       0x2F,
+       kPadButtonA,
+       {"Enter/C set", "Tab/V back"},
+       {"Z", "B back"}},
+      {"a pad in use", true, kKeyZ, kKeyX, kPadButtonA, {"Enter/Z set", "Pad: A set, B back"}, {}},
+      {"the pad's shot on Y", true, kKeyZ, kKeyX, kPadButtonY, {"Pad: A/Y set"}, {}},
+      {"long key names", true, 0x36, 0x9D, 9, {"Enter/RightShift set", "Tab/RightCtrl back"}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Player player(c.pad);
+    player.screen.values.keys.shot = c.shot;
+    player.screen.values.keys.sword = c.sword;
+    player.screen.values.pad.shot = c.padShot;
+    const std::string foot = OptionsFootLine(&player.screen);
+    EXPECT_LE(TextWidth(foot, TextSize::Body), kHintWidth) << foot;
+    for (const std::string& part : c.said) {
+      EXPECT_NE(foot.find(part), std::string::npos) << foot;
+    }
+    for (const std::string& part : c.unsaid) {
+      EXPECT_EQ(foot.find(part), std::string::npos) << foot;
+    }
+  }
+}
+
+TEST_F(OptionsScreenTest, TheTextFieldsHintFitsAndARefusalGoesOnceTheTextChanges) {
+  for (const bool pad : {false, true}) {
+    Player player(pad);
+    player.GoTo(OptionsRow::Name);
+    player.Key(kKeyEnter);
+    ASSERT_EQ(player.screen.mode, OptionsMode::EditText);
+    std::string keys;
+    std::string buttons;
+    for (int frame = 0; frame < 400; ++frame) {
+      const std::string foot = OptionsFootLine(&player.screen);
+      EXPECT_LE(TextWidth(foot, TextSize::Body), kHintWidth) << foot;
+      EXPECT_EQ(foot.find("..."), std::string::npos) << "cut: " << foot;
+      (foot.rfind("Pad:", 0) == 0 ? buttons : keys) = foot;
+      player.Frame();
+    }
+    for (const char* word : {"Type", "Backspace", "Enter", "Tab"}) {
+      EXPECT_NE(keys.find(word), std::string::npos) << keys;
+    }
+    EXPECT_EQ(buttons.empty(), !pad) << buttons;
+
+    player.Type("#");
+    EXPECT_TRUE(player.screen.messageIsWarning);
+    const std::string refusal = OptionsFootLine(&player.screen);
+    player.Frame();
+    EXPECT_EQ(OptionsFootLine(&player.screen), refusal) << "it stands while nothing changes";
+    player.Type("a");
+    EXPECT_FALSE(player.screen.messageIsWarning);
+    EXPECT_NE(OptionsFootLine(&player.screen), refusal);
+  }
+}
+
+TEST_F(OptionsScreenTest, OverAPausedStageTheRowsLieOnADarkerGroundThanThePause) {
+  for (const bool fromPause : {false, true}) {
+    Player player(false);
+    player.screen.fromPause = fromPause;
+    SetDrawCallRecording(true);
+    DrawOptions(&player.screen);
+    SetDrawCallRecording(false);
+    int dim = -1;
+    for (const DrawCall& call : RecordedDrawCalls()) {
+      if (call.kind == DrawCallKind::Blend && dim < 0) {
+        dim = call.blendParam;
+      }
+    }
+    if (fromPause) {
+      EXPECT_GT(dim, kPauseDimOpacity);
+    } else {
+      EXPECT_GT(dim, 0);
+    }
+  }
 }
 
 TEST_F(OptionsScreenTest, AKeyBoundTwiceIsShownOnBothRows) {

@@ -502,7 +502,7 @@ TEST(ResultOnlineLine, EachStandingIsSaidInWordsThatFitBesideTheLamps) {
        "Rejected: the score differs"},
       {report(RunStanding::Rejected, "game", "", 0), "Rejected: no reason given"},
       {report(RunStanding::Queued, "game", "the server cannot be reached", 0),
-       "Kept to send later: the server cannot be reached"},
+       "Kept to send: the server cannot be reached"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(OnlineStatusLine(c.report, 600), c.line);
@@ -519,6 +519,45 @@ TEST(ResultOnlineLine, EachStandingIsSaidInWordsThatFitBesideTheLamps) {
     EXPECT_EQ(line.substr(line.size() - 3), "...");
     const unsigned char beforeDots = static_cast<unsigned char>(line[line.size() - 4]);
     EXPECT_NE(beforeDots & 0xC0, 0xC0) << "a cut UTF-8 lead byte";
+  }
+}
+
+// Beside the lamps the cause comes first and a long reason takes a second
+// line rather than being cut before it is said.
+TEST(ResultOnlineLine, ALongReasonKeepsItsCauseOverTwoLines) {
+  constexpr int kRoom = kOnlineLineWidth;
+  const struct {
+    RunStanding standing;
+    const char* reason;
+    const char* firstLineHas;
+    bool whole;
+  } cases[] = {
+      {RunStanding::Queued,
+       "127.0.0.1:8080 cannot be reached: Failed to connect to 127.0.0.1 port 8080 after 0 ms: "
+       "Couldn't connect to server",
+       "127.0.0.1:8080 cannot be reached", false},
+      {RunStanding::Rejected,
+       "The replay was recorded with stage data this server does not serve (the edit files "
+       "differ).",
+       "Rejected: The replay was recorded", true},
+      {RunStanding::Rejected, "the score differs", "Rejected: the score differs", true},
+  };
+  for (const auto& c : cases) {
+    RunReport report;
+    report.standing = c.standing;
+    report.reason = c.reason;
+    const std::vector<std::string> lines = OnlineStatusLines(report, kRoom, kOnlineStatusLines);
+    ASSERT_FALSE(lines.empty());
+    ASSERT_LE(lines.size(), static_cast<std::size_t>(kOnlineStatusLines));
+    EXPECT_NE(lines[0].find(c.firstLineHas), std::string::npos) << lines[0];
+    std::string joined;
+    for (const std::string& line : lines) {
+      EXPECT_LE(TextWidth(line, TextSize::Body), kRoom) << line;
+      joined += (joined.empty() ? "" : " ") + line;
+    }
+    if (c.whole) {
+      EXPECT_NE(joined.find(c.reason), std::string::npos) << joined;
+    }
   }
 }
 

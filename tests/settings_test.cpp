@@ -76,7 +76,14 @@ TEST(SettingsReader, BadLinesAreNamedOnceAndKeepTheDefault) {
       {"shot =", "\"\" is no key name"},
       {"shot = Escape", "Escape quits the game"},
       {"pause = Enter", "Enter holds back scene changes"},
-      {"sword = F11", "F11 toggles fullscreen"},
+      {"sword = F11", "F11 switches fullscreen"},
+      // The keys the screens are steered with would lock a player out.
+      {"shot = Tab", "Tab opens and leaves the options, so it cannot fire"},
+      {"up = Backspace", "Backspace leaves the options"},
+      {"sword = B", "B opens and leaves the boards"},
+      {"pause = Up", "Up steers the screens, so it cannot pause"},
+      {"shot = Left", "Left steers the screens"},
+      {"sword = KeypadEnter", "KeypadEnter confirms on the screens"},
       {"sholt = Z", "unknown setting \"sholt\""},
       {"shot Z", "is no setting"},
       {"music_volume = 101", "is no volume"},
@@ -516,6 +523,43 @@ TEST(SettingsWriter, AFileKeepsItsOwnLinesAndGetsTheNewValuesInPlace) {
 
   // Saving what was read changes nothing at all.
   EXPECT_EQ(UpdateSettingsText(written, back), written);
+}
+
+// A line the game could not read, or a setting given twice, stays as the
+// player wrote it; only the setting that changed is written, and once.
+TEST(SettingsWriter, LinesOfOtherSettingsStayAsTheyAreAndASettingIsWrittenOnce) {
+  struct Case {
+    const char* name;
+    const char* text;
+    void (*change)(Settings*);
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"a bad value left alone", "music_volume = 90\neffect_volume = 70 ; note\n",
+       [](Settings* s) { s->musicVolume = 40; }, "music_volume = 40\neffect_volume = 70 ; note\n"},
+      {"a bad key before a good one", "SHOT = zed\nshot = Space\nmusic_volume = 90\n",
+       [](Settings* s) { s->musicVolume = 40; }, "SHOT = zed\nshot = Space\nmusic_volume = 40\n"},
+      {"the good line of the two takes the change", "SHOT = zed\nshot = Space\n",
+       [](Settings* s) { s->keys.shot = KeyByName("C"); }, "SHOT = zed\nshot = C\n"},
+      {"a bad line alone takes its own setting's change", "effect_volume = 70 ; note\n",
+       [](Settings* s) { s->effectVolume = 30; }, "effect_volume = 30\n"},
+      {"an unchanged line keeps its spelling", "fullscreen = on\nshot = z\nvsync = yes\n",
+       [](Settings* s) { s->vsync = false; }, "fullscreen = on\nshot = z\nvsync = no\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> problems;
+    Settings settings = ParseSettings(c.text, "s.ini", &problems);
+    c.change(&settings);
+    const std::string written = UpdateSettingsText(c.text, settings);
+    EXPECT_EQ(written.substr(0, std::string(c.expected).size()), c.expected) << written;
+    std::vector<std::string> again;
+    const Settings back = ParseSettings(written, "s.ini", &again);
+    EXPECT_TRUE(SameSettings(back, settings));
+    for (const std::string& problem : again) {
+      EXPECT_EQ(problem.find("already set"), std::string::npos) << problem;
+    }
+  }
 }
 
 TEST(SettingsWriter, OnlyTheFirstLineOfASettingGivenTwiceChanges) {

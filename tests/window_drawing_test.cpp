@@ -16,6 +16,7 @@
 #include "app/main_loop.h"
 #include "core/globals.h"
 #include "core/input.h"
+#include "platform/fullscreen_key.h"
 #include "platform/headless.h"
 #include "platform/input.h"
 #include "platform/platform_internal.h"
@@ -333,6 +334,44 @@ TEST(WindowDrawing, FullscreenWithoutAWindowManagerShowsTheWholeField) {
     EXPECT_EQ(windowed.actualHeight, windowed.outputHeight) << how << ", then F11";
     EXPECT_LT(windowed.actualWidth, bounds.w) << how << ", then F11: a window again";
   }
+}
+
+// While a screen waits for any key it turns F11 off: pressed then, F11
+// leaves the window as it was; turned on again, it switches as ever.
+TEST(WindowDrawing, F11TurnedOffLeavesTheWindowAsItIs) {
+  if (!HaveDisplay()) {
+    GTEST_SKIP() << "needs a display; ctest runs it as window_drawing_under_xvfb";
+  }
+  PlatformOptions options;
+  options.headless = false;
+  options.injectedInput = true;
+  options.windowScale = 1;
+  SetPlatformOptions(options);
+  ASSERT_EQ(OpenWindowPlatform(), 0) << PlatformInitError();
+  const auto widthAfterF11 = [] {
+    PressF11();
+    for (int tries = 0; tries < 50; ++tries) {
+      PumpMessages();
+      SDL_Delay(10);
+    }
+    int width = 0;
+    int height = 0;
+    if (!ActualWindowSize(platform::GetCore().window, &width, &height)) {
+      ADD_FAILURE() << "no X11 window";
+    }
+    return width;
+  };
+  SetFullscreenKeyEnabled(false);
+  const int refused = widthAfterF11();
+  SetFullscreenKeyEnabled(true);
+  const int switched = widthAfterF11();
+  SDL_Rect bounds{};
+  const int boundsRead = SDL_GetDisplayBounds(0, &bounds);
+  PlatformEnd();
+  SetPlatformOptions(PlatformOptions{});
+  ASSERT_EQ(boundsRead, 0);
+  EXPECT_EQ(refused, kScreenWidth) << "F11 turned off: still the window";
+  EXPECT_EQ(switched, bounds.w) << "F11 on again: fullscreen";
 }
 
 }  // namespace

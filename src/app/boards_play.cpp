@@ -7,6 +7,7 @@
 
 #include "app/main_loop.h"
 #include "app/replay.h"
+#include "app/settings.h"
 #include "assets/sound_bank.h"
 #include "core/globals.h"
 #include "core/input.h"
@@ -86,6 +87,7 @@ bool TitleAsksForBoards(const App& app) {
 }
 
 void OpenBoardsScreen(App* app) {
+  app->boards->onlineNextStart = app->online == nullptr && app->settings->online;
   OpenBoards(app->boards, app->online);
   app->scene = SceneId::Boards;
 }

@@ -46,6 +46,27 @@ than recorded; 2 for a bad command line or a replay that cannot be played
   std::exit(2);
 }
 
+// The value after option argv[i], as the usage writes it: there must be
+// one, and another option is no value (`--submit --wait 0 FILE` would
+// otherwise send a file named "--wait").
+const char* ValueOf(int argc, char** argv, int i, const char* option, const char* usage) {
+  if (i + 1 >= argc || std::strncmp(argv[i + 1], "--", 2) == 0) {
+    Refuse(std::string(option) + " needs " + usage + " (see korvane --help)");
+  }
+  return argv[i + 1];
+}
+
+// Where --download-run writes: a folder that is not there is named, not
+// made, so a mistyped path leaves nothing behind.
+void CheckFolderOf(const std::string& file) {
+  std::error_code error;
+  const std::filesystem::path folder = std::filesystem::absolute(file, error).parent_path();
+  if (!std::filesystem::is_directory(folder, error)) {
+    Refuse("--download-run cannot write " + file + ": the folder " + folder.string() +
+           " does not exist");
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -71,19 +92,25 @@ int main(int argc, char** argv) {
     }
     if (std::strcmp(argv[i], "--replay") == 0) {
       replayPath = argv[++i];
-    } else if (std::strcmp(argv[i], "--submit") == 0 && i + 1 < argc && submitPath.empty()) {
-      submitPath = argv[++i];
-    } else if (std::strcmp(argv[i], "--download-run") == 0 && i + 2 < argc &&
-               downloadPath.empty()) {
+    } else if (std::strcmp(argv[i], "--submit") == 0 && submitPath.empty()) {
+      submitPath =
+          ValueOf(argc, argv, i, "--submit", "a file: korvane --submit FILE [--wait SECONDS]");
+      ++i;
+    } else if (std::strcmp(argv[i], "--download-run") == 0 && downloadPath.empty()) {
+      const char* usage = "a run number and a file: korvane --download-run N FILE";
       char* end = nullptr;
-      downloadRun = std::strtoll(argv[++i], &end, 10);
+      downloadRun = std::strtoll(ValueOf(argc, argv, i, "--download-run", usage), &end, 10);
+      ++i;
       if (end == argv[i] || *end != '\0' || downloadRun <= 0) {
         Refuse(std::string("--download-run takes a run number, not ") + argv[i]);
       }
-      downloadPath = argv[++i];
-    } else if (std::strcmp(argv[i], "--wait") == 0 && i + 1 < argc) {
+      downloadPath = ValueOf(argc, argv, i, "--download-run", usage);
+      ++i;
+      CheckFolderOf(downloadPath);
+    } else if (std::strcmp(argv[i], "--wait") == 0) {
       char* end = nullptr;
-      waitSeconds = std::strtod(argv[++i], &end);
+      waitSeconds = std::strtod(ValueOf(argc, argv, i, "--wait", "seconds: --wait SECONDS"), &end);
+      ++i;
       if (end == argv[i] || *end != '\0' || !(waitSeconds > 0.0 && waitSeconds <= 3600.0)) {
         Refuse(std::string("--wait takes seconds from 1 to 3600, not ") + argv[i]);
       }

@@ -30,6 +30,7 @@ OnlineConfig OnlineConfigFor(const std::string& server, const std::string& name)
   std::error_code ignored;
   config.tokenPath = std::filesystem::absolute(SavePath("online-token"), ignored).string();
   config.outboxPath = std::filesystem::absolute(SavePath("outbox"), ignored).string();
+  config.runLogPath = std::filesystem::absolute(SavePath("online-runs"), ignored).string();
   return config;
 }
 

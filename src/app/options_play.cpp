@@ -7,6 +7,7 @@
 #include "app/settings.h"
 #include "assets/image_bank.h"
 #include "core/globals.h"
+#include "platform/fullscreen_key.h"
 #include "platform/input.h"
 #include "platform/sound.h"
 #include "view/backdrop.h"
@@ -163,4 +164,6 @@ void OptionsFrame(App* app, const OptionsInput& input) {
   if (exit == OptionsExit::Leave) {
     CloseOptionsScreen(app);
   }
+  // While a key is awaited F11 is one more key to refuse, not a switch.
+  SetFullscreenKeyEnabled(!app->optionsOpen || !OptionsTakesEveryKey(app->options));
 }

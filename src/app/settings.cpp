@@ -13,6 +13,7 @@
 #include <string_view>
 #include <utility>
 
+#include "core/key_refusal.h"
 #include "data/game_folder.h"
 #include "data/save_folder.h"
 #include "platform/input.h"
@@ -36,17 +37,6 @@ constexpr KeySetting kKeySettings[] = {
     {"shot", &KeyBindings::shot, "fire, confirm"},
     {"sword", &KeyBindings::sword, "swing the sword"},
     {"pause", &KeyBindings::pause, "pause and resume stage play"},
-};
-
-// Keys that already mean something to the game whatever the bindings say.
-struct ReservedKey {
-  int code;
-  const char* meaning;
-};
-constexpr ReservedKey kReservedKeys[] = {
-    {kKeyEscape, "Escape quits the game"},
-    {kKeyEnter, "Enter holds back scene changes"},
-    {kKeyF11, "F11 toggles fullscreen"},
 };
 
 // Text pieces joined into one message; built by appending, which also keeps
@@ -256,11 +246,11 @@ SetResult SetValue(Settings* settings, const std::string& name, std::string_view
       *reason = Join({Quote(value), " is no key name (docs/playing.md lists them)"});
       return SetResult::BadValue;
     }
-    for (const ReservedKey& reserved : kReservedKeys) {
-      if (code == reserved.code) {
-        *reason = Join({reserved.meaning, ", so it cannot ", key.action});
-        return SetResult::BadValue;
-      }
+    const bool moves = key.field != &KeyBindings::shot && key.field != &KeyBindings::sword &&
+                       key.field != &KeyBindings::pause;
+    if (const char* refusal = KeyRefusal(code, moves, key.field == &KeyBindings::shot)) {
+      *reason = Join({refusal, ", so it cannot ", key.action});
+      return SetResult::BadValue;
     }
     settings->keys.*key.field = code;
     return SetResult::Set;
@@ -494,11 +484,12 @@ std::string FormatSettings(const Settings& settings) {
       "# \"#\" starts a comment. A line the game cannot use is named when it starts\n"
       "# and that setting keeps its default. Delete this file to get the defaults back.\n"
       "\n"
-      "# Keys: a letter (A-Z), a digit (0-9), F1-F10, F12, Up, Down, Left, Right,\n"
-      "# Space, Tab, Backspace, Minus, Equals, LeftShift, RightShift, LeftCtrl,\n"
-      "# RightCtrl, LeftAlt, RightAlt or KeypadEnter. Escape, Enter and F11 keep\n"
-      "# their own jobs. A joypad's Start button also pauses; the options screen\n"
-      "# (Tab on the title) sets a pad's buttons and adds them below.\n";
+      "# Keys: a letter (A-Z but B), a digit (0-9), F1-F10, F12, Space, Minus,\n"
+      "# Equals, LeftShift, RightShift, LeftCtrl, RightCtrl, LeftAlt or RightAlt;\n"
+      "# the arrows for moving, KeypadEnter for shot. Escape, Enter, F11, Tab,\n"
+      "# Backspace and B keep their own jobs. A joypad's Start button also pauses;\n"
+      "# the options screen (Tab on the title) sets a pad's buttons and adds them\n"
+      "# below.\n";
   for (const KeySetting& key : kKeySettings) {
     text += std::string(key.name) + " = " + KeyName(settings.keys.*key.field) + "  # " +
             key.action + "\n";
@@ -552,55 +543,127 @@ PadProfile* PadProfileFor(Settings* settings, const char* guid) {
   return &settings->pads.back();
 }
 
-std::string UpdateSettingsText(const std::string& text, const Settings& settings) {
-  const std::vector<std::string> owned = OwnedNames(settings);
-  std::vector<bool> written(owned.size(), false);
-  std::string out;
-  out.reserve(text.size() + 256);
+namespace {
+
+// One line of a settings text as the reader takes it: the setting it names
+// ("" for a comment, a blank or a line without "="), and whether it is the
+// line that gave the setting its value (a bad value or a repeat is not).
+struct LineRole {
+  std::string_view text;
+  std::size_t equals = std::string_view::npos;
+  std::size_t body = 0;
+  std::string name;
+  bool sets = false;
+};
+
+std::vector<LineRole> ReadLineRoles(const std::string& text) {
+  std::vector<LineRole> roles;
+  Settings scratch;
+  std::vector<std::string> seen;
   std::size_t start = 0;
   while (start < text.size()) {
     std::size_t end = text.find('\n', start);
     end = end == std::string::npos ? text.size() : end + 1;
-    const std::string_view line(text.data() + start, end - start);
+    LineRole role;
+    role.text = std::string_view(text.data() + start, end - start);
     start = end;
-    // The value lies between the "=" and the comment (or the line's end),
-    // less the spaces round it; everything else of the line stays.
-    const std::size_t hash = line.find('#');
-    const std::size_t body = hash == std::string_view::npos ? line.size() : hash;
-    const std::size_t equals = line.substr(0, body).find('=');
-    std::size_t index = owned.size();
-    if (equals != std::string_view::npos && Trim(line.substr(0, body)).front() != ';') {
-      const std::string name = Lower(Trim(line.substr(0, equals)));
-      for (std::size_t i = 0; i < owned.size(); ++i) {
-        if (owned[i] == name && !written[i]) {
-          index = i;
-        }
+    const std::size_t hash = role.text.find('#');
+    role.body = hash == std::string_view::npos ? role.text.size() : hash;
+    role.equals = role.text.substr(0, role.body).find('=');
+    if (role.equals != std::string_view::npos &&
+        Trim(role.text.substr(0, role.body)).front() != ';') {
+      role.name = Lower(Trim(role.text.substr(0, role.equals)));
+      const bool repeated = std::find(seen.begin(), seen.end(), role.name) != seen.end();
+      std::string reason;
+      std::string_view value = role.text.substr(role.equals + 1, role.body - role.equals - 1);
+      if (!value.empty() && value.back() == '\n') {
+        value.remove_suffix(1);  // the reader's lines end before their "\n"
+      }
+      value = Trim(value);
+      if (!repeated && SetValue(&scratch, role.name, value, &reason) == SetResult::Set) {
+        role.sets = true;
+        seen.push_back(role.name);
+      }
+    } else {
+      role.equals = std::string_view::npos;
+    }
+    roles.push_back(std::move(role));
+  }
+  return roles;
+}
+
+// `line` with its value replaced by `value`, keeping the name's spelling,
+// the spacing, the comment and the line end.
+std::string WithValue(const LineRole& line, const std::string& value) {
+  const std::string_view text = line.text;
+  std::size_t valueStart = line.equals + 1;
+  while (valueStart < line.body && (text[valueStart] == ' ' || text[valueStart] == '\t')) {
+    ++valueStart;
+  }
+  std::size_t valueEnd = line.body;
+  while (valueEnd > valueStart && (text[valueEnd - 1] == ' ' || text[valueEnd - 1] == '\t' ||
+                                   text[valueEnd - 1] == '\r' || text[valueEnd - 1] == '\n')) {
+    --valueEnd;
+  }
+  const bool wasEmpty = valueStart == valueEnd;
+  std::string out(text.substr(0, valueStart));
+  if (wasEmpty && valueStart == line.equals + 1) {
+    out += ' ';
+  }
+  out += value;
+  if (wasEmpty && valueEnd < text.size() && text[valueEnd] == '#') {
+    out += ' ';
+  }
+  out += text.substr(valueEnd);
+  return out;
+}
+
+}  // namespace
+
+std::string UpdateSettingsText(const std::string& text, const Settings& settings) {
+  const std::vector<std::string> owned = OwnedNames(settings);
+  const std::vector<LineRole> lines = ReadLineRoles(text);
+  std::vector<std::string> ignored;
+  const Settings inFile = ParseSettings(text, "", &ignored);
+  // Each setting is written into one line at most: the line that gave it
+  // its value, else the first line that tried to. A line is touched only
+  // when the setting's value differs from what the file gives it, so a
+  // line the game could not read stays as the player wrote it until that
+  // very setting is changed.
+  constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+  std::vector<std::size_t> lineOf(owned.size(), kNone);
+  for (std::size_t i = 0; i < owned.size(); ++i) {
+    for (std::size_t l = 0; l < lines.size(); ++l) {
+      if (lines[l].name != owned[i]) {
+        continue;
+      }
+      if (lines[l].sets) {
+        lineOf[i] = l;
+        break;
+      }
+      if (lineOf[i] == kNone) {
+        lineOf[i] = l;
       }
     }
-    if (index == owned.size()) {
-      out += line;
+  }
+  std::vector<std::string> replacement(lines.size());
+  std::vector<bool> replaced(lines.size(), false);
+  std::vector<bool> written(owned.size(), false);
+  for (std::size_t i = 0; i < owned.size(); ++i) {
+    if (lineOf[i] == kNone) {
       continue;
     }
-    written[index] = true;
-    std::size_t valueStart = equals + 1;
-    while (valueStart < body && (line[valueStart] == ' ' || line[valueStart] == '\t')) {
-      ++valueStart;
+    written[i] = true;
+    const std::string value = ValueText(settings, owned[i]);
+    if (value != ValueText(inFile, owned[i])) {
+      replacement[lineOf[i]] = WithValue(lines[lineOf[i]], value);
+      replaced[lineOf[i]] = true;
     }
-    std::size_t valueEnd = body;
-    while (valueEnd > valueStart && (line[valueEnd - 1] == ' ' || line[valueEnd - 1] == '\t' ||
-                                     line[valueEnd - 1] == '\r' || line[valueEnd - 1] == '\n')) {
-      --valueEnd;
-    }
-    const bool wasEmpty = valueStart == valueEnd;
-    out += line.substr(0, valueStart);
-    if (wasEmpty && valueStart == equals + 1) {
-      out += ' ';
-    }
-    out += ValueText(settings, owned[index]);
-    if (wasEmpty && valueEnd < line.size() && line[valueEnd] == '#') {
-      out += ' ';
-    }
-    out += line.substr(valueEnd);
+  }
+  std::string out;
+  out.reserve(text.size() + 256);
+  for (std::size_t l = 0; l < lines.size(); ++l) {
+    out += replaced[l] ? std::string_view(replacement[l]) : lines[l].text;
   }
   bool padCommentWritten = false;
   for (std::size_t i = 0; i < owned.size(); ++i) {

@@ -49,6 +49,8 @@ struct Fetch {
   std::string error;
 };
 
+constexpr const char* kKeptForNextStart = "kept in the outbox, sent at the next start";
+
 void Say(const std::string& message) {
   std::fprintf(stderr, "korvane: online: %s\n", message.c_str());
 }
@@ -73,21 +75,91 @@ struct OnlineClient {
   std::map<std::string, int> ticketOfPath;
   int nextTicket = 1;
   bool working = false;
-  std::string runningPath;  // the outbox file the worker is sending
+  std::string runningPath;     // the outbox file the worker is sending
+  std::vector<LoggedRun> log;  // newest first
+  std::map<int, std::string> keyOfTicket;
+  bool logDirty = false;
 
   // The worker's own.
   StoredToken token;
   bool haveToken = false;
   Clock::time_point notBefore{};  // a 429 or 503 asked to wait until then
   Clock::time_point nextFlush{};
+  int keptAtQuit = 0;  // outbox runs whose sending the quit cut short
 };
 
 namespace {
+
+// The log's entry of `key`, made from the run's bytes when it has none;
+// null without a log. Called under the lock.
+LoggedRun* LogEntry(OnlineClient* c, const std::string& key, const std::string& bytes) {
+  if (c->config.runLogPath.empty() || key.empty()) {
+    return nullptr;
+  }
+  for (LoggedRun& run : c->log) {
+    if (run.key == key) {
+      return &run;
+    }
+  }
+  LoggedRun fresh;
+  if (bytes.empty() || !LogEntryFor(key, bytes, &fresh)) {
+    return nullptr;
+  }
+  c->log.insert(c->log.begin(), std::move(fresh));
+  if (static_cast<int>(c->log.size()) > kRunLogCapacity) {
+    c->log.resize(kRunLogCapacity);
+  }
+  c->logDirty = true;
+  return &c->log.front();
+}
+
+// The log follows the run of `ticket` as it changes. Called under the lock.
+void SyncLog(OnlineClient* c, int ticket) {
+  const auto key = c->keyOfTicket.find(ticket);
+  if (key == c->keyOfTicket.end()) {
+    return;
+  }
+  LoggedRun* entry = LogEntry(c, key->second, "");
+  const RunReport& r = c->runs[ticket];
+  if (entry == nullptr || r.standing == RunStanding::None) {
+    return;
+  }
+  entry->standing = r.standing;
+  entry->reason = r.reason;
+  entry->rank = r.rank;
+  if (r.runId != 0) {
+    entry->runId = r.runId;
+  }
+  if (!r.kind.empty()) {
+    entry->kind = r.kind;
+  }
+  if (r.score != 0) {
+    entry->score = r.score;
+  }
+  c->logDirty = true;
+}
 
 template <typename Change>
 void UpdateRun(OnlineClient* c, int ticket, Change change) {
   std::lock_guard<std::mutex> lock(c->mutex);
   change(&c->runs[ticket]);
+  SyncLog(c, ticket);
+}
+
+// Writes the log when it changed; the lock is held on entry and on return,
+// and released for the file's writing.
+void SaveLog(OnlineClient* c, std::unique_lock<std::mutex>& lock) {
+  if (!c->logDirty) {
+    return;
+  }
+  c->logDirty = false;
+  const std::vector<LoggedRun> copy = c->log;
+  lock.unlock();
+  std::string error;
+  if (!WriteRunLog(c->config.runLogPath, copy, &error)) {
+    std::fprintf(stderr, "korvane: online: %s\n", error.c_str());
+  }
+  lock.lock();
 }
 
 void Schedule(OnlineClient* c, Job job) {
@@ -122,18 +194,19 @@ HttpAnswer Exchange(OnlineClient* c, const char* method, const std::string& path
   return HttpExchange(call);
 }
 
-// What went wrong with an exchange, in the player's words; the server's own
-// sentence when it gave one.
+// What went wrong with an exchange, in the player's words, the cause
+// first and the server named short, so a line cut to fit a screen keeps
+// the cause; the server's own sentence when it gave one.
 std::string Trouble(const OnlineClient& c, const HttpAnswer& a) {
+  const std::string server = ShortServerName(c.config.server);
   if (a.status == 0) {
-    return "the server " + c.config.server + " cannot be reached: " + a.failure;
+    return server + " cannot be reached: " + a.failure;
   }
   std::string sentence = ErrorSentence(a.body);
   if (sentence.empty()) {
     sentence = "no reason given";
   }
-  return "the server " + c.config.server + " answered " + std::to_string(a.status) + ": " +
-         sentence.substr(0, 200);
+  return server + " answered " + std::to_string(a.status) + ": " + sentence.substr(0, 200);
 }
 
 // A 429 or 503: nothing goes to the server before it said to come back.
@@ -185,7 +258,7 @@ bool EnsureToken(OnlineClient* c, std::string* problem, bool* busy, double* wait
                                 "application/json", false);
   if (a.status != 201) {
     *busy = Busy(c, a, waitSeconds);
-    *problem = "cannot register \"" + c->config.name + "\": " + Trouble(*c, a);
+    *problem = Trouble(*c, a) + " (registering \"" + c->config.name + "\")";
     return false;
   }
   Registration r;
@@ -325,13 +398,36 @@ void RunSubmit(OnlineClient* c, Job job) {
       return;
     }
   }
+  {
+    // A run kept by an earlier game, or before the log was kept, joins it
+    // when it is first sent.
+    std::lock_guard<std::mutex> lock(c->mutex);
+    const std::string key =
+        job.path.empty() ? OutboxName(bytes) : std::filesystem::path(job.path).filename().string();
+    if (LogEntry(c, key, bytes) != nullptr) {
+      c->keyOfTicket[job.ticket] = key;
+    }
+  }
   UpdateRun(c, job.ticket, [](RunReport* r) { r->standing = RunStanding::Sending; });
   const std::string what = job.path.empty() ? "the run" : "the run " + job.path;
+  // The game quitting cuts an exchange short: no failure, the run stays in
+  // the outbox and StopOnline says so once.
+  const auto cutByQuit = [c, &job]() {
+    if (!c->stopping) {
+      return false;
+    }
+    Queue(c, job.ticket, kKeptForNextStart);
+    c->keptAtQuit += job.path.empty() ? 0 : 1;
+    return true;
+  };
   for (int attempt = 0; attempt < 2; ++attempt) {
     std::string problem;
     bool busy = false;
     double wait = 0;
     if (!EnsureToken(c, &problem, &busy, &wait)) {
+      if (cutByQuit()) {
+        return;
+      }
       if (!busy) {
         Say(problem + (job.path.empty() ? "" : "; the run waits in the outbox"));
       }
@@ -344,6 +440,9 @@ void RunSubmit(OnlineClient* c, Job job) {
     }
     const HttpAnswer a =
         Exchange(c, "POST", api::kRunsPath, bytes, "application/octet-stream", true);
+    if (a.status == 0 && cutByQuit()) {
+      return;
+    }
     if (a.status == 200 || a.status == 202) {
       RunRecord run;
       std::string error;
@@ -394,7 +493,7 @@ void RunCheck(OnlineClient* c, Job job) {
     return;
   }
   double wait = 0;
-  if (!Busy(c, a, &wait) && a.status != 0) {
+  if (!Busy(c, a, &wait) && a.status != 0 && !c->stopping) {
     Say("following run " + std::to_string(job.runId) + ": " +
         (a.status == 200 ? error : Trouble(*c, a)));
   }
@@ -450,7 +549,9 @@ void RunBoard(OnlineClient* c, const Job& job) {
     }
     return;
   }
-  Say("reading the " + job.boardKind + " board: " + error);
+  if (!c->stopping) {
+    Say("reading the " + job.boardKind + " board: " + error);
+  }
   FinishFetch(c, job.ticket, FetchState::Failed, error);
 }
 
@@ -460,7 +561,9 @@ void RunReplay(OnlineClient* c, const Job& job) {
   if (a.status != 200) {
     Busy(c, a, &wait);
     const std::string error = Trouble(*c, a);
-    Say("downloading the replay of run " + std::to_string(job.runId) + ": " + error);
+    if (!c->stopping) {
+      Say("downloading the replay of run " + std::to_string(job.runId) + ": " + error);
+    }
     FinishFetch(c, job.ticket, FetchState::Failed, error);
     return;
   }
@@ -491,6 +594,7 @@ void SendOutbox(OnlineClient* c) {
     if (fresh) {
       it->second = c->nextTicket++;
       c->runs[it->second].standing = RunStanding::Queued;
+      c->keyOfTicket[it->second] = std::filesystem::path(path).filename().string();
     }
     Job job;
     job.kind = JobKind::Submit;
@@ -507,6 +611,7 @@ void Work(void* arg) {
       c->config.sendOutboxAtStart ? Clock::now() : Clock::now() + Seconds(c->config.retrySeconds);
   std::unique_lock<std::mutex> lock(c->mutex);
   while (!c->stopping) {
+    SaveLog(c, lock);
     const Clock::time_point now = Clock::now();
     const Clock::time_point gate = std::max(now, c->notBefore);
     if (!c->config.outboxPath.empty() && c->nextFlush <= now && c->notBefore <= now) {
@@ -571,6 +676,33 @@ OnlineClient* StartOnline(const OnlineConfig& config) {
     c->config.name = "Player";
   }
   CountOutbox(c);
+  if (!c->config.runLogPath.empty()) {
+    std::string error;
+    if (!ReadRunLog(c->config.runLogPath, &c->log, &error)) {
+      Say(error + "; a new list of runs is begun");
+    }
+    // A check still under way when the game last stopped is followed again:
+    // its verdict may have come meanwhile.
+    for (const LoggedRun& run : c->log) {
+      if (run.runId <= 0 ||
+          (run.standing != RunStanding::Checking && run.standing != RunStanding::Sending)) {
+        continue;
+      }
+      Job job;
+      job.kind = JobKind::Check;
+      job.ticket = c->nextTicket++;
+      job.runId = run.runId;
+      job.due = Clock::now();
+      job.deadline = Clock::now() + Seconds(c->config.checkSeconds);
+      c->keyOfTicket[job.ticket] = run.key;
+      RunReport& report = c->runs[job.ticket];
+      report.standing = RunStanding::Checking;
+      report.runId = run.runId;
+      report.kind = run.kind;
+      report.score = run.score;
+      c->jobs.push_back(std::move(job));
+    }
+  }
   c->worker = MakeWorker();
   StartWorker(c->worker, Work, c);
   return c;
@@ -585,6 +717,20 @@ void StopOnline(OnlineClient* client) {
     client->stopping = true;
   }
   JoinWorker(client->worker);
+  // Runs the quit cut short or that never got their turn wait in the
+  // outbox: that is no failure, and the player is told where they are.
+  int kept = client->keptAtQuit;
+  for (const Job& job : client->jobs) {
+    kept += job.kind == JobKind::Submit && !job.path.empty() ? 1 : 0;
+  }
+  if (kept > 0) {
+    Say(std::string(kept == 1 ? "the last run is" : std::to_string(kept) + " runs are") +
+        " kept in " + client->config.outboxPath + " and sent at the next start");
+  }
+  {
+    std::unique_lock<std::mutex> lock(client->mutex);
+    SaveLog(client, lock);
+  }
   delete client;
 }
 
@@ -615,6 +761,12 @@ int SubmitRun(OnlineClient* c, const std::string& replayBytes) {
       job.ticket = it->second;
     }
     c->runs[job.ticket].standing = RunStanding::Sending;
+    const std::string key = job.path.empty() ? OutboxName(replayBytes)
+                                             : std::filesystem::path(job.path).filename().string();
+    if (LoggedRun* entry = LogEntry(c, key, replayBytes); entry != nullptr) {
+      c->keyOfTicket[job.ticket] = key;
+      SyncLog(c, job.ticket);
+    }
     bool taken = !job.path.empty() && c->runningPath == job.path;
     for (const Job& other : c->jobs) {
       taken =
@@ -723,6 +875,22 @@ bool OnlineSettled(OnlineClient* c) {
   return true;
 }
 
+std::vector<LoggedRun> RecentRuns(OnlineClient* c) {
+  std::lock_guard<std::mutex> lock(c->mutex);
+  return c->log;
+}
+
 int OutboxCount(OnlineClient* c) {
   return c->outboxCount;
+}
+
+std::string ShortServerName(const std::string& server) {
+  std::string name = server;
+  if (name.rfind("http://", 0) == 0) {
+    name.erase(0, 7);
+  }
+  while (name.size() > 1 && name.back() == '/') {
+    name.pop_back();
+  }
+  return name;
 }

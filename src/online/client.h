@@ -16,13 +16,17 @@
 #include <cstdint>
 #include <string>
 
+#include <vector>
+
 #include "online/records.h"
+#include "online/run_log.h"
 
 struct OnlineConfig {
   std::string server;      // "http://host:port", no trailing slash needed
   std::string name;        // the player's name on the boards
   std::string tokenPath;   // where the token is kept (mode 0600)
   std::string outboxPath;  // the outbox folder; "" keeps nothing (korvane --submit)
+  std::string runLogPath;  // the list of recent runs (online/run_log.h); "" keeps none
   double connectSeconds = 5.0;
   double requestSeconds = 20.0;
   double checkSeconds = 120.0;  // how long a run's check is followed
@@ -63,5 +67,15 @@ std::int64_t OnlinePlayerId(OnlineClient* client);
 // Nothing waits or runs on the worker: every run is settled or back in the
 // outbox.
 bool OnlineSettled(OnlineClient* client);
+// The last runs this game sent or holds, newest first, each as it stands
+// now: the log the client keeps in `runLogPath`, read at the start and
+// brought up to date as the server answers. A run whose check was still
+// under way when the game last stopped is followed again at the start.
+std::vector<LoggedRun> RecentRuns(OnlineClient* client);
+
 // Runs in the outbox right now (the worker's count, for the screens).
 int OutboxCount(OnlineClient* client);
+
+// A server's address as messages name it: without "http://" and a trailing
+// "/" ("127.0.0.1:8080", "https://scores.example.org").
+std::string ShortServerName(const std::string& server);

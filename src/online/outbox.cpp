@@ -30,6 +30,10 @@ std::string ContentName(const std::string& bytes) {
 
 }  // namespace
 
+std::string OutboxName(const std::string& bytes) {
+  return ContentName(bytes);
+}
+
 bool AddToOutbox(const std::string& folder, const std::string& bytes, std::string* path,
                  std::string* error) {
   *path = folder + "/" + ContentName(bytes);

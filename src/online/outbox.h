@@ -13,6 +13,9 @@
 bool AddToOutbox(const std::string& folder, const std::string& bytes, std::string* path,
                  std::string* error);
 
+// The name a run's file has in the outbox, made from its bytes.
+std::string OutboxName(const std::string& bytes);
+
 // The runs waiting in `folder`, oldest first ("" files only, not the
 // "damaged" folder nor half-written ".tmp" files).
 std::vector<std::string> OutboxFiles(const std::string& folder);

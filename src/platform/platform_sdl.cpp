@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/datafile.h"
+#include "platform/fullscreen_key.h"
 #include "platform/platform_internal.h"
 #include "platform/window.h"
 
@@ -133,7 +134,8 @@ int PumpMessages() {
         core.quitRequested = true;
         break;
       case SDL_KEYDOWN:
-        if (event.key.keysym.scancode == SDL_SCANCODE_F11 && event.key.repeat == 0) {
+        if (event.key.keysym.scancode == SDL_SCANCODE_F11 && event.key.repeat == 0 &&
+            FullscreenKeyEnabled()) {
           platform::ToggleFullscreen();
         }
         platform::HandleInputEvent(event);

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "platform/fullscreen_key.h"
 #include "platform/headless.h"
 #include "platform/platform_internal.h"
 #include "platform/window.h"
@@ -24,6 +25,7 @@ int windowedWidth = 0;
 int windowedHeight = 0;
 
 bool headlessWindowActive = true;
+bool fullscreenKeyEnabled = true;
 
 // The game's own window icon, drawn here so it shows even with no asset
 // files: a white-and-azure arrowhead with a golden blade on deep blue.
@@ -216,6 +218,14 @@ int SetWindowTitle(const char* text) {
     SDL_SetWindowTitle(core.window, text);
   }
   return 0;
+}
+
+void SetFullscreenKeyEnabled(bool enabled) {
+  fullscreenKeyEnabled = enabled;
+}
+
+bool FullscreenKeyEnabled() {
+  return fullscreenKeyEnabled;
 }
 
 int ClearDrawTarget() {

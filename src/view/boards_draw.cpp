@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <string_view>
@@ -14,8 +15,8 @@
 
 namespace {
 
-constexpr const char* kBoardTitles[api::kBoardCount] = {"Whole game", "Stage 1", "Stage 2",
-                                                        "Stage 3"};
+constexpr const char* kBoardTitles[kBoardsPageCount] = {"Whole game", "Stage 1", "Stage 2",
+                                                        "Stage 3", "My runs"};
 constexpr const char* kPeriodTitles[kBoardPeriods] = {"All time", "This week"};
 
 // Rows: rank right-aligned, name, score right-aligned, date.
@@ -41,7 +42,7 @@ void DrawScenery(const BoardsScene* scene) {
   Backdrop* backdrop = TheImageBank != nullptr ? TheImageBank->titleBackdrop : nullptr;
   if (backdrop != nullptr) {
     AdvanceBackdrop(backdrop);
-    backdrop->stage = scene->board == 0 ? 1 : scene->board;
+    backdrop->stage = scene->board >= 1 && scene->board <= 3 ? scene->board : 1;
     DrawBackdrop(backdrop);
   }
   SetBlendMode(kBlendAlpha, 170);
@@ -104,7 +105,7 @@ void DrawHeading(const BoardsScene* scene) {
   const int blink = Blink(scene->frames);
   DrawTextCentred(kScreenWidth / 2 - half - 30, 6, "<", TextSize::Caption, blink);
   DrawTextCentred(kScreenWidth / 2 + half + 30, 6, ">", TextSize::Caption, blink);
-  for (int p = 0; p < kBoardPeriods; ++p) {
+  for (int p = 0; p < kBoardPeriods && scene->board != kMyRunsPage; ++p) {
     const bool shown = p == scene->period;
     DrawTextCentred(kScreenWidth / 2 + (p == 0 ? -80 : 80), 48, kPeriodTitles[p], TextSize::Body,
                     shown ? 255 : 110, shown ? TextTone::Gold : TextTone::Plain);
@@ -141,6 +142,50 @@ int DrawRows(const BoardsScene* scene, const BoardPage& page) {
   return y;
 }
 
+// My runs: date, board, score and standing, a window of rows that follows
+// the cursor, and below them the chosen run's standing in full.
+constexpr int kMyDateX = 30;
+constexpr int kMyBoardX = 190;
+constexpr int kMyScoreRight = 400;
+constexpr int kMyStateX = 420;
+constexpr int kMyStateWidest = 200;
+
+void DrawLines(const std::vector<std::string>& lines, int y, int alpha, TextTone tone);
+
+void DrawMyRuns(const BoardsScene* scene) {
+  DrawText(kMyDateX, 78, "Date (UTC)", TextSize::Body, kDimAlpha);
+  DrawText(kMyBoardX, 78, "Board", TextSize::Body, kDimAlpha);
+  DrawRight(kMyScoreRight, 78, "Score", kDimAlpha, TextTone::Plain);
+  DrawText(kMyStateX, 78, "Standing", TextSize::Body, kDimAlpha);
+  const int count = static_cast<int>(scene->myRuns.size());
+  const int first = std::max(0, std::min(scene->cursor - kMyRunsShown + 1, count - kMyRunsShown));
+  int y = kRowsTop;
+  for (int i = first; i < count && i < first + kMyRunsShown; ++i) {
+    const LoggedRun& run = scene->myRuns[static_cast<std::size_t>(i)];
+    if (i == scene->cursor) {
+      Band(20, y - 1, kScreenWidth - 40, kRowStep, Pic::EtcWhite, Blink(scene->frames) / 4);
+    }
+    const TextTone tone = run.standing == RunStanding::Accepted   ? TextTone::Gold
+                          : run.standing == RunStanding::Rejected ? TextTone::Red
+                                                                  : TextTone::Plain;
+    DrawText(kMyDateX, y, run.date, TextSize::Body, kDimAlpha);
+    DrawText(kMyBoardX, y, BoardTitle(run.kind), TextSize::Body, 255);
+    DrawRight(kMyScoreRight, y, std::to_string(run.score), 255, TextTone::Plain);
+    DrawText(kMyStateX, y, FitHint({{MyRunState(run), 0}}, kMyStateWidest), TextSize::Body, 255,
+             tone);
+    y += kRowStep;
+  }
+  if (scene->cursor < count) {
+    std::vector<std::string> lines = Wrap(
+        MyRunDetail(scene->myRuns[static_cast<std::size_t>(scene->cursor)]), 580, TextSize::Body);
+    if (static_cast<int>(lines.size()) > kMyRunDetailLines) {
+      lines.resize(kMyRunDetailLines);
+      lines.back() = FitHint({{lines.back() + " ...", 0}}, 580);
+    }
+    DrawLines(lines, kRowsTop + kMyRunsShown * kRowStep + 6, 255, TextTone::Plain);
+  }
+}
+
 void DrawLines(const std::vector<std::string>& lines, int y, int alpha, TextTone tone) {
   for (const std::string& line : lines) {
     DrawTextCentred(kScreenWidth / 2, y, line, TextSize::Body, alpha, tone);
@@ -166,34 +211,63 @@ std::string KeyLabel(int code) {
 }
 
 void DrawFooter(const BoardsScene* scene) {
-  std::string hint;
-  if (padPresent == 1) {
-    hint = std::string("Left/Right board  Up/Down entry  ") + PadButtonName(padBindings.shot) +
-           " watch  " + PadButtonName(padBindings.sword) + " week/all  B back";
-  } else {
-    hint = KeyLabel(keyBindings.left) + "/" + KeyLabel(keyBindings.right) + " board  " +
-           KeyLabel(keyBindings.up) + "/" + KeyLabel(keyBindings.down) + " entry  " +
-           KeyLabel(keyBindings.shot) + " watch  " + KeyLabel(keyBindings.sword) +
-           " week/all  Esc back";
-  }
-  const BoardPage& page = CurrentPage(*scene);
-  if (!scene->online) {
-    hint = padPresent == 1 ? "B back" : "Esc back";
-  } else if (page.load == BoardLoad::Failed) {
-    hint = (padPresent == 1 ? PadButtonName(padBindings.shot) : KeyLabel(keyBindings.shot)) +
-           " read again  " + (padPresent == 1 ? "B back" : "Esc back");
-  }
-  DrawTextCentred(kScreenWidth / 2, kFooterY, hint, TextSize::Body, kDimAlpha);
+  DrawTextCentred(kScreenWidth / 2, kFooterY, BoardsFooterHint(*scene), TextSize::Body, kDimAlpha);
 }
 
 }  // namespace
+
+std::string BoardsFooterHint(const BoardsScene& scene) {
+  // With a pad in use its buttons are named, marked as the pad's: its B is
+  // not the keyboard's.
+  const bool pad = padPresent == 1;
+  const std::string lead = pad ? "Pad: " : "";
+  const HintPart back = {pad ? "B back" : "Esc back", 0};
+  const std::string shot = pad ? PadButtonName(padBindings.shot) : KeyLabel(keyBindings.shot);
+  const std::string sword = pad ? PadButtonName(padBindings.sword) : KeyLabel(keyBindings.sword);
+  const BoardPage& page = CurrentPage(scene);
+  if (!scene.online) {
+    return lead + back.text;
+  }
+  if (page.load == BoardLoad::Failed) {
+    return FitHint({{lead + shot + " read again", 0}, back}, kHintWidth);
+  }
+  if (scene.board == kMyRunsPage) {
+    return FitHint({{lead +
+                         (pad ? std::string("Left/Right")
+                              : KeyLabel(keyBindings.left) + "/" + KeyLabel(keyBindings.right)) +
+                         " board",
+                     0},
+                    {(pad ? std::string("Up/Down")
+                          : KeyLabel(keyBindings.up) + "/" + KeyLabel(keyBindings.down)) +
+                         " run",
+                     2},
+                    {shot + " watch", 1},
+                    back},
+                   kHintWidth);
+  }
+  const std::string sides = pad ? std::string("Left/Right")
+                                : KeyLabel(keyBindings.left) + "/" + KeyLabel(keyBindings.right);
+  const std::string upDown =
+      pad ? std::string("Up/Down") : KeyLabel(keyBindings.up) + "/" + KeyLabel(keyBindings.down);
+  return FitHint({{lead + sides + " board", 0},
+                  {upDown + " entry", 2},
+                  {shot + " watch", 0},
+                  {sword + " week/all", 1},
+                  back},
+                 kHintWidth);
+}
 
 void DrawBoards(const BoardsScene* scene) {
   DrawScenery(scene);
   DrawHeading(scene);
   const BoardPage& page = CurrentPage(*scene);
   const std::string status = BoardsStatusLine(*scene);
-  if (page.rows.empty()) {
+  if (scene->board == kMyRunsPage && !scene->myRuns.empty()) {
+    DrawMyRuns(scene);
+    if (!status.empty()) {
+      DrawMessageBox(status, scene->replayTicket == 0);
+    }
+  } else if (page.rows.empty()) {
     const bool trouble = !scene->online || page.load == BoardLoad::Failed;
     DrawLines(Wrap(status, 560, TextSize::Body), 200, 255,
               trouble ? TextTone::Red : TextTone::Plain);

@@ -26,6 +26,9 @@ BoardPage& Page(BoardsScene* scene) {
 }
 
 void AskForPage(BoardsScene* scene, OnlineClient* client) {
+  if (scene->board == kMyRunsPage) {
+    return;
+  }
   BoardPage& page = Page(scene);
   if (client == nullptr || page.load != BoardLoad::Idle) {
     return;
@@ -97,13 +100,30 @@ void MoveSound() {
 }
 
 void SwitchPage(BoardsScene* scene, int board, int period) {
-  scene->board = (board + api::kBoardCount) % api::kBoardCount;
+  scene->board = (board + kBoardsPageCount) % kBoardsPageCount;
   scene->period = (period + kBoardPeriods) % kBoardPeriods;
   scene->cursor = 0;
   MoveSound();
 }
 
 void Choose(BoardsScene* scene, OnlineClient* client) {
+  if (scene->board == kMyRunsPage) {
+    // An accepted run of one's own can be watched as the server keeps it.
+    if (scene->cursor >= static_cast<int>(scene->myRuns.size())) {
+      return;
+    }
+    const LoggedRun& run = scene->myRuns[static_cast<std::size_t>(scene->cursor)];
+    if (run.runId <= 0 || run.standing != RunStanding::Accepted) {
+      return;
+    }
+    PlayDecideSound(TheSoundBank);
+    scene->chosen = BoardEntry{};
+    scene->chosen.runId = run.runId;
+    scene->chosen.name = "you";
+    scene->chosen.score = run.score;
+    scene->replayTicket = RequestReplay(client, run.runId);
+    return;
+  }
   BoardPage& page = Page(scene);
   if (page.load == BoardLoad::Failed) {
     // Read it again: the server may be back.
@@ -149,7 +169,8 @@ void ActOnKeys(BoardsScene* scene, OnlineClient* client, const BoardsKeys& keys)
   if (keys.period) {
     SwitchPage(scene, scene->board, scene->period + 1);
   }
-  const int rows = static_cast<int>(Page(scene).rows.size());
+  const int rows = scene->board == kMyRunsPage ? static_cast<int>(scene->myRuns.size())
+                                               : static_cast<int>(Page(scene).rows.size());
   if (keys.up && scene->cursor > 0) {
     scene->cursor -= 1;
     MoveSound();
@@ -181,7 +202,9 @@ BoardsKeys ReadBoardsKeys() {
 void OpenBoards(BoardsScene* scene, OnlineClient* client) {
   const int board = scene->board;
   const int period = scene->period;
+  const bool onlineNextStart = scene->onlineNextStart;
   *scene = BoardsScene{};
+  scene->onlineNextStart = onlineNextStart;
   // The board and period last looked at are kept for the next visit.
   scene->board = board;
   scene->period = period;
@@ -226,6 +249,10 @@ void UpdateBoards(BoardsScene* scene, OnlineClient* client, const BoardsKeys& ke
     scene->busySeconds = OnlineBusySeconds(client);
     PollPages(scene, client);
     PollReplay(scene, client);
+    scene->myRuns = RecentRuns(client);
+    if (scene->board == kMyRunsPage && scene->cursor >= static_cast<int>(scene->myRuns.size())) {
+      scene->cursor = std::max(0, static_cast<int>(scene->myRuns.size()) - 1);
+    }
   }
   if (scene->settling) {
     scene->settling = false;
@@ -236,7 +263,52 @@ void UpdateBoards(BoardsScene* scene, OnlineClient* client, const BoardsKeys& ke
 }
 
 const BoardPage& CurrentPage(const BoardsScene& scene) {
-  return scene.pages[scene.board][scene.period];
+  static const BoardPage kNoBoard{};
+  return scene.board == kMyRunsPage ? kNoBoard : scene.pages[scene.board][scene.period];
+}
+
+std::string BoardTitle(const std::string& kind) {
+  if (kind.size() == 6 && kind.compare(0, 5, "stage") == 0) {
+    return "Stage " + kind.substr(5);
+  }
+  return kind == api::kBoardKinds[0] ? std::string("Whole game") : kind;
+}
+
+std::string MyRunState(const LoggedRun& run) {
+  switch (run.standing) {
+    case RunStanding::Sending:
+      return "sending...";
+    case RunStanding::Checking:
+      return "checking...";
+    case RunStanding::Accepted:
+      return run.rank > 0 ? "accepted, place " + std::to_string(run.rank) : "accepted";
+    case RunStanding::Rejected:
+      return "rejected";
+    default:
+      return "kept to send";
+  }
+}
+
+std::string MyRunDetail(const LoggedRun& run) {
+  const std::string which = run.runId > 0 ? "Run " + std::to_string(run.runId) : "This run";
+  const std::string board = BoardTitle(run.kind);
+  switch (run.standing) {
+    case RunStanding::Sending:
+      return which + " is on its way to the server.";
+    case RunStanding::Checking:
+      return which + " is with the server, which plays it again before it counts.";
+    case RunStanding::Accepted:
+      return which + " was accepted" +
+             (run.rank > 0 ? ": place " + std::to_string(run.rank) + " on the " + board + " board"
+                           : std::string()) +
+             (run.reason.empty() ? std::string(".") : " (" + run.reason + ").");
+    case RunStanding::Rejected:
+      return which + " was rejected: " +
+             (run.reason.empty() ? std::string("the server gave no reason.") : run.reason);
+    default:
+      return "Kept to send, at the next start or within minutes" +
+             (run.reason.empty() ? std::string(".") : ": " + run.reason);
+  }
 }
 
 bool BoardsAwaitingAnswers(const BoardsScene& scene, OnlineClient* client) {
@@ -265,7 +337,9 @@ bool BoardsAwaitingAnswers(const BoardsScene& scene, OnlineClient* client) {
 
 std::string BoardsStatusLine(const BoardsScene& scene) {
   if (!scene.online) {
-    return "Offline: online play is off (online = no in the settings).";
+    return scene.onlineNextStart
+               ? "Online play is on from the next start: the game goes online when it starts."
+               : "Offline: online play is off (online = no in the settings).";
   }
   const auto busy = [&scene]() {
     return "The server is busy: asking again in " +
@@ -275,10 +349,14 @@ std::string BoardsStatusLine(const BoardsScene& scene) {
     if (scene.busySeconds > 0.0) {
       return busy();
     }
-    return "Downloading the replay of " + scene.chosen.name + "'s run...";
+    return "Downloading the replay of run " + std::to_string(scene.chosen.runId) + " by " +
+           scene.chosen.name + "...";
   }
   if (!scene.notice.empty()) {
     return scene.notice;
+  }
+  if (scene.board == kMyRunsPage) {
+    return scene.myRuns.empty() ? "No runs yet: every run played online is listed here." : "";
   }
   const BoardPage& page = CurrentPage(scene);
   switch (page.load) {
@@ -298,7 +376,7 @@ std::string BoardsStatusLine(const BoardsScene& scene) {
 
 std::string OwnPlaceLine(const BoardsScene& scene) {
   const BoardPage& page = CurrentPage(scene);
-  if (page.load != BoardLoad::Loaded) {
+  if (scene.board == kMyRunsPage || page.load != BoardLoad::Loaded) {
     return "";
   }
   if (!page.aroundProblem.empty()) {
@@ -393,7 +471,10 @@ bool TakeReplayAnswer(BoardsScene* scene, FetchState state, const std::string& b
     why = "the server's copy is damaged: " + why;
   }
   scene->notice = "Cannot watch " + run + ": " + why + ".";
-  std::fprintf(stderr, "korvane: cannot watch %s (%s board): %s\n", run.c_str(),
-               api::kBoardKinds[scene->board], why.c_str());
+  std::fprintf(stderr, "korvane: cannot watch %s (%s): %s\n", run.c_str(),
+               scene->board == kMyRunsPage
+                   ? "my runs"
+                   : (std::string(api::kBoardKinds[scene->board]) + " board").c_str(),
+               why.c_str());
   return false;
 }

@@ -23,6 +23,13 @@ constexpr int kBoardTopRows = 10;
 // The player's entry with two either side, as the server centres it.
 constexpr int kBoardAroundRows = 5;
 constexpr int kBoardPeriods = 2;  // all-time, this week
+// After the four boards, one page of the player's own recent runs.
+constexpr int kMyRunsPage = api::kBoardCount;
+constexpr int kBoardsPageCount = api::kBoardCount + 1;
+// My runs shows this many rows at once, and below them the chosen run's
+// standing in full on up to kMyRunDetailLines lines.
+constexpr int kMyRunsShown = 11;
+constexpr int kMyRunDetailLines = 4;
 extern const char* const kBoardPeriodParams[kBoardPeriods];
 
 struct BoardRow {
@@ -65,7 +72,7 @@ struct BoardsKeys {
 BoardsKeys ReadBoardsKeys();
 
 struct BoardsScene {
-  int board = 0;   // index into api::kBoardKinds
+  int board = 0;   // index into api::kBoardKinds, or kMyRunsPage
   int period = 0;  // index into kBoardPeriodParams
   int cursor = 0;  // row of the page shown
   int frames = 0;  // since the screen opened
@@ -73,9 +80,14 @@ struct BoardsScene {
   // the press that brought it here must not act on it too.
   bool settling = true;
   bool online = false;  // false: online play is off, nothing is asked
+  // Online play was turned on since the game started: it begins at the
+  // next start, and the screen says so rather than that it is off.
+  bool onlineNextStart = false;
   std::int64_t playerId = 0;
   double busySeconds = 0.0;  // the worker waits out a busy server this long
   BoardPage pages[api::kBoardCount][kBoardPeriods];
+  // My runs: the client's list as of this frame, newest first.
+  std::vector<LoggedRun> myRuns;
   // The chosen entry's replay: on its way (ticket), then ready to watch.
   int replayTicket = 0;
   BoardEntry chosen;
@@ -97,8 +109,15 @@ void CloseBoards(BoardsScene* scene, OnlineClient* client);
 void UpdateBoards(BoardsScene* scene, OnlineClient* client, const BoardsKeys& keys);
 void DrawBoards(const BoardsScene* scene);
 
-// The page shown.
+// The page shown (an empty one on My runs).
 const BoardPage& CurrentPage(const BoardsScene& scene);
+// A run of My runs: its standing in a few words for its row ("accepted,
+// place 3"), and in full for the line below the rows (the server's whole
+// reason for a rejection).
+std::string MyRunState(const LoggedRun& run);
+std::string MyRunDetail(const LoggedRun& run);
+// "Whole game", "Stage 2": a board kind as the screen names it.
+std::string BoardTitle(const std::string& kind);
 // Something asked of the server has not been answered yet (an answer in
 // that the next frame will take counts as answered).
 bool BoardsAwaitingAnswers(const BoardsScene& scene, OnlineClient* client);
@@ -106,6 +125,9 @@ bool BoardsAwaitingAnswers(const BoardsScene& scene, OnlineClient* client);
 // rows: loading, busy, failed with the reason, offline, the notice of the
 // last choice. Empty when the rows say it all.
 std::string BoardsStatusLine(const BoardsScene& scene);
+// The foot's line: the keys the screen takes now, as bound, or with a pad
+// in use its buttons, marked as the pad's.
+std::string BoardsFooterHint(const BoardsScene& scene);
 // About the player's own place: why it could not be read, or that the
 // player has no entry on this board. Empty when the rows show it.
 std::string OwnPlaceLine(const BoardsScene& scene);

@@ -80,3 +80,35 @@ void DrawTextCentred(int centreX, int y, std::string_view text, TextSize size, i
                      TextTone tone) {
   DrawText(centreX - TextWidth(text, size) / 2, y, text, size, alpha, tone);
 }
+
+std::string FitHint(const std::vector<HintPart>& parts, int width) {
+  std::vector<bool> shown(parts.size(), true);
+  const auto join = [&]() {
+    std::string line;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+      if (shown[i] && !parts[i].text.empty()) {
+        line += (line.empty() ? "" : "  ") + parts[i].text;
+      }
+    }
+    return line;
+  };
+  std::string line = join();
+  while (TextWidth(line, TextSize::Body) > width) {
+    std::size_t drop = parts.size();
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+      if (shown[i] && parts[i].dropRank > 0 &&
+          (drop == parts.size() || parts[i].dropRank >= parts[drop].dropRank)) {
+        drop = i;
+      }
+    }
+    if (drop == parts.size()) {
+      while (!line.empty() && TextWidth(line + "...", TextSize::Body) > width) {
+        line.pop_back();
+      }
+      return line + "...";
+    }
+    shown[drop] = false;
+    line = join();
+  }
+  return line;
+}

@@ -4,7 +4,9 @@
 // prepared pictures: the pause caption, the options and the boards.
 #pragma once
 
+#include <string>
 #include <string_view>
+#include <vector>
 
 enum class TextSize : int { Body = 0, Caption = 1 };
 
@@ -31,3 +33,16 @@ void DrawTextCentred(int centreX, int y, std::string_view text, TextSize size, i
 // without a glyph. A UTF-8 continuation byte gives -1: it draws nothing, so
 // a many-byte character is one '?'.
 int GlyphOf(unsigned char byte);
+
+// A line of key hints ("Enter/Z set", "Tab/X back"), joined by two spaces.
+// Parts that do not fit `width` in body lettering are left out, the one
+// with the highest `dropRank` first (0: never); a line still too wide is
+// cut with "...". Key names the player binds vary in width, so hints are
+// laid out here rather than written to a width.
+struct HintPart {
+  std::string text;
+  int dropRank = 0;
+};
+std::string FitHint(const std::vector<HintPart>& parts, int width);
+// The room a hint line has on a 640-pixel screen.
+constexpr int kHintWidth = 600;

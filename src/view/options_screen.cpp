@@ -12,6 +12,7 @@
 #include "platform/sound.h"
 #include "platform/window.h"
 #include "view/lettering.h"
+#include "view/pause_overlay.h"
 
 namespace {
 
@@ -30,6 +31,10 @@ constexpr int kValueX = 300;
 constexpr int kValueRight = 628;
 constexpr int kFootY = 452;
 constexpr int kPanelOpacity = 170;
+// Over a paused stage the field is busy with enemies, bullets and the HP
+// panel: the rows need a darker ground than the pause's own dimming.
+constexpr int kPausedPanelOpacity = 232;
+static_assert(kPausedPanelOpacity > kPauseDimOpacity, "the rows read over the paused field");
 
 // Letters a pad alone can pick, in the order Up steps through them.
 constexpr std::string_view kNameLetters =
@@ -140,13 +145,13 @@ void ControlsDown(const OptionsScreen& screen, const OptionsInput& in,
   set(OptionsControl::Down, Down(in, kKeyDown) || (!typing && Down(in, keys.down)) || padDown);
   set(OptionsControl::Left, Down(in, kKeyLeft) || (!typing && Down(in, keys.left)) || padLeft);
   set(OptionsControl::Right, Down(in, kKeyRight) || (!typing && Down(in, keys.right)) || padRight);
-  set(OptionsControl::Confirm, Down(in, kKeyEnter) || Down(in, 0x9C) ||
+  set(OptionsControl::Confirm, Down(in, kKeyEnter) || Down(in, kKeyKeypadEnter) ||
                                    (!typing && Down(in, keys.shot)) || PadDown(in, kPadButtonA) ||
                                    PadDown(in, pad.shot));
-  set(OptionsControl::Back, Down(in, 0x0E) || Down(in, kOptionsKey) ||
+  set(OptionsControl::Back, Down(in, kKeyBackspace) || Down(in, kOptionsKey) ||
                                 (!typing && Down(in, keys.sword)) || PadDown(in, kPadButtonB) ||
                                 PadDown(in, kPadButtonBack));
-  set(OptionsControl::Erase, Down(in, 0x0E) || PadDown(in, kPadButtonB));
+  set(OptionsControl::Erase, Down(in, kKeyBackspace) || PadDown(in, kPadButtonB));
   set(OptionsControl::Cancel, Down(in, kOptionsKey) || PadDown(in, kPadButtonBack));
 }
 
@@ -168,6 +173,35 @@ bool Pressed(const OptionsScreen& screen, OptionsControl c) {
 // The first frame, then every tenth, as the title's cursor repeats.
 bool Repeated(const OptionsScreen& screen, OptionsControl c) {
   return screen.held[static_cast<int>(c)] % 10 == 1;
+}
+
+bool HasPad(const OptionsScreen& screen) {
+  return screen.values.padGuid[0] != '\0';
+}
+
+std::string KeyLabel(int code) {
+  const char* name = KeyName(code);
+  return name != nullptr ? name : "?";
+}
+
+// The pad's confirm buttons: A always, and the bound shot button.
+std::string PadConfirmLabel(const OptionsScreen& screen) {
+  const int shot = screen.values.pad.shot;
+  return shot == kPadButtonA ? std::string("A") : std::string("A/") + PadButtonName(shot);
+}
+
+// What the text field's keys do. With a pad in use its buttons take turns
+// with the keys every three seconds: the two do not fit one line.
+std::string EditHint(const OptionsScreen& screen) {
+  constexpr int kTurnFrames = 180;
+  if (HasPad(screen) && (screen.frames / kTurnFrames) % 2 == 1) {
+    return FitHint({{"Pad: Up/Down/Right spell", 0},
+                    {"B erases", 2},
+                    {PadConfirmLabel(screen) + " keeps", 0},
+                    {"Back cancels", 1}},
+                   kHintWidth);
+  }
+  return "Type the text; Backspace erases, Enter keeps, Tab cancels";
 }
 
 void Say(OptionsScreen* screen, std::string text, bool warning) {
@@ -261,6 +295,8 @@ void StepLastLetter(OptionsScreen* screen, int step) {
 }
 
 void UpdateEditText(OptionsScreen* screen, const OptionsInput& in) {
+  const std::string textBefore = screen->editText;
+  const std::string messageBefore = screen->message;
   TypeText(screen, in.typed);
   const bool name = screen->cursor == static_cast<int>(OptionsRow::Name);
   if (Repeated(*screen, OptionsControl::Up)) {
@@ -277,6 +313,12 @@ void UpdateEditText(OptionsScreen* screen, const OptionsInput& in) {
   if ((Repeated(*screen, OptionsControl::Erase) || Repeated(*screen, OptionsControl::Left)) &&
       !screen->editText.empty()) {
     screen->editText.pop_back();
+  }
+  // A refusal from an earlier frame stands until the text changes: then it
+  // is answered, and the hint comes back.
+  if (screen->editText != textBefore && screen->messageIsWarning &&
+      screen->message == messageBefore) {
+    Say(screen, "", false);
   }
   if (Pressed(*screen, OptionsControl::Cancel)) {
     screen->mode = OptionsMode::Browse;
@@ -310,13 +352,8 @@ void UpdateCaptureKey(OptionsScreen* screen, const OptionsInput& in) {
     if (in.keys[key] == 0 || screen->keysBefore[key] != 0) {
       continue;
     }
-    if (key == kKeyEscape || key == kKeyEnter || key == kKeyF11) {
-      Say(screen,
-          std::string(key == kKeyEscape  ? "Escape quits the game"
-                      : key == kKeyEnter ? "Enter holds back scene changes"
-                                         : "F11 switches fullscreen") +
-              ": it cannot be bound",
-          true);
+    if (const char* refusal = KeyRefusal(key, index < 4, index == 4)) {
+      Say(screen, std::string(refusal) + ": press another key", true);
       return;
     }
     if (KeyName(key) == nullptr) {
@@ -351,7 +388,7 @@ void UpdateCapturePad(OptionsScreen* screen, const OptionsInput& in) {
     Settle(screen, in);
     return;
   }
-  if ((Down(in, 0x0E) && screen->keysBefore[0x0E] == 0) ||
+  if ((Down(in, kKeyBackspace) && screen->keysBefore[kKeyBackspace] == 0) ||
       (Down(in, kOptionsKey) && screen->keysBefore[kOptionsKey] == 0)) {
     screen->mode = OptionsMode::Browse;
     Say(screen, "Left as it was", false);
@@ -446,18 +483,24 @@ bool ChooseRow(OptionsScreen* screen, const OptionsInput& in) {
   const OptionsRow row = static_cast<OptionsRow>(screen->cursor);
   if (KeyRowIndex(row) >= 0) {
     screen->mode = OptionsMode::CaptureKey;
-    Say(screen, std::string("Press the key for ") + kRows[screen->cursor].label, false);
+    Say(screen,
+        std::string("Press the key for ") + kRows[screen->cursor].label +
+            (HasPad(*screen) ? "  (pad B: leave it)" : ""),
+        false);
   } else if (PadRowIndex(row) >= 0) {
     if (!in.padPresent || screen->values.padGuid[0] == '\0') {
       Say(screen, "Connect one pad (only one) to set its buttons", true);
       return false;
     }
     screen->mode = OptionsMode::CapturePad;
-    Say(screen, std::string("Press the pad button for ") + kRows[screen->cursor].label, false);
+    Say(screen,
+        std::string("Press the pad button for ") + kRows[screen->cursor].label +
+            "  (Tab: leave it)",
+        false);
   } else if (row == OptionsRow::Name || row == OptionsRow::Server) {
     screen->mode = OptionsMode::EditText;
     screen->editText = row == OptionsRow::Name ? screen->values.name : screen->values.server;
-    Say(screen, "Type, or pick letters with Up/Down, Right adds one; Enter/A keeps it", false);
+    Say(screen, "", false);
   } else if (row == OptionsRow::Back) {
     return true;
   } else if (row == OptionsRow::MusicVolume || row == OptionsRow::EffectVolume) {
@@ -659,7 +702,7 @@ std::string OptionsValueText(const OptionsScreen* screen, OptionsRow row) {
 }
 
 void DrawOptions(const OptionsScreen* screen) {
-  SetBlendMode(kBlendAlpha, kPanelOpacity);
+  SetBlendMode(kBlendAlpha, screen->fromPause ? kPausedPanelOpacity : kPanelOpacity);
   DrawImage(0, 0, ImageOf(TheImageBank, Pic::EtcBlack), 1);
   SetBlendMode(kBlendNone, 0);
   DrawTextCentred(kScreenWidth / 2, kCaptionY, "OPTIONS", TextSize::Caption);
@@ -696,18 +739,43 @@ void DrawOptions(const OptionsScreen* screen) {
     DrawText(kValueX, y, value, TextSize::Body, alpha, conflict ? TextTone::Red : tone);
   }
 
-  std::string foot = screen->message;
-  if (foot.empty()) {
-    foot = screen->mode == OptionsMode::Browse
-               ? "Up/Down choose  Left/Right change  Z/Enter/A set  Tab/B back"
-               : "";
-  }
-  DrawTextCentred(kScreenWidth / 2, kFootY, FitTail(foot, kScreenWidth - 20), TextSize::Body, 255,
+  DrawTextCentred(kScreenWidth / 2, kFootY, OptionsFootLine(screen), TextSize::Body, 255,
                   screen->messageIsWarning ? TextTone::Red : TextTone::Plain);
 }
 
+std::string OptionsFootLine(const OptionsScreen* screen) {
+  if (!screen->message.empty()) {
+    return FitHint({{screen->message, 0}}, kHintWidth);
+  }
+  if (screen->mode == OptionsMode::EditText) {
+    return FitHint({{EditHint(*screen), 0}}, kHintWidth);
+  }
+  if (screen->mode != OptionsMode::Browse) {
+    return "";
+  }
+  const KeyBindings& keys = screen->values.keys;
+  std::vector<HintPart> parts = {
+      {"Up/Down choose", 3},
+      {"Left/Right change", 2},
+      {"Enter/" + KeyLabel(keys.shot) + " set", 0},
+      {"Tab/" + KeyLabel(keys.sword) + " back", 0},
+  };
+  if (HasPad(*screen)) {
+    parts.push_back({"Pad: " + PadConfirmLabel(*screen) + " set, B back", 1});
+  }
+  return FitHint(parts, kHintWidth);
+}
+
+std::string TitleOptionsHint() {
+  return padPresent == 1 ? "Tab (pad Back): options" : "Tab: options";
+}
+
+std::string TitleBoardsHint() {
+  return padPresent == 1 ? "B (pad Y): boards" : "B: boards";
+}
+
 void DrawTitleKeyHint(int alpha) {
-  DrawText(8, 6, "Tab / Back: options", TextSize::Body, alpha);
-  const char* boards = "B / Y: boards";
+  DrawText(8, 6, TitleOptionsHint(), TextSize::Body, alpha);
+  const std::string boards = TitleBoardsHint();
   DrawText(kScreenWidth - 8 - TextWidth(boards, TextSize::Body), 6, boards, TextSize::Body, alpha);
 }

@@ -6,8 +6,11 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "core/input.h"
+#include "core/key_refusal.h"
+#include "platform/input.h"
 
 // What the screen edits: the settings file's values that a player sets by
 // hand, in the screen's own record (the file belongs to the app).
@@ -117,10 +120,18 @@ const char* OptionsRowLabel(OptionsRow row);
 // rows; 0 when the key is its own.
 unsigned OptionsKeyConflicts(const OptionsValues& values, OptionsRow row);
 
+// The line at the foot as drawn: what the last choice did or why it was
+// refused, else the keys the mode takes (and, when a pad is in use, its
+// buttons, named apart) as the values bind them now; fitted to the line.
+std::string OptionsFootLine(const OptionsScreen* screen);
+// The title's two corner hints, the pad's buttons named when one is in use.
+std::string TitleOptionsHint();
+std::string TitleBoardsHint();
+
 // The small line on the title naming the keys that open the options and the
 // boards, at the opacity the title's fades allow.
 void DrawTitleKeyHint(int alpha);
 // The keys the hint names: Tab or the pad's Back for the options, B or the
 // pad's Y for the boards.
-constexpr int kOptionsKey = 0x0F;  // Tab
-constexpr int kBoardsKey = 0x30;   // B
+constexpr int kOptionsKey = kKeyTab;
+constexpr int kBoardsKey = kKeyB;

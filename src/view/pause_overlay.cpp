@@ -1,6 +1,7 @@
 #include "view/pause_overlay.h"
 
 #include <string>
+#include <vector>
 
 #include "core/input.h"
 
@@ -21,12 +22,20 @@ void DrawPauseOverlay() {
 
   DrawTextCentred(kScreenWidth / 2, kPauseCaptionTop, kPauseCaption, TextSize::Caption);
 
-  // The keys that go on from here, as the player has bound them.
+  DrawTextCentred(kScreenWidth / 2, kPauseHintTop, PauseHint(), TextSize::Body);
+}
+
+std::string PauseHint() {
+  // The keys that go on from here, as the player has bound them; the pad's
+  // buttons apart from the keys.
   const char* pauseKey = KeyName(keyBindings.pause);
-  std::string hint = std::string(pauseKey != nullptr ? pauseKey : "?") + ": resume";
+  std::vector<HintPart> parts = {
+      {std::string(pauseKey != nullptr ? pauseKey : "?") + ": resume", 0},
+      {"Tab: options", 0},
+  };
   if (padPresent == 1) {
-    hint += std::string(" (pad ") + PadButtonName(padBindings.pause) + ")";
+    parts.push_back(
+        {std::string("Pad: ") + PadButtonName(padBindings.pause) + " resume, Back options", 1});
   }
-  hint += "    Tab / Back: options";
-  DrawTextCentred(kScreenWidth / 2, kPauseHintTop, hint, TextSize::Body);
+  return FitHint(parts, kHintWidth);
 }

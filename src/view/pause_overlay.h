@@ -3,6 +3,8 @@
 // line naming the keys that resume and that open the options.
 #pragma once
 
+#include <string>
+
 // Opacity of the black picture over the field: dim, yet the ship and the
 // bullets around it stay readable.
 constexpr int kPauseDimOpacity = 160;
@@ -17,3 +19,6 @@ constexpr int kPauseHintTop = kPauseCaptionTop + 48;
 
 // Dims the field and draws the caption; leaves the blend at (0, 0).
 void DrawPauseOverlay();
+// The line under the caption: the keys that resume and open the options,
+// and with a pad in use its buttons, named apart.
+std::string PauseHint();

@@ -1,5 +1,6 @@
 #include "view/result_scene.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -10,6 +11,7 @@
 #include "korvane_math.h"
 #include "platform/draw.h"
 #include "platform/sound.h"
+#include "platform/window.h"
 #include "view/backdrop.h"
 #include "view/digits.h"
 #include "view/lettering.h"
@@ -261,46 +263,83 @@ std::string BoardName(const std::string& kind) {
 
 }  // namespace
 
-std::string OnlineStatusLine(const RunReport& report, int maxWidth) {
-  std::string line;
+namespace {
+
+std::string StandingWords(const RunReport& report) {
   switch (report.standing) {
     case RunStanding::Sending:
-      line = "Sending the run...";
-      break;
+      return "Sending the run...";
     case RunStanding::Checking:
-      line = "The server is playing the run again...";
-      break;
+      return "The server is playing the run again...";
     case RunStanding::Accepted:
-      line = report.rank > 0 ? "Accepted: place " + std::to_string(report.rank) + " on the " +
+      return report.rank > 0 ? "Accepted: place " + std::to_string(report.rank) + " on the " +
                                    BoardName(report.kind) + " board"
                              : std::string("Accepted");
-      break;
     case RunStanding::Rejected:
-      line =
-          "Rejected: " + (report.reason.empty() ? std::string("no reason given") : report.reason);
-      break;
+      return "Rejected: " +
+             (report.reason.empty() ? std::string("no reason given") : report.reason);
     case RunStanding::Queued:
-      line = "Kept to send later" + (report.reason.empty() ? std::string() : ": " + report.reason);
-      break;
+      return "Kept to send" +
+             (report.reason.empty() ? std::string(" later") : ": " + report.reason);
     default:
       return "";
   }
-  if (TextWidth(line, TextSize::Body) <= maxWidth) {
-    return line;
+}
+
+// `text` cut with "..." to `maxWidth`, never inside a UTF-8 character.
+std::string CutToWidth(std::string text, int maxWidth) {
+  if (TextWidth(text, TextSize::Body) <= maxWidth) {
+    return text;
   }
-  // A long reason from the server is cut, never drawn off the screen; the
-  // whole sentence is on stderr.
-  while (!line.empty() && TextWidth(line + "...", TextSize::Body) > maxWidth) {
-    line.pop_back();
-    // Never end on half a UTF-8 character.
-    while (!line.empty() && (static_cast<unsigned char>(line.back()) & 0xC0) == 0x80) {
-      line.pop_back();
+  while (!text.empty() && TextWidth(text + "...", TextSize::Body) > maxWidth) {
+    text.pop_back();
+    while (!text.empty() && (static_cast<unsigned char>(text.back()) & 0xC0) == 0x80) {
+      text.pop_back();
     }
-    if (!line.empty() && (static_cast<unsigned char>(line.back()) & 0xC0) == 0xC0) {
-      line.pop_back();
+    if (!text.empty() && (static_cast<unsigned char>(text.back()) & 0xC0) == 0xC0) {
+      text.pop_back();
     }
   }
-  return line + "...";
+  return text + "...";
+}
+
+}  // namespace
+
+std::vector<std::string> OnlineStatusLines(const RunReport& report, int maxWidth, int maxLines) {
+  const std::string words = StandingWords(report);
+  if (words.empty()) {
+    return {};
+  }
+  // Whole words to a line; the last line takes the rest, cut if need be.
+  // A long reason from the server is never drawn off the screen; the whole
+  // sentence is on stderr and on the boards' My runs page.
+  std::vector<std::string> lines;
+  std::size_t at = 0;
+  while (at < words.size() && static_cast<int>(lines.size()) + 1 < maxLines) {
+    std::size_t end = at;
+    std::size_t fits = std::string::npos;
+    while (end != std::string::npos) {
+      const std::size_t next = words.find(' ', end + 1);
+      const std::size_t stop = next == std::string::npos ? words.size() : next;
+      if (TextWidth(words.substr(at, stop - at), TextSize::Body) > maxWidth) {
+        break;
+      }
+      fits = stop;
+      end = next;
+    }
+    if (fits == std::string::npos || fits == words.size()) {
+      break;
+    }
+    lines.push_back(words.substr(at, fits - at));
+    at = fits + 1;
+  }
+  lines.push_back(CutToWidth(words.substr(at), maxWidth));
+  return lines;
+}
+
+std::string OnlineStatusLine(const RunReport& report, int maxWidth) {
+  const std::vector<std::string> lines = OnlineStatusLines(report, maxWidth, 1);
+  return lines.empty() ? std::string() : lines.front();
 }
 
 void DrawOnlineStatus(const RunReport& report, int boardTimer) {
@@ -314,9 +353,10 @@ void DrawOnlineStatus(const RunReport& report, int boardTimer) {
   constexpr int kLampTop = 452;
   constexpr int kLampWidth = 22;
   constexpr int kLampHeight = 10;
-  constexpr int kLampPitch = 28;
+  constexpr int kLampPitch = 26;
   constexpr int kLineLeft = kLampLeft + kLampPitch * kOnlineLamps + 8;
-  constexpr int kLineRight = 632;
+  constexpr int kLineRight = kLineLeft + kOnlineLineWidth;
+  static_assert(kLineRight <= kScreenWidth - 4, "the words stay on the screen");
   const int white = ImageOf(TheImageBank, Pic::EtcWhite);
   const int black = ImageOf(TheImageBank, Pic::EtcBlack);
   for (int i = 0; i < kOnlineLamps; ++i) {
@@ -330,12 +370,28 @@ void DrawOnlineStatus(const RunReport& report, int boardTimer) {
     DrawImageRect(x, kLampTop, 0, 0, kLampWidth, kLampHeight, white, 1, 0);
   }
   SetBlendMode(kBlendNone, 0);
-  const std::string line = OnlineStatusLine(report, kLineRight - kLineLeft);
+  const std::vector<std::string> lines =
+      OnlineStatusLines(report, kOnlineLineWidth, kOnlineStatusLines);
   const TextTone tone = report.standing == RunStanding::Accepted   ? TextTone::Gold
                         : report.standing == RunStanding::Rejected ? TextTone::Red
                                                                    : TextTone::Plain;
-  DrawText(kLineLeft, kLampTop + kLampHeight / 2 - TextHeight(TextSize::Body) / 2, line,
-           TextSize::Body, 255, tone);
+  // One line beside the lamps; a long reason takes more lines above it,
+  // on a dark ground of their own so the ranking plates behind do not show
+  // through the words.
+  const int lineHeight = TextHeight(TextSize::Body);
+  const int count = static_cast<int>(lines.size());
+  int y = kLampTop + kLampHeight / 2 - lineHeight / 2 - lineHeight * (count - 1);
+  y = std::min(y, kScreenHeight - lineHeight * count);
+  if (count > 1) {
+    SetBlendMode(kBlendAlpha, 190);
+    DrawImageRect(kLineLeft - 4, y - 2, 0, 0, kOnlineLineWidth + 8, lineHeight * count + 4, black,
+                  1, 0);
+    SetBlendMode(kBlendNone, 0);
+  }
+  for (const std::string& line : lines) {
+    DrawText(kLineLeft, y, line, TextSize::Body, 255, tone);
+    y += lineHeight;
+  }
 }
 
 void DrawResult(const ResultScene* scene) {

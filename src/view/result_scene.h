@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "data/score_table.h"
 #include "online/records.h"
@@ -57,4 +58,10 @@ int OnlineLampOf(RunStanding standing);
 // The words beside the lamps, cut with "..." to at most `maxWidth` pixels
 // of body lettering; "" when no run is being sent.
 std::string OnlineStatusLine(const RunReport& report, int maxWidth);
+// The same words over at most `maxLines` lines, broken between words; only
+// the last line is cut. The strip draws kOnlineStatusLines.
+std::vector<std::string> OnlineStatusLines(const RunReport& report, int maxWidth, int maxLines);
+constexpr int kOnlineStatusLines = 3;
+// The room the words have beside the lamps.
+constexpr int kOnlineLineWidth = 478;
 void DrawOnlineStatus(const RunReport& report, int boardTimer);

@@ -10,7 +10,6 @@ Every connection is made on 127.0.0.x; the server listens on 127.0.0.1.
 import argparse
 import http.client
 import os
-import re
 import resource
 import shutil
 import socket

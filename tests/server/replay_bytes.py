@@ -62,12 +62,13 @@ def parse(data):
     layers, pos = _varint(data, pos)
     for _ in range(layers):
         _, pos = _zigzag(data, pos)
+    frames_at = pos
     frames, pos = _varint(data, pos)
     return {
         "version": version, "fingerprint": fingerprint, "practice": practice, "stage": stage,
         "ending": ending, "score": score, "frames": frames,
         "kind": ("stage%d" % stage) if practice else "game",
-        "_score_span": (score_at, score_end), "_fp_at": fp_at,
+        "_score_span": (score_at, score_end), "_fp_at": fp_at, "_frames_at": frames_at,
     }
 
 
@@ -115,3 +116,28 @@ def with_inherited(data, sword_lockout=None, backdrop_stage=None, sky_offset=Non
             values[i] = new
     middle = b"".join(_put_zigzag(v) for v in values)
     return _seal(data[:start] + middle + data[pos:-4])
+
+
+def with_key_runs(data, runs):
+    """A copy of `data` whose input is `runs`, (keys, frames) pairs, in place
+    of its own; the header (score, ending) is kept as it was."""
+    h = parse(data)
+    at = h["_frames_at"]
+    body = bytearray(data[:at])
+    body += _put_varint(sum(n for _, n in runs)) + _put_varint(len(runs))
+    for keys, n in runs:
+        body += _put_varint(keys) + _put_varint(n)
+    return _seal(body)
+
+
+def most_key_changes(data, keys_a, keys_b, most_bytes=256 * 1024):
+    """The costliest replay to verify of at most `most_bytes` made from
+    `data`'s header: a key change every frame (keys_a, keys_b, ...), as many
+    frames as fit."""
+    size = len(data)
+    per_run = len(_put_varint(keys_a)) + 1
+    count = (most_bytes - size - 16) // per_run
+    runs = [(keys_a if i % 2 == 0 else keys_b, 1) for i in range(count)]
+    out = with_key_runs(data, runs)
+    assert len(out) <= most_bytes, len(out)
+    return out
