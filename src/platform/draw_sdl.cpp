@@ -238,16 +238,6 @@ int SetBlendMode(int mode, int parameter) {
   return 0;
 }
 
-int GetImageSize(int image, int* width, int* height) {
-  const Picture* picture = FindPicture(image);
-  if (picture == nullptr) {
-    return -1;
-  }
-  *width = picture->width;
-  *height = picture->height;
-  return 0;
-}
-
 void SetDrawCallRecording(bool on) {
   if (on && !recording) {
     drawCalls.clear();
