@@ -4,7 +4,8 @@
 # AddressSanitizer and UndefinedBehaviorSanitizer (with a bot clearing stage
 # 1), checks that both builds play that stage alike frame for frame, builds
 # the browser version (./web.sh) and checks that it plays the test replays as
-# the desktop build does, then a short smoke run of every fuzzer. Installs
+# the desktop build does, builds the release twice and checks its packages
+# (scripts/release-test.sh), then a short smoke run of every fuzzer. Installs
 # the missing Debian packages of the full set first (scripts/install-deps.sh),
 # and stops where a library the tests, the benchmarks or the server need is
 # missing rather than leave them out (KORVANE_REQUIRE_ALL).
@@ -40,6 +41,11 @@ else
   echo "== Browser build in headless Chromium"
   scripts/web-page-test.sh
 fi
+
+echo "== Release: two builds of dist/ compared, lintian, the packages installed and run"
+release_start=$(date +%s)
+scripts/release-test.sh
+echo "release tests: $(($(date +%s) - release_start)) s"
 
 if [ -x scripts/fuzz.sh ]; then
   echo "== Fuzzer smoke run"

@@ -101,7 +101,7 @@ function(korvane_web_page)
   # these twins to a browser that takes gzip (the HTTP library compresses
   # only text on the fly).
   add_custom_command(TARGET korvane POST_BUILD
-    COMMAND gzip -9 -k -f index.wasm index.data
+    COMMAND gzip -9 -n -k -f index.wasm index.data
     WORKING_DIRECTORY "${CMAKE_BINARY_DIR}" VERBATIM)
   set_property(TARGET korvane APPEND PROPERTY LINK_DEPENDS "${CMAKE_SOURCE_DIR}/web/shell.html"
     "${_web_image}" "${_data}/sound.kpk" "${_web_bgm}")

@@ -59,6 +59,10 @@ test_packages=(
   "libutf8proc-dev:utf8proc"
   "postgresql:PostgreSQL 15"
   "libpqxx-dev:libpqxx"
+  "dpkg-dev:dpkg-dev (dpkg-deb, dpkg-shlibdeps, dpkg-buildflags)"
+  "help2man:help2man"
+  "lintian:lintian"
+  "systemd:systemd (systemd-analyze)"
 )
 
 play_only=0

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/resource.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <atomic>
@@ -157,6 +158,56 @@ void KeepFromChildren(int fd) {
   if (flags >= 0) {
     fcntl(fd, F_SETFD, flags | FD_CLOEXEC);
   }
+}
+
+// Text and JSON go out gzip-compressed to a client that takes it, as the
+// HTTP library before this one did; what is already compressed (the web
+// build's .gz twins) or too short to gain is sent as it is.
+constexpr std::size_t kCompressFrom = 512;
+
+bool TakesGzip(const std::string& acceptEncoding) {
+  const std::size_t at = acceptEncoding.find("gzip");
+  if (at == std::string::npos) {
+    return false;
+  }
+  std::string rest = acceptEncoding.substr(at + 4, 8);
+  rest.erase(std::remove(rest.begin(), rest.end(), ' '), rest.end());
+  return rest.rfind(";q=0", 0) != 0 || rest.rfind(";q=0.", 0) == 0;
+}
+
+bool Compressible(const ApiResponse& r) {
+  const std::string& type = r.contentType;
+  if (r.body.size() < kCompressFrom) {
+    return false;
+  }
+  for (const auto& [name, value] : r.headers) {
+    if (beast::iequals(name, "Content-Encoding")) {
+      return false;
+    }
+  }
+  return type.rfind("text/", 0) == 0 || type.rfind("application/json", 0) == 0 ||
+         type.rfind("application/javascript", 0) == 0;
+}
+
+// Gzips the body in place; leaves it as it was when zlib fails.
+void Gzip(ApiResponse* r) {
+  z_stream z{};
+  if (deflateInit2(&z, 6, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
+    return;
+  }
+  std::string out(deflateBound(&z, r->body.size()) + 32, '\0');
+  z.next_in = reinterpret_cast<Bytef*>(r->body.data());
+  z.avail_in = static_cast<uInt>(r->body.size());
+  z.next_out = reinterpret_cast<Bytef*>(out.data());
+  z.avail_out = static_cast<uInt>(out.size());
+  const int done = deflate(&z, Z_FINISH);
+  out.resize(z.total_out);
+  deflateEnd(&z);
+  if (done != Z_STREAM_END) {
+    return;
+  }
+  r->body = std::move(out);
+  r->headers.emplace_back("Content-Encoding", "gzip");
 }
 
 std::string ErrorBody(const std::string& message) {
@@ -517,6 +568,13 @@ struct Session : std::enable_shared_from_this<Session> {
         response = ApiResponse{};
         response.status = 500;
         response.body = ErrorBody("the server failed on this request");
+      }
+      if (Compressible(response)) {
+        response.headers.emplace_back("Vary", "Accept-Encoding");
+        const auto accept = request.headers.find("accept-encoding");
+        if (accept != request.headers.end() && TakesGzip(accept->second)) {
+          Gzip(&response);
+        }
       }
       Session* session = self.get();
       net::post(session->socket.get_executor(),

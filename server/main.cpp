@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "api.h"
+#include "config_file.h"
 #include "data/game_folder.h"
 #include "http_server.h"
 #include "storage.h"
@@ -65,7 +66,10 @@ every run is re-played here before its score counts.
                      build-web/) at /play/
 )";
 
-constexpr const char* kUsageEnd = R"(  --version          print the version
+constexpr const char* kUsageEnd =
+    R"(  --config FILE      read options from FILE, one a line without its dashes
+                     ("port = 8080"); later options override it
+  --version          print the version
   --help             this text
 )";
 
@@ -91,10 +95,11 @@ struct Options {
 
 // Refusals keep the server's one-line form, "korvane-server: what is wrong
 // (--help lists the options)", and exit 2 before anything is opened.
-Options ParseOptions(int argc, char** argv) {
+Options ParseOptions(int argc, char** argv, const char* const* origins) {
   Options o;
   OptionReader args{"korvane-server", argc, argv};
   args.helpNote = "--help lists the options";
+  args.origins = origins;
   auto number = [&](const std::string& option, long long least, long long most) {
     return ParseNumberInRange(args, OptionValue(&args), option.c_str(), least, most);
   };
@@ -220,7 +225,14 @@ int main(int argc, char** argv) {
     std::fflush(nullptr);
     _exit(status);
   }
-  const Options options = ParseOptions(argc, argv);
+  ExpandedArguments arguments;
+  std::string configError;
+  if (!ExpandConfigFiles(argc, argv, &arguments, &configError)) {
+    std::fprintf(stderr, "korvane-server: %s (--help lists the options)\n", configError.c_str());
+    return 2;
+  }
+  const Options options = ParseOptions(static_cast<int>(arguments.text.size()),
+                                       arguments.argv.data(), arguments.origins.data());
   if (sodium_init() < 0) {
     std::fprintf(stderr, "korvane-server: libsodium would not start\n");
     return 1;

@@ -96,30 +96,55 @@ const Statement kStatements[] = {
      "FROM board_best b JOIN players p ON p.id = b.player_id "
      "WHERE b.kind = $1 AND b.period_start = $2 "
      "ORDER BY b.score DESC, b.submitted_at, b.run_id LIMIT $3"},
-    // Around a player (no row when the player is not on this board): `page`
-    // is where the page starts, from how many entries rank ahead of theirs;
-    // `f` is the entry there; the page is read from it onwards. Counting and
-    // skipping read the ranking index alone (two ranges rather than one OR,
-    // which the index cannot serve), and only the page's rows touch the
-    // table, so the cost stays small far down a large board.
+    // Around a player (no row when the player is not on this board). `ahead`
+    // counts the entries ranked above theirs: the bands of 65,536 points
+    // above their score's, the slices of 1,024 above theirs within its band
+    // (board_bands, board_slices, kept by a trigger), then the entries of
+    // their own slice that rank higher, so it reads a few hundred rows
+    // however far down the board they are. `before` is the
+    // (at most limit / 2) entries just above theirs, `after` theirs and the
+    // ones below, each read from the player's entry along the ranking index
+    // in two ranges (the same score, then the others) rather than one OR,
+    // which the index cannot serve.
     {"board_around",
      "WITH m AS MATERIALIZED (SELECT score, submitted_at, run_id FROM board_best "
      "  WHERE kind = $1 AND period_start = $2 AND player_id = $3), "
-     "page AS MATERIALIZED (SELECT GREATEST(0, "
+     "ahead AS MATERIALIZED (SELECT "
+     "  (SELECT COALESCE(SUM(s.entries), 0) FROM board_bands s "
+     "   WHERE s.kind = $1 AND s.period_start = $2 AND s.band > m.score >> 16) + "
+     "  (SELECT COALESCE(SUM(s.entries), 0) FROM board_slices s "
+     "   WHERE s.kind = $1 AND s.period_start = $2 AND s.slice > m.score >> 10 "
+     "   AND s.slice < ((m.score >> 16) + 1) << 6) + "
      "  (SELECT COUNT(*) FROM board_best o WHERE o.kind = $1 AND o.period_start = $2 "
-     "   AND o.score > m.score) + "
+     "   AND o.score > m.score AND o.score < ((m.score >> 10) + 1) << 10) + "
      "  (SELECT COUNT(*) FROM board_best o WHERE o.kind = $1 AND o.period_start = $2 "
      "   AND o.score = m.score AND (o.submitted_at, o.run_id) < (m.submitted_at, m.run_id)) "
-     "  - $4 / 2) AS start FROM m), "
-     "f AS MATERIALIZED (SELECT o.score, o.submitted_at, o.run_id FROM board_best o "
-     "  WHERE o.kind = $1 AND o.period_start = $2 "
-     "  ORDER BY o.score DESC, o.submitted_at, o.run_id OFFSET (SELECT start FROM page) LIMIT 1) "
-     "SELECT page.start, b.player_id, p.name, b.score, b.run_id, b.submitted_at "
-     "FROM page CROSS JOIN f CROSS JOIN LATERAL (SELECT * FROM board_best o "
-     "  WHERE o.kind = $1 AND o.period_start = $2 AND o.score <= f.score "
-     "  AND (o.score < f.score OR (o.submitted_at, o.run_id) >= (f.submitted_at, f.run_id)) "
-     "  ORDER BY o.score DESC, o.submitted_at, o.run_id LIMIT $4) b "
-     "JOIN players p ON p.id = b.player_id "
+     "  AS n FROM m), "
+     "before AS MATERIALIZED (SELECT b.* FROM m CROSS JOIN LATERAL ("
+     "  (SELECT o.player_id, o.score, o.run_id, o.submitted_at FROM board_best o "
+     "   WHERE o.kind = $1 AND o.period_start = $2 AND o.score = m.score "
+     "   AND (o.submitted_at, o.run_id) < (m.submitted_at, m.run_id) "
+     "   ORDER BY o.submitted_at DESC, o.run_id DESC LIMIT $4 / 2) "
+     "  UNION ALL "
+     "  (SELECT o.player_id, o.score, o.run_id, o.submitted_at FROM board_best o "
+     "   WHERE o.kind = $1 AND o.period_start = $2 AND o.score > m.score "
+     "   ORDER BY o.score, o.submitted_at DESC, o.run_id DESC LIMIT $4 / 2)) b "
+     "  ORDER BY b.score, b.submitted_at DESC, b.run_id DESC LIMIT $4 / 2), "
+     "after AS MATERIALIZED (SELECT b.* FROM m CROSS JOIN LATERAL ("
+     "  (SELECT o.player_id, o.score, o.run_id, o.submitted_at FROM board_best o "
+     "   WHERE o.kind = $1 AND o.period_start = $2 AND o.score = m.score "
+     "   AND (o.submitted_at, o.run_id) >= (m.submitted_at, m.run_id) "
+     "   ORDER BY o.submitted_at, o.run_id LIMIT $4) "
+     "  UNION ALL "
+     "  (SELECT o.player_id, o.score, o.run_id, o.submitted_at FROM board_best o "
+     "   WHERE o.kind = $1 AND o.period_start = $2 AND o.score < m.score "
+     "   ORDER BY o.score DESC, o.submitted_at, o.run_id LIMIT $4)) b "
+     "  ORDER BY b.score DESC, b.submitted_at, b.run_id "
+     "  LIMIT $4 - (SELECT COUNT(*) FROM before)), "
+     "page AS (SELECT * FROM before UNION ALL SELECT * FROM after) "
+     "SELECT ahead.n - (SELECT COUNT(*) FROM before), b.player_id, p.name, b.score, b.run_id, "
+     "  b.submitted_at "
+     "FROM ahead CROSS JOIN page b JOIN players p ON p.id = b.player_id "
      "ORDER BY b.score DESC, b.submitted_at, b.run_id"},
 };
 

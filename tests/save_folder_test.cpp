@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -37,6 +38,10 @@ TEST(SaveFolder, InstalledGamesSaveUnderTheXdgDataFolder) {
       {"/usr/share/korvane", "/x/data", home.c_str(), "/x/data/korvane"},
       {"/usr/local/share/korvane/", "/x/data", home.c_str(), "/x/data/korvane"},
       {"/opt/k/share/korvane", nullptr, home.c_str(), homeData},
+      // Debian's games layout is installed too.
+      {"/usr/share/games/korvane", "/x/data", home.c_str(), "/x/data/korvane"},
+      {"/usr/share/games/korvane", nullptr, nullptr, ""},
+      {"/srv/games/korvane", "/x/data", home.c_str(), "/srv/games/korvane/save"},
       {"/usr/share/korvane", "", home.c_str(), homeData},
       // XDG base directories must be absolute: a relative XDG_DATA_HOME is ignored.
       {"/usr/share/korvane", "data", home.c_str(), homeData},
@@ -121,6 +126,55 @@ TEST(SaveFolder, RankingsFollowTheSaveFolder) {
   std::getline(in, first);
   EXPECT_EQ(first, "1,500");
   EXPECT_FALSE(std::filesystem::exists("save/stage2_score.dat"));
+}
+
+// The headless tools run inside the game folder: a ranking they register in
+// an installed data folder lands in the player's folder, one in a build's
+// folder beside the data as ever, and with nowhere to save nothing at all.
+TEST(SaveFolder, ToolsNeverWriteIntoInstalledData) {
+  ScopedTempDir dir("korvane-tool-saves");
+  const std::string xdg = (dir.Path() / "xdg").string();
+  const std::string home = (dir.Path() / "home").string();
+  std::filesystem::create_directories(home);
+  struct Case {
+    const char* gameFolder;  // below the scratch folder, made and entered
+    const char* xdgDataHome;
+    const char* home;
+    const char* savedAt;  // below the scratch folder; "" for nowhere
+  };
+  const Case cases[] = {
+      {"usr/share/games/korvane", xdg.c_str(), home.c_str(), "xdg/korvane/stage1_score.dat"},
+      {"usr/share/korvane", nullptr, home.c_str(), "home/.local/share/korvane/stage1_score.dat"},
+      {"build/game", xdg.c_str(), home.c_str(), "build/game/save/stage1_score.dat"},
+      {"opt/share/games/korvane", nullptr, nullptr, ""},
+  };
+  const char* oldXdg = std::getenv("XDG_DATA_HOME");
+  const char* oldHome = std::getenv("HOME");
+  const std::string keptXdg = oldXdg != nullptr ? oldXdg : "";
+  const std::string keptHome = oldHome != nullptr ? oldHome : "";
+  for (const Case& c : cases) {
+    const std::filesystem::path game = dir.Path() / c.gameFolder;
+    std::filesystem::create_directories(game);
+    ASSERT_EQ(chdir(game.c_str()), 0);
+    c.xdgDataHome != nullptr ? setenv("XDG_DATA_HOME", c.xdgDataHome, 1)
+                             : unsetenv("XDG_DATA_HOME");
+    c.home != nullptr ? setenv("HOME", c.home, 1) : unsetenv("HOME");
+    SetSaveFolder("save");
+    std::string problem;
+    EXPECT_EQ(KeepSavesOutOfInstalledData(&problem), c.savedAt[0] != '\0') << c.gameFolder;
+    RegisterScore(700, 1);
+    if (c.savedAt[0] != '\0') {
+      EXPECT_TRUE(std::filesystem::exists(dir.Path() / c.savedAt)) << c.gameFolder;
+    } else {
+      EXPECT_NE(problem.find("never writes into its data folder"), std::string::npos) << problem;
+    }
+    EXPECT_EQ(std::filesystem::exists(game / "save"), std::string(c.gameFolder) == "build/game")
+        << c.gameFolder;
+  }
+  oldXdg != nullptr ? setenv("XDG_DATA_HOME", keptXdg.c_str(), 1) : unsetenv("XDG_DATA_HOME");
+  oldHome != nullptr ? setenv("HOME", keptHome.c_str(), 1) : unsetenv("HOME");
+  SetSaveFolder("save");
+  ASSERT_EQ(chdir(dir.Path().c_str()), 0);
 }
 
 TEST(SaveFolder, AFailedWriteLeavesTheOldFileAndNoTemporary) {

@@ -3,8 +3,9 @@
 #   cmake -DMIGRATIONS=<server/migrations> -DOUTPUT=<file.cpp> -P embed.cmake
 #
 # Migration N of a back end is its own NNNN_*.sql file followed by
-# shared/NNNN_*.sql (statements both back ends run alike); either may be
-# missing, not both. Numbers start at 1 and have no gaps.
+# shared/NNNN_*.sql (statements both back ends run alike), under the same
+# name; either may be missing, not both. Numbers start at 1 and have no
+# gaps.
 set(_backends sqlite postgres)
 set(_delimiter "korvane_sql")
 
@@ -58,6 +59,15 @@ foreach(_backend IN LISTS _backends)
         string(APPEND _names " ${_folder}/${_file_${_folder}_${_v}}")
       endif()
     endforeach()
+    # One number is one change: files of one number under different names
+    # are two changes that took the same number, and would be joined.
+    if(DEFINED _file_${_backend}_${_v} AND DEFINED _file_shared_${_v})
+      if(NOT _file_${_backend}_${_v} STREQUAL _file_shared_${_v})
+        message(FATAL_ERROR "${MIGRATIONS}: migration ${_v} is ${_backend}/"
+          "${_file_${_backend}_${_v}} and shared/${_file_shared_${_v}}; files of one number "
+          "share one name (two changes took the same number: give the later one the next)")
+      endif()
+    endif()
     if(_parts STREQUAL "")
       message(FATAL_ERROR "${MIGRATIONS}: migration ${_v} is missing for ${_backend} (neither "
         "${_backend}/ nor shared/ has one), but a later one exists; numbers have no gaps")

@@ -4,8 +4,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <system_error>
+
+#include "data/save_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -49,6 +52,9 @@ std::vector<fs::path> GameFolderCandidates(const fs::path& current, const fs::pa
     add(exe);
     add(exe.parent_path());
     add(exe.parent_path() / "share" / "korvane");
+    // Debian's games layout: /usr/games/korvane with /usr/share/games/korvane
+    // (and the server in /usr/sbin beside the same data).
+    add(exe.parent_path() / "share" / "games" / "korvane");
   }
   return candidates;
 }
@@ -116,7 +122,11 @@ std::string SaveFolderFor(const fs::path& gameFolder, const char* xdgDataHome, c
                           std::string* problem) {
   const fs::path folder = gameFolder.lexically_normal();
   const fs::path named = folder.filename().empty() ? folder.parent_path() : folder;
-  const bool installed = named.filename() == "korvane" && named.parent_path().filename() == "share";
+  const fs::path above = named.parent_path();
+  const bool installed =
+      named.filename() == "korvane" &&
+      (above.filename() == "share" ||
+       (above.filename() == "games" && above.parent_path().filename() == "share"));
   if (!installed) {
     // Absolute, so that a message about a save names the file wherever the
     // player stands.
@@ -136,4 +146,22 @@ std::string SaveFolderFor(const fs::path& gameFolder, const char* xdgDataHome, c
                ", and an installed game never writes into its data folder " + named.string();
   }
   return "";
+}
+
+bool KeepSavesOutOfInstalledData(std::string* problem) {
+  std::error_code error;
+  const fs::path here = fs::current_path(error);
+  if (error) {
+    return true;
+  }
+  const std::string folder =
+      SaveFolderFor(here, std::getenv("XDG_DATA_HOME"), std::getenv("HOME"), problem);
+  if (folder.empty()) {
+    SetNoSaveFolder();
+    return false;
+  }
+  if (folder != (here / "save").string()) {
+    SetSaveFolder(folder);
+  }
+  return true;
 }

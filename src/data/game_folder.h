@@ -18,7 +18,8 @@ bool HoldsGameData(const std::filesystem::path& dir);
 // The folders looked at, in order: the current one, then "game" beside the
 // executable and the executable's own folder (where ./run.sh lays the game
 // out: build/korvane with build/game), then the folder above it, and last
-// the installed data folder "<prefix>/share/korvane" for "<prefix>/bin".
+// the installed data folders "<prefix>/share/korvane" for "<prefix>/bin" and
+// "<prefix>/share/games/korvane" for "<prefix>/games" (Debian's layout).
 std::vector<std::filesystem::path> GameFolderCandidates(const std::filesystem::path& current,
                                                         const std::filesystem::path& exeDir);
 
@@ -45,7 +46,8 @@ const char* XdgUnset(const char* variable);
 
 // Where the game keeps its rankings and replays. Beside its data ("save" in
 // the game folder, as an absolute path when the game folder is one) when it runs from where it was
-// built; for an installed game (a game folder ".../share/korvane", which its player cannot write)
+// built; for an installed game (a game folder ".../share/korvane" or ".../share/games/korvane",
+// which its player cannot write)
 // "$XDG_DATA_HOME/korvane", or "$HOME/.local/share/korvane" when
 // XDG_DATA_HOME is unset or not an absolute path. Either variable may be
 // null. "" when there is no such place (an installed game with neither
@@ -53,3 +55,10 @@ const char* XdgUnset(const char* variable);
 // installed data; `problem`, when given, then says why.
 std::string SaveFolderFor(const std::filesystem::path& gameFolder, const char* xdgDataHome,
                           const char* home, std::string* problem = nullptr);
+
+// For the headless tools, which run in the game folder and save into its
+// "save" folder: when the working directory is an installed data folder,
+// points the save folder where SaveFolderFor says (XDG_DATA_HOME and HOME
+// from the environment), or to none at all. True when it changed nothing or
+// pointed it elsewhere; false, with `problem`, when nothing will be saved.
+bool KeepSavesOutOfInstalledData(std::string* problem);

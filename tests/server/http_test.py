@@ -8,6 +8,7 @@ Every connection is made on 127.0.0.x; the server listens on 127.0.0.1.
 """
 
 import argparse
+import gzip
 import http.client
 import os
 import resource
@@ -117,13 +118,14 @@ class Stalls(unittest.TestCase):
     def test_slow_and_idle_connections_do_not_delay_a_well_behaved_client(self):
         # Per case: the server's options and where the well-behaved client
         # comes from. With the default cap per address the 600 connections
-        # from 127.0.0.1 mostly close each other, so the client comes from
-        # 127.0.0.2; with the cap raised every one of them stays open and the
-        # client shares their address.
-        cases = [([], "127.0.0.2"), (["--address-connections", "1000"], "127.0.0.1")]
+        # from 127.0.0.1 close their own oldest to make room, the client's
+        # among them when it shares their address; with the cap raised every
+        # one of them stays open.
+        cases = [([], "127.0.0.1"), ([], "127.0.0.2"),
+                 (["--address-connections", "1000"], "127.0.0.1")]
         for args, source in cases:
             with self.subTest(args=args):
-                server = start_server(self, *args, name="stall%d" % len(args))
+                server = start_server(self, *args, name="stall-%s-%d" % (source, len(args)))
                 slow = [connect(server) for _ in range(300)]
                 idle = [connect(server) for _ in range(300)]
                 stop = threading.Event()
@@ -150,8 +152,11 @@ class Stalls(unittest.TestCase):
                             worst = max(worst, time.monotonic() - start)
                             self.assertEqual(status, 200, path)
                         time.sleep(0.25)
-                    # Today's 32-thread server takes tens of seconds here.
-                    self.assertLess(worst, 2.0)
+                    # A server that gives each connection a thread of a pool
+                    # waits here until the holders' deadlines pass: tens of
+                    # seconds. The bound leaves room for a busy machine; the
+                    # figures come from scripts/server-stall.py.
+                    self.assertLess(worst, 3.0)
                 finally:
                     stop.set()
                     dripper.join()
@@ -281,6 +286,32 @@ class Framing(unittest.TestCase):
             self.assertIn('korvane_http_requests_total{route="http",status="%d"} %d\n'
                           % (status, count), metrics)
         self.assertIn('korvane_http_requests_total{route="players",status="201"} 1\n', metrics)
+
+
+class Compression(unittest.TestCase):
+    def test_text_goes_out_gzipped_to_a_client_that_takes_it(self):
+        server = start_server(self)
+        plain = get(server, "/")[1]
+        self.assertGreater(len(plain), 512)
+        # (path, Accept-Encoding, whether the answer is gzipped)
+        cases = [("/", "gzip", True), ("/", "gzip, deflate, br", True), ("/", None, False),
+                 ("/", "identity", False), ("/", "gzip;q=0", False), ("/healthz", "gzip", False)]
+        for path, accept, packed in cases:
+            with self.subTest(path=path, accept=accept):
+                conn = http.client.HTTPConnection("127.0.0.1", server.port, timeout=10)
+                try:
+                    conn.request("GET", path, headers={"Accept-Encoding": accept} if accept else {})
+                    r = conn.getresponse()
+                    body = r.read()
+                finally:
+                    conn.close()
+                self.assertEqual(r.status, 200)
+                self.assertEqual(r.getheader("Content-Encoding") == "gzip", packed)
+                if packed:
+                    self.assertEqual(gzip.decompress(body), plain)
+                    self.assertEqual(r.getheader("Vary"), "Accept-Encoding")
+                elif path == "/":
+                    self.assertEqual(body, plain)
 
 
 class ClientAddresses(unittest.TestCase):

@@ -103,6 +103,8 @@ class ReadsFromAReplica(unittest.TestCase):
         # does not: it is read from the replica.
         score = top_score()
         psql(self.replica, "SELECT pg_wal_replay_pause()")
+        # A pause asked for takes effect after the record being replayed.
+        wait_for(lambda: psql(self.replica, "SELECT pg_get_wal_replay_pause_state()") == "paused")
         self.addCleanup(psql, self.replica, "SELECT pg_wal_replay_resume()")
         bea = register(s, "Bea")
         psql(self.primary, "UPDATE board_best SET score = score + 1 WHERE player_id = %d"

@@ -14,6 +14,7 @@
 #include "app/main_loop.h"
 #include "bot_brain.h"
 #include "core/globals.h"
+#include "data/game_folder.h"
 #include "enemies/enemy.h"
 #include "enemies/enemy_types.h"
 #include "frame_driver.h"
@@ -23,6 +24,7 @@
 #include "platform/window.h"
 #include "stage_stats.h"
 #include "tool_options.h"
+#include "world/data_fingerprint.h"
 #include "world/world.h"
 
 namespace {
@@ -66,6 +68,7 @@ Options:
                     scratch directory that links to the game directory's
                     files but starts with no rankings (so every run with the
                     same seed is the same run) and is removed at the end
+  --version         print the version
   --help            this text
 
 Exit status: 0 when every stage cleared within its limit; 1 when a stage ran
@@ -101,6 +104,9 @@ Options ParseOptions(int argc, char** argv) {
     auto value = [] { return OptionValue(&args); };
     if (arg == "--help" || arg == "-h") {
       std::fputs(kUsage, stdout);
+      std::exit(0);
+    } else if (arg == "--version") {
+      std::printf("korvane-bot %s\n", GameVersion());
       std::exit(0);
     } else if (arg == "--game") {
       options.gameDir = value();
@@ -315,6 +321,12 @@ int main(int argc, char** argv) {
   const std::string runDir = options.keepSave ? options.gameDir : scratchDir;
   if (!runDir.empty() && chdir(runDir.c_str()) != 0) {
     Fail("cannot enter game directory " + runDir);
+  }
+  // --keep-save on an installed data folder adds to the player's rankings,
+  // where the installed game keeps them, never to the data folder.
+  std::string noSaves;
+  if (options.keepSave && !KeepSavesOutOfInstalledData(&noSaves)) {
+    std::fprintf(stderr, "korvane-bot: rankings are not saved: %s\n", noSaves.c_str());
   }
 
   PlatformOptions platformOptions;

@@ -22,6 +22,7 @@
 #include "enemies/enemy.h"
 #include "json_writer.h"
 #include "platform/datafile.h"
+#include "world/data_fingerprint.h"
 
 namespace {
 
@@ -263,7 +264,8 @@ void Usage(FILE* to) {
                "\n"
                "--dump-stage N  print stage N (1..3) as loaded: one JSON object with the\n"
                "                arrays enemyPrototypes (in use, each with its id) and\n"
-               "                stageEvents (in table order).\n");
+               "                stageEvents (in table order).\n"
+               "--version       print the version\n");
 }
 
 // A whole decimal number in `text`, nothing before or after it.
@@ -289,6 +291,10 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
       Usage(stdout);
+      return FinishOutput();
+    }
+    if (std::strcmp(argv[i], "--version") == 0) {
+      std::printf("korvane-check %s\n", GameVersion());
       return FinishOutput();
     }
     if (std::strcmp(argv[i], "--dump-stage") == 0) {

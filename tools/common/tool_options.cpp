@@ -9,7 +9,12 @@
 #include <cstring>
 #include <filesystem>
 
-void OptionFail(const OptionReader& args, const std::string& message) {
+void OptionFail(const OptionReader& args, const std::string& what) {
+  std::string message = what;
+  if (args.origins != nullptr && args.index > 0 && args.index < args.argc &&
+      args.origins[args.index] != nullptr) {
+    message = std::string(args.origins[args.index]) + ": " + what;
+  }
   if (args.helpNote != nullptr) {
     std::fprintf(stderr, "%s: %s (%s)\n", args.tool, message.c_str(), args.helpNote);
   } else {

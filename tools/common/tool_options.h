@@ -34,6 +34,10 @@ struct OptionReader {
   // A program whose refusals have always been one line sets this: then a
   // refusal reads "TOOL: what is wrong (HELP_NOTE)" instead of the two lines.
   const char* helpNote = nullptr;
+  // Where each argument came from when some were read from a file (one entry
+  // per argv entry, "FILE:LINE", null for the command line's own): a refusal
+  // then names the file and line before what is wrong.
+  const char* const* origins = nullptr;
 };
 
 // Prints "TOOL: message" and the pointer to --help on standard error and

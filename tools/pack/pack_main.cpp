@@ -31,6 +31,7 @@ void PrintUsage(std::FILE* to) {
                "  --list ARCHIVE  print the size and name of every member of ARCHIVE\n"
                "  --key KEY       scramble (or read) with KEY (at most %d characters\n"
                "                  count) instead of the build's key\n"
+               "  --version       print the version\n"
                "  --help          show this text\n"
                "\n"
                "Exit status: 0 done, 1 the packing or listing failed, 2 bad arguments.\n",
@@ -101,6 +102,10 @@ int main(int argc, char** argv) {
     const char* arg = argv[i];
     if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0) {
       PrintUsage(stdout);
+      return 0;
+    }
+    if (std::strcmp(arg, "--version") == 0) {
+      std::printf("korvane-pack %s\n", KORVANE_VERSION);
       return 0;
     }
     const bool isKey = std::strcmp(arg, "--key") == 0;

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <set>
@@ -35,6 +36,7 @@
 #include "state_dump.h"
 #include "tool_options.h"
 #include "view/result_scene.h"
+#include "world/data_fingerprint.h"
 #include "world/world.h"
 
 namespace {
@@ -47,7 +49,10 @@ reports what happened.
 
 Options:
   --game DIR           working directory to run in (its edit/, save/ and
-                       asset archives); default: the current directory
+                       asset archives); default: the current directory, or
+                       where the game finds its data when that holds none
+                       (an installed game's rankings and replays go to
+                       $XDG_DATA_HOME/korvane, never into its data folder)
   --frames N           stop after N frames (default 600)
   --input FILE         scripted input: lines "FROM-TO KEY..." with frames
                        counted from 1, inclusive ("F KEY..." for one frame);
@@ -109,6 +114,7 @@ Options:
   --player NAME        the name to register with --server (default Player)
   --online-wait S      before exiting, wait up to S seconds (default 30)
                        for every run to be settled or back in the outbox
+  --version            print the version
   --help               this text
 
 At the end it says on standard error why it stopped (the frame loop ended:
@@ -160,6 +166,9 @@ Options ParseOptions(int argc, char** argv) {
     auto value = [] { return OptionValue(&args); };
     if (arg == "--help" || arg == "-h") {
       std::fputs(kUsage, stdout);
+      std::exit(0);
+    } else if (arg == "--version") {
+      std::printf("korvane-sim %s\n", GameVersion());
       std::exit(0);
     } else if (arg == "--game") {
       options.gameDir = value();
@@ -381,12 +390,28 @@ int main(int argc, char** argv) {
   }
   // As the game does: a folder without the game's data is no place to run
   // (it would draw black frames and make a save/ folder there).
-  const std::string gameDir = options.gameDir.empty() ? "." : options.gameDir;
+  // Without --game, an installed korvane-sim finds the installed data as the
+  // game does; the current folder still comes first.
+  std::string gameDir = options.gameDir.empty() ? "." : options.gameDir;
+  if (options.gameDir.empty() && !HoldsGameData(gameDir)) {
+    std::error_code ignored;
+    const std::filesystem::path found =
+        FindGameFolder(std::filesystem::current_path(ignored), ExecutableFolder(argv[0]));
+    if (!found.empty()) {
+      gameDir = found.string();
+    }
+  }
   if (!HoldsGameData(gameDir)) {
     Fail("cannot find the game's data (image.kpk, or the image and edit folders) in " + gameDir);
   }
   if (chdir(gameDir.c_str()) != 0) {
     Fail("cannot enter game directory " + options.gameDir);
+  }
+  // An installed data folder is never written into: rankings and replays go
+  // where the installed game keeps them. A build's folder keeps its save/.
+  std::string noSaves;
+  if (!KeepSavesOutOfInstalledData(&noSaves)) {
+    std::fprintf(stderr, "korvane-sim: rankings and replays are not saved: %s\n", noSaves.c_str());
   }
 
   PlatformOptions platformOptions;

@@ -1,0 +1,3 @@
+-- Nothing for SQLite: the slice counts of PostgreSQL's migration of this
+-- number serve pages centred on a player there; SQLite counts through its
+-- ranking index in-process (see docs/performance.md).
