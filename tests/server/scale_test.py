@@ -125,7 +125,9 @@ class KillDuringUploads(unittest.TestCase):
         # pending and uploads are still arriving.
         seen = {}  # run id -> record as seen before the kill
         deadline = time.monotonic() + 120
-        while time.monotonic() < deadline and t.is_alive():
+        # On a loaded machine the uploads can all be in before three
+        # verdicts are: wait on for those, with runs still pending.
+        while time.monotonic() < deadline and (t.is_alive() or len(seen) < 3):
             pending = 0
             for i, run_id in list(acked.items()):
                 if run_id not in seen:
