@@ -21,8 +21,8 @@
 
 #include "api.h"
 #include "config_file.h"
+#include "data/game_folder.h"
 #include "http_server.h"
-#include "play/game_folder.h"
 #include "storage.h"
 #include "tool_options.h"
 #include "verify.h"

@@ -132,6 +132,8 @@ class ReadsFromAReplica(unittest.TestCase):
              "--read-db takes postgresql://"),
             # A standby given as the primary takes no write.
             (["--db", self.replica], "in a read-only transaction"),
+            # libpq says this over two lines; the log keeps one.
+            (["--db", "postgresql://korvane@127.0.0.1:1/korvane"], "Connection refused"),
         ]
         for args, says in cases:
             with self.subTest(says):
@@ -141,6 +143,8 @@ class ReadsFromAReplica(unittest.TestCase):
                 self.assertNotEqual(p.returncode, 0, p.stderr)
                 self.assertIn(says, p.stderr)
                 self.assertNotIn("listening on", p.stderr)
+                for line in p.stderr.splitlines():
+                    self.assertTrue(line.startswith("korvane-server: "), line)
 
 
 def main():
