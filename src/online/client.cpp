@@ -668,8 +668,11 @@ void Work(void* arg) {
     StoredToken stored;
     std::string error;
     std::string warning;
-    if (ReadTokenFile(c->config.tokenPath, &stored, &error, &warning) &&
-        stored.server == c->config.server && !stored.name.empty() &&
+    const bool read = ReadTokenFile(c->config.tokenPath, &stored, &error, &warning);
+    if (!warning.empty()) {
+      Say(warning);  // the file is made private here: said here, once
+    }
+    if (read && stored.server == c->config.server && !stored.name.empty() &&
         stored.name != c->config.name) {
       bool busy = false;
       double wait = 0;
