@@ -282,10 +282,12 @@ def database_pids(db):
     server."""
     if db.startswith("sqlite:"):
         return []
-    backend = int(subprocess.run(["psql", db, "-Atc", "SELECT pg_backend_pid()"], check=True,
-                                 capture_output=True, text=True, timeout=30).stdout)
-    with open("/proc/%d/status" % backend) as f:
-        parent = int(next(line for line in f if line.startswith("PPid:")).split()[1])
+    # The postmaster's pid from its pid file: the backend psql talked to is
+    # gone by the time /proc could be read for its parent.
+    folder = subprocess.run(["psql", db, "-Atc", "SHOW data_directory"], check=True,
+                            capture_output=True, text=True, timeout=30).stdout.strip()
+    with open(os.path.join(folder, "postmaster.pid")) as f:
+        parent = int(f.readline())
     pids = []
     for entry in os.listdir("/proc"):
         if entry.isdigit():

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "online/protocol.h"
+
 namespace korvane_server {
 namespace {
 
@@ -48,7 +50,7 @@ bool Visible(utf8proc_int32_t c, utf8proc_category_t category) {
 }  // namespace
 
 bool NormaliseName(const std::string& sent, std::string* stored, std::string* refusal) {
-  const std::string rule = "a name is 1 to " + std::to_string(kMaxNameCodePoints) +
+  const std::string rule = "a name is 1 to " + std::to_string(api::kMaxNameCodePoints) +
                            " characters with at least one visible";
   utf8proc_uint8_t* nfc = nullptr;
   const utf8proc_ssize_t size =
@@ -82,7 +84,7 @@ bool NormaliseName(const std::string& sent, std::string* stored, std::string* re
     at += length;
     ++count;
   }
-  if (count == 0 || count > kMaxNameCodePoints || !visible) {
+  if (count == 0 || count > api::kMaxNameCodePoints || !visible) {
     *refusal = rule;
     return false;
   }

@@ -5,16 +5,13 @@
 
 namespace korvane_server {
 
-// The longest name, counted in code points after NFC normalisation (so "é"
-// typed as e + U+0301 counts as one).
-inline constexpr int kMaxNameCodePoints = 16;
-
 // A name as sent, in NFC, into `stored`; false with a sentence for the
 // player when it is refused: text that is not UTF-8, control, format
 // (zero-width, bidirectional override), separator, private-use, surrogate
 // or unassigned code points, a name with nothing visible (only spaces,
 // combining marks and default-ignorable characters), or more than
-// kMaxNameCodePoints code points.
+// api::kMaxNameCodePoints code points after NFC (so "é" typed as e + U+0301
+// counts as one).
 bool NormaliseName(const std::string& sent, std::string* stored, std::string* refusal);
 
 }  // namespace korvane_server

@@ -44,8 +44,8 @@ ApiResponse Check(ServerContext* context, std::int64_t nowMs) {
   const nlohmann::json body = {
       {api::kStatus, reasons.empty() ? "ready" : "not ready"},
       {api::kReason, reasons.empty() ? nlohmann::json(nullptr) : nlohmann::json(reason)},
-      {"workersAlive", alive},
-      {"oldestPendingAgeMs", age}};
+      {api::kWorkersAlive, alive},
+      {api::kOldestPendingAgeMs, age}};
   ApiResponse r;
   r.status = reasons.empty() ? 200 : 503;
   r.body = body.dump();

@@ -153,13 +153,16 @@ const Statement kStatements[] = {
 // joined with " | ".
 std::string OneLine(const std::string& message) {
   std::string text;
+  bool lineStart = false;
   for (char c : message) {
     if (c == '\n' || c == '\r') {
-      if (!text.empty() && text.back() != ' ') {
+      if (!text.empty() && !lineStart) {
         text += " | ";
       }
-    } else {
-      text += c;
+      lineStart = true;
+    } else if (!(lineStart && (c == ' ' || c == '\t'))) {
+      text += c == '\t' ? ' ' : c;
+      lineStart = false;
     }
   }
   while (!text.empty() && (text.back() == ' ' || text.back() == '|')) {

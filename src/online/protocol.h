@@ -42,6 +42,9 @@ inline constexpr const char* kPeriod = "period";
 inline constexpr const char* kEntries = "entries";
 inline constexpr const char* kRank = "rank";
 inline constexpr const char* kError = "error";
+// /readyz's answer, beside kStatus ("ready" or "not ready") and kReason.
+inline constexpr const char* kWorkersAlive = "workersAlive";
+inline constexpr const char* kOldestPendingAgeMs = "oldestPendingAgeMs";
 
 // Query parameters of a board.
 inline constexpr const char* kPeriodParam = "period";
@@ -70,6 +73,10 @@ inline std::string BoardPath(const std::string& kind, const std::string& period,
   }
   return path;
 }
+
+// A player's name: at most this many Unicode code points, counted after NFC
+// normalisation (the server stores names in NFC).
+inline constexpr int kMaxNameCodePoints = 16;
 
 // The body size the server takes at most, and how messages say it.
 inline constexpr std::size_t kMaxReplayBytes = 256 * 1024;

@@ -65,8 +65,14 @@ class ReadsFromAReplica(unittest.TestCase):
         self.primary = out[-1]
         name = self.primary.rsplit("/", 1)[1]
         self.replica = os.environ["KORVANE_PG_REPLICA_URL"].rsplit("/", 1)[0] + "/" + name
-        # The new database reaches the replica as everything else does.
-        wait_for(lambda: psql(self.replica, "SELECT current_database()") == name)
+        # The new database reaches the replica as everything else does; until
+        # then connecting to it fails.
+        def arrived():
+            try:
+                return psql(self.replica, "SELECT current_database()") == name
+            except subprocess.CalledProcessError:
+                return False
+        wait_for(arrived)
 
     def start(self, *args):
         log = os.path.join(SCRATCH, "%s.log" % self._testMethodName)
@@ -103,6 +109,8 @@ class ReadsFromAReplica(unittest.TestCase):
         # does not: it is read from the replica.
         score = top_score()
         psql(self.replica, "SELECT pg_wal_replay_pause()")
+        # A pause asked for takes effect after the record being replayed.
+        wait_for(lambda: psql(self.replica, "SELECT pg_get_wal_replay_pause_state()") == "paused")
         self.addCleanup(psql, self.replica, "SELECT pg_wal_replay_resume()")
         bea = register(s, "Bea")
         psql(self.primary, "UPDATE board_best SET score = score + 1 WHERE player_id = %d"
@@ -116,12 +124,16 @@ class ReadsFromAReplica(unittest.TestCase):
         psql(self.replica, "SELECT pg_wal_replay_resume()")
         wait_for(lambda: top_score() == score + 1)
 
-    def test_read_db_is_refused_for_sqlite_and_for_what_is_no_replica_url(self):
+    def test_what_cannot_serve_is_refused_at_start(self):
         cases = [
             (["--db", "sqlite:" + os.path.join(SCRATCH, "x.db"), "--read-db", self.replica],
              "--db is not PostgreSQL"),
             (["--db", self.primary, "--read-db", "sqlite:" + os.path.join(SCRATCH, "y.db")],
              "--read-db takes postgresql://"),
+            # A standby given as the primary takes no write.
+            (["--db", self.replica], "in a read-only transaction"),
+            # libpq says this over two lines; the log keeps one.
+            (["--db", "postgresql://korvane@127.0.0.1:1/korvane"], "Connection refused"),
         ]
         for args, says in cases:
             with self.subTest(says):
@@ -131,6 +143,8 @@ class ReadsFromAReplica(unittest.TestCase):
                 self.assertNotEqual(p.returncode, 0, p.stderr)
                 self.assertIn(says, p.stderr)
                 self.assertNotIn("listening on", p.stderr)
+                for line in p.stderr.splitlines():
+                    self.assertTrue(line.startswith("korvane-server: "), line)
 
 
 def main():
