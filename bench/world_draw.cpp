@@ -24,6 +24,7 @@
 #include "app/main_loop.h"
 #include "assets/image_bank.h"
 #include "core/globals.h"
+#include "data/game_folder.h"
 #include "platform/datafile.h"
 #include "platform/draw.h"
 #include "platform/headless.h"

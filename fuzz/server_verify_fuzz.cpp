@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "data/edit_files.h"
+#include "data/game_folder.h"
 #include "data/replay_file.h"
 #include "platform/datafile.h"
 #include "platform/headless.h"
 #include "platform/window.h"
-#include "play/play_step.h"
 #include "verify.h"
 
 using namespace korvane_server;

@@ -70,19 +70,8 @@ if [ -z "$display" ]; then
     echo "busiest-fight.sh: Xvfb is missing (scripts/install-deps.sh installs it)" >&2
     exit 1
   fi
-  for n in $(seq 60 99); do
-    if [ ! -e "/tmp/.X$n-lock" ]; then
-      display=":$n"
-      break
-    fi
-  done
-  Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-  xvfb_pid=$!
-  sleep 1
-  if ! kill -0 "$xvfb_pid" 2>/dev/null; then
-    echo "busiest-fight.sh: Xvfb could not start on $display" >&2
-    exit 1
-  fi
+  . scripts/lib/xvfb.sh
+  start_xvfb busiest-fight.sh
 fi
 
 # The dodging bot plays each candidate stage headless and its keys are kept:

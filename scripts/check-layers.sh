@@ -18,6 +18,20 @@ rank() {
   done
   echo -1
 }
+# Every include of a src folder, as "file:folder", whether written "world/x.h"
+# or <world/x.h>. An angle-bracket path counts only when it starts with one
+# of the folders: <sys/stat.h> and <boost/...> are the system's.
+folder_includes() {
+  { grep -rHoE '#include[[:space:]]*"[a-z_]+/' "$@" || true; } |
+    sed -E 's/:#include[[:space:]]*"([a-z_]+)\//:\1/'
+  { grep -rHoE '#include[[:space:]]*<[a-z_]+/' "$@" || true; } |
+    sed -E 's/:#include[[:space:]]*<([a-z_]+)\//:\1/' |
+    while IFS=: read -r file target; do
+      if [ "$(rank "$target")" -ge 0 ]; then
+        echo "$file:$target"
+      fi
+    done
+}
 status=0
 for dir in "${order[@]}"; do
   mine=$(rank "$dir")
@@ -28,7 +42,7 @@ for dir in "${order[@]}"; do
       echo "layer break: $file includes $target/ (src/$dir may use only ${order[*]:0:$mine})"
       status=1
     fi
-  done < <(grep -rHoE '#include[[:space:]]*"[a-z_]+/' "src/$dir" | sed -E 's/:#include[[:space:]]*"([a-z_]+)\//:\1/')
+  done < <(folder_includes "src/$dir")
 done
 for extra in src/*/; do
   name=$(basename "$extra")
@@ -44,13 +58,13 @@ if [ -d server ]; then
       echo "layer break: $file includes $target/ (the server stays below the scenes)"
       status=1
     fi
-  done < <(grep -rHoE '#include[[:space:]]*"[a-z_]+/' server | sed -E 's/:#include[[:space:]]*"([a-z_]+)\//:\1/')
+  done < <(folder_includes server)
   # Of the game's client the server shares the API header, nothing more.
   while IFS= read -r hit; do
     [ -z "$hit" ] && continue
     echo "layer break: $hit (the server takes only online/protocol.h from the client)"
     status=1
-  done < <(grep -rHE '#include[[:space:]]*"online/' server | grep -v '"online/protocol\.h"' || true)
+  done < <(grep -rHE '#include[[:space:]]*[<"]online/' server | grep -vE '[<"]online/protocol\.h[">]' || true)
 fi
 if [ "$status" -eq 0 ]; then
   echo "layers intact: ${order[*]}"

@@ -53,17 +53,8 @@ cleanup() {
 }
 trap cleanup EXIT
 
-display=""
-for n in $(seq 60 99); do
-  if [ ! -e "/tmp/.X$n-lock" ]; then
-    display=":$n"
-    break
-  fi
-done
-Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb_pid=$!
-sleep 1
-kill -0 "$xvfb_pid" 2>/dev/null || { echo "compare-peer.sh: Xvfb could not start on $display" >&2; exit 1; }
+. scripts/lib/xvfb.sh
+start_xvfb compare-peer.sh
 export DISPLAY=$display SDL_AUDIODRIVER=dummy
 
 # Waits until a window whose name holds $1 is viewable (at most 60 s).

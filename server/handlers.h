@@ -25,6 +25,7 @@ ApiResponse ShowMetrics(ServerContext*, const ApiRequest&, const Captures&);
 ApiResponse BoardsPage(ServerContext*, const ApiRequest&, const Captures&);
 ApiResponse WebRedirect(ServerContext*, const ApiRequest&, const Captures&);
 ApiResponse WebFile(ServerContext*, const ApiRequest&, const Captures&);
+ApiResponse RenamePlayer(ServerContext*, const ApiRequest&, const Captures&);
 
 // {"error": message} with `status`.
 ApiResponse Error(int status, const std::string& message);

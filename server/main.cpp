@@ -20,8 +20,8 @@
 #include <vector>
 
 #include "config_file.h"
+#include "data/game_folder.h"
 #include "http_server.h"
-#include "play/game_folder.h"
 #include "routes.h"
 #include "storage.h"
 #include "tool_options.h"

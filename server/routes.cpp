@@ -27,6 +27,7 @@ struct Route {
 // paths and on the JSON fields the handlers write: keep them stable.
 const Route kRoutes[] = {
     {"POST", api::kPlayersPath, "players", true, RegisterPlayer},
+    {"PATCH", api::kPlayerPattern, "rename", true, RenamePlayer},
     {"POST", api::kRunsPath, "runs", true, SubmitRun},
     {"GET", api::kRunPattern, "run", true, ShowRun},
     {"GET", api::kRunReplayPattern, "replay", true, DownloadReplay},

@@ -20,6 +20,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/globals.h"
+#include "data/game_folder.h"
 #include "data/replay_file.h"
 #include "enemies/enemy_holder.h"
 #include "online/protocol.h"

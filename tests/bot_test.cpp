@@ -21,6 +21,7 @@
 #include "key_record.h"
 #include "platform/datafile.h"
 #include "platform/input.h"
+#include "scene_test_support.h"
 #include "stage_stats.h"
 #include "test_support.h"
 #include "world/collisions.h"
@@ -28,16 +29,12 @@
 
 namespace {
 
-void Serve(const char* path, const std::string& text) {
-  SetMemoryDataFile(path, std::vector<unsigned char>(text.begin(), text.end()));
-}
-
-constexpr const char* kBulletHeader =
-    "id,kind,interval,count,spread,delay,speed,rotation,burst,pause,damage,hi,ht,image\n";
-constexpr const char* kEnemyHeader = "id,key,score,radius,hitPoints,bullets\n";
-constexpr const char* kPatternHeader = "id,kind,x,y,speed,acceleration,mode,bend,wait\n";
-constexpr const char* kStageHeader = "time,enemy,x,y,drop,patterns\n";
-constexpr const char* kWaitForever = "1,Wait,0,0,0,0,All,0,100000\n";
+using scenetest::kBulletHeader;
+using scenetest::kEnemyHeader;
+using scenetest::kPatternHeader;
+using scenetest::kStageHeader;
+using scenetest::kWaitForever;
+using scenetest::StagePlayFrame;
 
 // What SnapshotInput makes of held keys: a count of frames held, 0 when up.
 void HoldKeys(const BotKeys& keys) {
@@ -50,34 +47,20 @@ void HoldKeys(const BotKeys& keys) {
   PadState.sword = count(keys.sword, PadState.sword);
 }
 
-class BotStageTest : public ::testing::Test {
+class BotStageTest : public scenetest::StagePlayWorldTest {
  protected:
-  void SetUp() override {
-    FixSharedRandomSeed(11);
-    EnemyHolder = CreateEnemyHolder();
-    world = CreateWorld();
-    PadState = {};
-    BossActive = 0;
-  }
-  void TearDown() override {
-    DestroyWorld(world);
-    DestroyEnemyHolder(EnemyHolder);
-    EnemyHolder = nullptr;
-    ClearMemoryDataFiles();
-    PadState = {};
-    BossActive = 0;
-  }
+  BotStageTest() : StagePlayWorldTest(11) {}
 
   // Stage 1 with one enemy of `enemyRow` at (x, y), firing `bulletRow`,
   // moving by `patternRow` (waiting there for ever unless told); entered as the title's practice
   // choice does.
   void StartStage(const std::string& bulletRow, const std::string& enemyRow, int x, int y,
                   const char* patternRow = kWaitForever) {
-    Serve(kBulletEditPath, std::string(kBulletHeader) + bulletRow);
-    Serve(kEnemyEditPath, std::string(kEnemyHeader) + enemyRow);
-    Serve(kPatternEditPath, std::string(kPatternHeader) + patternRow);
-    Serve(StageEditPath(1), std::string(kStageHeader) + "0\\2\\0,1," + std::to_string(x) + "," +
-                                std::to_string(y) + ",NONE,1\n");
+    ServeDataFile(kBulletEditPath, std::string(kBulletHeader) + bulletRow);
+    ServeDataFile(kEnemyEditPath, std::string(kEnemyHeader) + enemyRow);
+    ServeDataFile(kPatternEditPath, std::string(kPatternHeader) + patternRow);
+    ServeDataFile(StageEditPath(1), std::string(kStageHeader) + "0\\2\\0,1," + std::to_string(x) +
+                                        "," + std::to_string(y) + ",NONE,1\n");
     StartPractice(world, 1);
     FrameCounter = (FrameCounter + 1) % kFrameWrap;
   }
@@ -86,9 +69,7 @@ class BotStageTest : public ::testing::Test {
   // counters, and the World runs one frame as the main loop runs it.
   void BotFrame(Bot* bot) {
     HoldKeys(PlayKeys(bot, *world));
-    UpdateWorld(world);
-    FinishWorldFrame(world);
-    FrameCounter = (FrameCounter + 1) % kFrameWrap;
+    StagePlayFrame(world);
   }
 
   // Plays `frames` frames with a bot of `kind`; the figures of the stage so far.
@@ -110,7 +91,6 @@ class BotStageTest : public ::testing::Test {
   }
 
   ScopedTempDir dir{"korvane-bot-test"};
-  World* world = nullptr;
 };
 
 struct ThreatCase {
@@ -212,10 +192,10 @@ TEST_F(BotStageTest, BothBotsAnswerYesWhateverTheQuestionShows) {
 TEST_F(BotStageTest, FiguresOfAStageFromItsFirstPlayFrameToItsClear) {
   // One harmless enemy that waits a second and leaves, and the stage clears
   // after the empty-screen countdown.
-  Serve(kBulletEditPath, kBulletHeader);
-  Serve(kEnemyEditPath, std::string(kEnemyHeader) + "1,ENEMY11,100,0,10,0\n");
-  Serve(kPatternEditPath, std::string(kPatternHeader) + "1,Wait,0,0,0,0,All,0,60\n");
-  Serve(StageEditPath(1), std::string(kStageHeader) + "0\\4\\0,1,640,240,NONE,1\n");
+  ServeDataFile(kBulletEditPath, kBulletHeader);
+  ServeDataFile(kEnemyEditPath, std::string(kEnemyHeader) + "1,ENEMY11,100,0,10,0\n");
+  ServeDataFile(kPatternEditPath, std::string(kPatternHeader) + "1,Wait,0,0,0,0,All,0,60\n");
+  ServeDataFile(StageEditPath(1), std::string(kStageHeader) + "0\\4\\0,1,640,240,NONE,1\n");
   StartPractice(world, 1);
   FrameCounter = (FrameCounter + 1) % kFrameWrap;
   // The event falls due at clock 240; the first play frame sees 90.
@@ -266,9 +246,7 @@ TEST_F(BotStageTest, EverySwordCancelCountsOnce) {
     StageTracker tracker;
     PadState = {};
     for (int n = 0; n < 100; ++n) {
-      UpdateWorld(world);
-      FinishWorldFrame(world);
-      FrameCounter = (FrameCounter + 1) % kFrameWrap;
+      StagePlayFrame(world);
       TrackFrame(&tracker, *world, 0);
     }
     ASSERT_EQ(world->flowState, Playing);

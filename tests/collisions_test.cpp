@@ -28,48 +28,18 @@ constexpr int kBoss2 = 121;
 constexpr int kBoss3 = 151;
 constexpr int kMidboss2 = 141;
 
-class CollisionTest : public ::testing::Test {
+class CollisionTest : public scenetest::SharedWorldTest {
  protected:
-  // One World serves the whole suite (building one costs a noticeable
-  // fraction of a second); every test starts from emptied lists.
-  static void SetUpTestSuite() {
-    suiteClock_ = FrameCounter;
-    sharedWorld_ = CreateWorld();
-  }
-  static void TearDownTestSuite() {
-    DestroyWorld(sharedWorld_);
-    sharedWorld_ = nullptr;
-    FrameCounter = suiteClock_;
-  }
-
   void SetUp() override {
-    savedClock_ = FrameCounter;
-    world_ = sharedWorld_;
-    ASSERT_NE(world_, nullptr);
-    world_->player = Player{};
-    world_->enemyCount = 0;
-    world_->shotCount = 0;
-    world_->bulletCount = 0;
-    world_->effectCount = 0;
-    world_->score = 0;
-    world_->stageScore = 0;
-    world_->scoreMultiplier = 1.0;
-    world_->multiplierTimer = 0;
-    world_->hudAlpha = 255;
-    // A clock value that is no multiple of 5 and not 1 modulo 10 keeps the
-    // frame-clock explosions and sounds out of every count below.
-    FrameCounter = 3;
+    ASSERT_NO_FATAL_FAILURE(SharedWorldTest::SetUp());
     Player& ship = world_->player;
-    ship.hp = 9;
-    ship.powerLevel = 1;
     ship.x = 100.0;
     ship.y = 110.0;  // collision point (100, 100)
     ship.pose = kPoseNeutral;
     ship.invincibleTimer = kInvincibleFrames;
-    ClearRecordedSoundCalls();
   }
   void TearDown() override {
-    FrameCounter = savedClock_;
+    SharedWorldTest::TearDown();
     BossActive = savedBossActive_;
   }
 
@@ -122,11 +92,6 @@ class CollisionTest : public ::testing::Test {
     return n;
   }
 
-  inline static World* sharedWorld_ = nullptr;
-  inline static int suiteClock_ = 0;
-  World* world_ = nullptr;
-  scenetest::FakeBanks banks_;
-  int savedClock_ = 0;
   int savedBossActive_ = 0;
 };
 

@@ -6,12 +6,9 @@
 
 #include "data/edit_files.h"
 #include "platform/datafile.h"
+#include "test_support.h"
 
 namespace {
-
-void Serve(const char* path, const std::string& text) {
-  SetMemoryDataFile(path, std::vector<unsigned char>(text.begin(), text.end()));
-}
 
 std::string BulletRow(const std::string& id, const std::string& kind, const std::string& image) {
   return id + "," + kind + ",10,3,15,60,4,0,90,30,1,0,0," + image + "\n";
@@ -22,8 +19,9 @@ class BulletFileTest : public ::testing::Test {
   void SetUp() override { std::memset(table, 0, sizeof table); }
   void TearDown() override { ClearMemoryDataFiles(); }
   void Load(const std::string& rows) {
-    Serve(kBulletEditPath,
-          "id;kind;interval;count;spread;delay;speed;rot;burst;pause;dmg;hi;ht;img\n" + rows);
+    ServeDataFile(
+        kBulletEditPath,
+        "id;kind;interval;count;spread;delay;speed;rot;burst;pause;dmg;hi;ht;img\n" + rows);
     LoadBulletTable(table);
   }
   BulletDef table[kBulletTableSize];

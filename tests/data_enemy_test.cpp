@@ -9,12 +9,9 @@
 #include "data/edit_files.h"
 #include "enemies/enemy.h"
 #include "platform/datafile.h"
+#include "test_support.h"
 
 namespace {
-
-void Serve(const char* path, const std::string& text) {
-  SetMemoryDataFile(path, std::vector<unsigned char>(text.begin(), text.end()));
-}
 
 class EnemyFileTest : public ::testing::Test {
  protected:
@@ -24,14 +21,14 @@ class EnemyFileTest : public ::testing::Test {
       ConstructEnemy(&prototypes[i], 0, 0, 0);
     }
     // Bullet 2 fires 5 per volley, bullet 3 fires 7.
-    Serve(kBulletEditPath,
-          "header\n"
-          "2,MULTI,10,5,15,0,4,0,60,0,1,0,0,EBullet1\n"
-          "3,LINE,10,7,15,0,4,0,60,0,1,0,0,EBullet2\n");
+    ServeDataFile(kBulletEditPath,
+                  "header\n"
+                  "2,MULTI,10,5,15,0,4,0,60,0,1,0,0,EBullet1\n"
+                  "3,LINE,10,7,15,0,4,0,60,0,1,0,0,EBullet2\n");
   }
   void TearDown() override { ClearMemoryDataFiles(); }
   void Load(const std::string& rows) {
-    Serve(kEnemyEditPath, "id;key;score;radius;hp;bullets\n" + rows);
+    ServeDataFile(kEnemyEditPath, "id;key;score;radius;hp;bullets\n" + rows);
     LoadEnemyDefinitions(prototypes.get());
   }
   std::unique_ptr<Enemy[]> prototypes;

@@ -8,12 +8,9 @@
 #include "data/edit_files.h"
 #include "enemies/enemy.h"
 #include "platform/datafile.h"
+#include "test_support.h"
 
 namespace {
-
-void Serve(const char* path, const std::string& text) {
-  SetMemoryDataFile(path, std::vector<unsigned char>(text.begin(), text.end()));
-}
 
 class PatternTest : public ::testing::Test {
  protected:
@@ -24,7 +21,7 @@ class PatternTest : public ::testing::Test {
   }
   void TearDown() override { ClearMemoryDataFiles(); }
   void Load(const std::string& rows) {
-    Serve(kPatternEditPath, "id;kind;x;y;speed;accel;mode;bend;wait\n" + rows);
+    ServeDataFile(kPatternEditPath, "id;kind;x;y;speed;accel;mode;bend;wait\n" + rows);
     LoadPatternTable(table.get());
   }
   std::vector<int> Program() const {

@@ -12,19 +12,12 @@
 #include "data/edit_files.h"
 #include "enemies/enemy.h"
 #include "platform/datafile.h"
+#include "test_support.h"
 
 namespace {
 
-std::vector<unsigned char> Bytes(const std::string& text) {
-  return std::vector<unsigned char>(text.begin(), text.end());
-}
-
-void Serve(const char* path, const std::string& text) {
-  SetMemoryDataFile(path, Bytes(text));
-}
-
 TEST(DataFileSkipLine, PassesOverTheRestOfTheLineAndItsLineFeed) {
-  Serve("mem/skip.dat", "ab#c d\r\n7 x\nlast");
+  ServeDataFile("mem/skip.dat", "ab#c d\r\n7 x\nlast");
   const int h = OpenDataFile("mem/skip.dat", 0);
   ASSERT_NE(h, 0);
   char word[512];
@@ -135,9 +128,9 @@ TEST_F(RowSkipTest, OnlyTheBrokenRowIsAffected) {
       BulletDef want[kBulletTableSize];
       std::memset(got, 0, sizeof got);
       std::memset(want, 0, sizeof want);
-      Serve(kBulletEditPath, files[0]);
+      ServeDataFile(kBulletEditPath, files[0]);
       LoadBulletTable(got);
-      Serve(kBulletEditPath, files[1]);
+      ServeDataFile(kBulletEditPath, files[1]);
       LoadBulletTable(want);
       for (int id = 0; id < kBulletTableSize; ++id) {
         if (id != 2) {
@@ -150,7 +143,7 @@ TEST_F(RowSkipTest, OnlyTheBrokenRowIsAffected) {
 
     // Enemies (with a bullet file that defines bullet 1).
     {
-      Serve(kBulletEditPath, "h\n" + bulletRows[0] + "\n");
+      ServeDataFile(kBulletEditPath, "h\n" + bulletRows[0] + "\n");
       const auto files = withAndWithout(enemyRows, "100");
       std::unique_ptr<Enemy[]> got(new Enemy[kEnemyPrototypeCount]);
       std::unique_ptr<Enemy[]> want(new Enemy[kEnemyPrototypeCount]);
@@ -158,9 +151,9 @@ TEST_F(RowSkipTest, OnlyTheBrokenRowIsAffected) {
         ConstructEnemy(&got[i], 0, 0, 0);
         ConstructEnemy(&want[i], 0, 0, 0);
       }
-      Serve(kEnemyEditPath, files[0]);
+      ServeDataFile(kEnemyEditPath, files[0]);
       LoadEnemyDefinitions(got.get());
-      Serve(kEnemyEditPath, files[1]);
+      ServeDataFile(kEnemyEditPath, files[1]);
       LoadEnemyDefinitions(want.get());
       for (int id = 0; id < kEnemyPrototypeCount; ++id) {
         if (id == 2) {
@@ -181,9 +174,9 @@ TEST_F(RowSkipTest, OnlyTheBrokenRowIsAffected) {
       const auto files = withAndWithout(patternRows, "100");
       std::unique_ptr<PatternTable> got(new PatternTable);
       std::unique_ptr<PatternTable> want(new PatternTable);
-      Serve(kPatternEditPath, files[0]);
+      ServeDataFile(kPatternEditPath, files[0]);
       LoadPatternTable(got.get());
-      Serve(kPatternEditPath, files[1]);
+      ServeDataFile(kPatternEditPath, files[1]);
       LoadPatternTable(want.get());
       for (int id = 0; id < kEditTableSize; ++id) {
         if (id == 2) {
@@ -211,7 +204,7 @@ TEST_F(RowSkipTest, SkippedLinesCountAmongThe511Rows) {
   for (int id = 1; id <= 212; ++id) {
     rows += std::to_string(id) + ",MULTI,10,3,15,60,4,0,90,30,1,0,0,EBullet1\n";
   }
-  Serve(kBulletEditPath, "h\n" + rows);
+  ServeDataFile(kBulletEditPath, "h\n" + rows);
   BulletDef table[kBulletTableSize];
   std::memset(table, 0, sizeof table);
   LoadBulletTable(table);
@@ -222,9 +215,10 @@ TEST_F(RowSkipTest, SkippedLinesCountAmongThe511Rows) {
 TEST_F(RowSkipTest, ABareMinusIsUsedUpAndTheRowAfterItReads) {
   // "- 5,..." is a "-" without digits (used up, no entry) and then a whole
   // row 5 on the same line; "--7" reads as identifier -7, which is ignored.
-  Serve(kBulletEditPath,
-        "h\n- 5,LINE,40,3,15,60,4,0,90,30,1,0,0,EBullet3\n--7,LINE,40,3,15,60,4,0,90,30,1,0,0,"
-        "EBullet3\n8,MULTI,50,3,15,60,4,0,90,30,1,0,0,EBullet1\n");
+  ServeDataFile(
+      kBulletEditPath,
+      "h\n- 5,LINE,40,3,15,60,4,0,90,30,1,0,0,EBullet3\n--7,LINE,40,3,15,60,4,0,90,30,1,0,0,"
+      "EBullet3\n8,MULTI,50,3,15,60,4,0,90,30,1,0,0,EBullet1\n");
   BulletDef table[kBulletTableSize];
   std::memset(table, 0, sizeof table);
   LoadBulletTable(table);
@@ -235,7 +229,7 @@ TEST_F(RowSkipTest, ABareMinusIsUsedUpAndTheRowAfterItReads) {
 }
 
 TEST_F(RowSkipTest, ReportNamesTheSkippedText) {
-  Serve(kPatternEditPath, "h\n1,Line,-100,+0,3,0,All,0,0\n\t2,Wait,0,0,0,0,All,0,9\n");
+  ServeDataFile(kPatternEditPath, "h\n1,Line,-100,+0,3,0,All,0,0\n\t2,Wait,0,0,0,0,All,0,9\n");
   PatternTable table;
   LoadReport report;
   LoadPatternTable(&table, &report);
@@ -266,9 +260,9 @@ class StageTypoTest : public ::testing::Test {
       ConstructEnemy(&prototypes[i], 0, 0, 0);
       ConstructEnemy(&events[i], 0, 0, 0);
     }
-    Serve(kBulletEditPath, "h\n");
-    Serve(kEnemyEditPath, "h\n1,RED,100,24,10,0\n2,BLUE,100,24,10,0\n");
-    Serve(kPatternEditPath, "h\n1,Line,-100,+0,3,0,All,0,0\n");
+    ServeDataFile(kBulletEditPath, "h\n");
+    ServeDataFile(kEnemyEditPath, "h\n1,RED,100,24,10,0\n2,BLUE,100,24,10,0\n");
+    ServeDataFile(kPatternEditPath, "h\n1,Line,-100,+0,3,0,All,0,0\n");
     LoadEnemyDefinitions(prototypes.get());
   }
   void TearDown() override { ClearMemoryDataFiles(); }
@@ -304,7 +298,7 @@ TEST_F(StageTypoTest, TyposReadAsTheRulesGiveThem) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Serve("edit/stage1_edit.dat", std::string("h\n") + c.rows);
+    ServeDataFile("edit/stage1_edit.dat", std::string("h\n") + c.rows);
     const int n = LoadStageScript(1, prototypes.get(), events.get());
     ASSERT_EQ(n, static_cast<int>(c.want.size()));
     for (int i = 0; i < n; ++i) {

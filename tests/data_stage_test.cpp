@@ -10,12 +10,9 @@
 #include "data/edit_files.h"
 #include "enemies/enemy.h"
 #include "platform/datafile.h"
+#include "test_support.h"
 
 namespace {
-
-void Serve(const char* path, const std::string& text) {
-  SetMemoryDataFile(path, std::vector<unsigned char>(text.begin(), text.end()));
-}
 
 class StageScriptTest : public ::testing::Test {
  protected:
@@ -26,15 +23,16 @@ class StageScriptTest : public ::testing::Test {
       ConstructEnemy(&prototypes[i], 0, 0, 0);
       ConstructEnemy(&events[i], 0, 0, 0);
     }
-    Serve(kBulletEditPath, "h\n1,MULTI,10,3,15,0,4,0,60,0,1,0,0,EBullet1\n");
-    Serve(kEnemyEditPath, "h\n1,SILVER,100,20,30,1\\1\\1\n2,BOSS1,5000,0,900,0\n");
-    Serve(kPatternEditPath,
-          "h\n1,Line,-100,+0,3,0,All,0,0\n2,Wait,0,0,0,0,All,0,30\n3,Line,50,50,2,0,All,0,0\n");
+    ServeDataFile(kBulletEditPath, "h\n1,MULTI,10,3,15,0,4,0,60,0,1,0,0,EBullet1\n");
+    ServeDataFile(kEnemyEditPath, "h\n1,SILVER,100,20,30,1\\1\\1\n2,BOSS1,5000,0,900,0\n");
+    ServeDataFile(
+        kPatternEditPath,
+        "h\n1,Line,-100,+0,3,0,All,0,0\n2,Wait,0,0,0,0,All,0,30\n3,Line,50,50,2,0,All,0,0\n");
     LoadEnemyDefinitions(prototypes.get());
   }
   void TearDown() override { ClearMemoryDataFiles(); }
   int Load(const std::string& rows, int stage = 1) {
-    Serve("edit/stage1_edit.dat", "time;enemy;x;y;drop;patterns\n" + rows);
+    ServeDataFile("edit/stage1_edit.dat", "time;enemy;x;y;drop;patterns\n" + rows);
     return LoadStageScript(stage, prototypes.get(), events.get());
   }
   std::unique_ptr<Enemy[]> prototypes;

@@ -21,44 +21,13 @@ using scenetest::PlaysOf;
 
 constexpr double kPi = 3.141592653589793;
 
-class EffectsTest : public ::testing::Test {
+class EffectsTest : public scenetest::SharedWorldTest {
  protected:
-  // One World serves the whole suite (building one costs a noticeable
-  // fraction of a second); every test starts from emptied lists.
-  static void SetUpTestSuite() {
-    suiteClock_ = FrameCounter;
-    sharedWorld_ = CreateWorld();
-  }
-  static void TearDownTestSuite() {
-    DestroyWorld(sharedWorld_);
-    sharedWorld_ = nullptr;
-    FrameCounter = suiteClock_;
-  }
-
   void SetUp() override {
-    savedClock_ = FrameCounter;
-    world_ = sharedWorld_;
-    ASSERT_NE(world_, nullptr);
-    world_->player = Player{};
-    world_->enemyCount = 0;
-    world_->shotCount = 0;
-    world_->bulletCount = 0;
-    world_->effectCount = 0;
-    world_->score = 0;
-    world_->stageScore = 0;
-    world_->scoreMultiplier = 1.0;
-    world_->multiplierTimer = 0;
-    world_->hudAlpha = 255;
-    // No multiple of 5 and not 1 modulo 10: no clock-driven explosion.
-    FrameCounter = 3;
-    Player& ship = world_->player;
-    ship.hp = 9;
-    ship.powerLevel = 1;
-    ship.x = 200.0;
-    ship.y = 210.0;  // centre (200, 200)
-    ClearRecordedSoundCalls();
+    ASSERT_NO_FATAL_FAILURE(SharedWorldTest::SetUp());
+    world_->player.x = 200.0;
+    world_->player.y = 210.0;  // centre (200, 200)
   }
-  void TearDown() override { FrameCounter = savedClock_; }
 
   Enemy* NewTarget(int type, double x, double y) {
     enemy_.reset(NewEnemy(1, 1, type));
@@ -83,12 +52,7 @@ class EffectsTest : public ::testing::Test {
     }
   };
 
-  inline static World* sharedWorld_ = nullptr;
-  inline static int suiteClock_ = 0;
-  World* world_ = nullptr;
   std::unique_ptr<Enemy, EnemyDeleter> enemy_;
-  scenetest::FakeBanks banks_;
-  int savedClock_ = 0;
 };
 
 // --- Creation ---------------------------------------------------------------------------

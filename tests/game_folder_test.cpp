@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "play/game_folder.h"
+#include "data/game_folder.h"
 #include "test_support.h"
 
 namespace {

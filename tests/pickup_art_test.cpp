@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/main_loop.h"
+#include "data/game_folder.h"
 #include "platform/datafile.h"
 #include "platform/png_fast.h"
 #include "scene_test_support.h"

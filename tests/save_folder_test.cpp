@@ -12,9 +12,9 @@
 #include <fstream>
 #include <iterator>
 
+#include "data/game_folder.h"
 #include "data/save_folder.h"
 #include "data/score_table.h"
-#include "play/game_folder.h"
 #include "test_support.h"
 
 namespace {

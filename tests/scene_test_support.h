@@ -21,7 +21,9 @@
 #include "assets/sound_bank.h"
 #include "core/globals.h"
 #include "core/input.h"
+#include "enemies/enemy_holder.h"
 #include "json_writer.h"
+#include "platform/datafile.h"
 #include "platform/headless.h"
 #include "platform/window.h"
 #include "state_dump.h"
@@ -353,6 +355,99 @@ inline int BrightestChannel(int x, int y) {
   int top = static_cast<int>(rgb >> 16 & 0xff);
   top = std::max(top, static_cast<int>(rgb >> 8 & 0xff));
   return std::max(top, static_cast<int>(rgb & 0xff));
+}
+
+// The heading rows of the edit files, for tests that serve their own rows,
+// and a movement pattern that holds an enemy where it is.
+constexpr const char* kBulletHeader =
+    "id,kind,interval,count,spread,delay,speed,rotation,burst,pause,damage,hi,ht,image\n";
+constexpr const char* kEnemyHeader = "id,key,score,radius,hitPoints,bullets\n";
+constexpr const char* kPatternHeader = "id,kind,x,y,speed,acceleration,mode,bend,wait\n";
+constexpr const char* kStageHeader = "time,enemy,x,y,drop,patterns\n";
+constexpr const char* kWaitForever = "1,Wait,0,0,0,0,All,0,100000\n";
+
+// A suite's one World (building one costs a noticeable fraction of a
+// second), emptied before every test: no enemies, shots, bullets or
+// effects, no score, a multiplier of 1, the HUD opaque, a fresh ship with 9
+// hit points at power 1, no sound recorded, and the frame clock at 3 (no
+// multiple of 5 and not 1 modulo 10, which keeps the frame clock's
+// explosions and sounds out of every count). A test's suite places the ship.
+// The clock is put back after each test and after the suite.
+class SharedWorldTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    suiteClock_ = FrameCounter;
+    sharedWorld_ = CreateWorld();
+  }
+  static void TearDownTestSuite() {
+    DestroyWorld(sharedWorld_);
+    sharedWorld_ = nullptr;
+    FrameCounter = suiteClock_;
+  }
+
+  void SetUp() override {
+    savedClock_ = FrameCounter;
+    world_ = sharedWorld_;
+    ASSERT_NE(world_, nullptr);
+    world_->player = Player{};
+    world_->enemyCount = 0;
+    world_->shotCount = 0;
+    world_->bulletCount = 0;
+    world_->effectCount = 0;
+    world_->score = 0;
+    world_->stageScore = 0;
+    world_->scoreMultiplier = 1.0;
+    world_->multiplierTimer = 0;
+    world_->hudAlpha = 255;
+    FrameCounter = 3;
+    world_->player.hp = 9;
+    world_->player.powerLevel = 1;
+    ClearRecordedSoundCalls();
+  }
+  void TearDown() override { FrameCounter = savedClock_; }
+
+  inline static World* sharedWorld_ = nullptr;
+  inline static int suiteClock_ = 0;
+  World* world_ = nullptr;
+  FakeBanks banks_;
+  int savedClock_ = 0;
+};
+
+// A World and an enemy holder of its own for each test, the shared random
+// generator seeded with the suite's seed, the pad idle and no boss; the data
+// files a test served from memory are dropped after it.
+class StagePlayWorldTest : public ::testing::Test {
+ protected:
+  explicit StagePlayWorldTest(unsigned seed) : seed_(seed) {}
+
+  void SetUp() override {
+    FixSharedRandomSeed(seed_);
+    EnemyHolder = CreateEnemyHolder();
+    world = CreateWorld();
+    PadState = {};
+    BossActive = 0;
+  }
+  void TearDown() override {
+    DestroyWorld(world);
+    DestroyEnemyHolder(EnemyHolder);
+    EnemyHolder = nullptr;
+    ClearMemoryDataFiles();
+    PadState = {};
+    BossActive = 0;
+  }
+
+  World* world = nullptr;
+
+ private:
+  unsigned seed_;
+};
+
+// One frame of stage play as the main loop runs it, drawing aside, with the
+// clock step that ends it.
+inline void StagePlayFrame(World* world) {
+  UpdateWorld(world);
+  FinishWorldFrame(world);
+  FrameCounter = (FrameCounter + 1) % kFrameWrap;
 }
 
 // The shared scenery back at its start, so two renderings can be compared.

@@ -20,16 +20,13 @@
 #include "platform/headless.h"
 #include "platform/sound.h"
 #include "scene_test_support.h"
+#include "test_support.h"
 #include "world/world.h"
 
 namespace {
 
 using scenetest::PlaysOf;
 using scenetest::SetPad;
-
-void Serve(const char* path, const std::string& text) {
-  SetMemoryDataFile(path, std::vector<unsigned char>(text.begin(), text.end()));
-}
 
 // Enemy definitions the scripts below name by identifier.
 constexpr int kSilver = 1;    // type 2
@@ -78,12 +75,12 @@ class StageFlowTest : public ::testing::Test {
     EnemyHolder = CreateEnemyHolder();
     BossActive = 0;
     SetPad(0);
-    Serve(kBulletEditPath, "h\n1,MULTI,10,3,15,0,4,0,60,0,1,0,0,EBullet1\n");
-    Serve(kEnemyEditPath,
-          "h\n1,SILVER,100,20,30,0\n2,RED,50,20,30,0\n3,BOSS1,5000,0,900,0\n"
-          "4,BOSSB1,0,0,400,1\n5,MIDBOSS1,1000,0,500,0\n6,BOSS2,5000,0,900,0\n"
-          "7,BOSS3,5000,0,900,0\n");
-    Serve(kPatternEditPath, "h\n1,Wait,0,0,0,0,All,0,100000\n");
+    ServeDataFile(kBulletEditPath, "h\n1,MULTI,10,3,15,0,4,0,60,0,1,0,0,EBullet1\n");
+    ServeDataFile(kEnemyEditPath,
+                  "h\n1,SILVER,100,20,30,0\n2,RED,50,20,30,0\n3,BOSS1,5000,0,900,0\n"
+                  "4,BOSSB1,0,0,400,1\n5,MIDBOSS1,1000,0,500,0\n6,BOSS2,5000,0,900,0\n"
+                  "7,BOSS3,5000,0,900,0\n");
+    ServeDataFile(kPatternEditPath, "h\n1,Wait,0,0,0,0,All,0,100000\n");
     world = CreateWorld();
     ASSERT_NE(world, nullptr);
     ClearRecordedSoundCalls();
@@ -99,7 +96,7 @@ class StageFlowTest : public ::testing::Test {
   }
 
   void Script(int stage, const std::string& rows) {
-    Serve(StageEditPath(stage), "time;enemy;x;y;drop;patterns\n" + rows);
+    ServeDataFile(StageEditPath(stage), "time;enemy;x;y;drop;patterns\n" + rows);
   }
 
   // One Play frame of the main loop.
@@ -434,8 +431,8 @@ TEST_F(StageFlowTest, StagesWithoutALastEventNeverClear) {
   for (const Case& c : cases) {
     ClearMemoryDataFiles();
     if (c.serveScript) {
-      Serve(kEnemyEditPath, "h\n1,SILVER,100,20,30,0\n2,RED,50,20,30,0\n");
-      Serve(kPatternEditPath, "h\n1,Wait,0,0,0,0,All,0,100000\n");
+      ServeDataFile(kEnemyEditPath, "h\n1,SILVER,100,20,30,0\n2,RED,50,20,30,0\n");
+      ServeDataFile(kPatternEditPath, "h\n1,Wait,0,0,0,0,All,0,100000\n");
       Script(1, c.rows);
     }
     StartGame();

@@ -14,44 +14,23 @@
 #include "data/score_table.h"
 #include "enemies/enemy_holder.h"
 #include "platform/datafile.h"
+#include "scene_test_support.h"
 #include "test_support.h"
 #include "world/world.h"
 
 namespace {
 
-void Serve(const char* path, const std::string& text) {
-  SetMemoryDataFile(path, std::vector<unsigned char>(text.begin(), text.end()));
-}
+using scenetest::kBulletHeader;
+using scenetest::kEnemyHeader;
+using scenetest::kPatternHeader;
+using scenetest::kStageHeader;
+using scenetest::StagePlayFrame;
 
-constexpr const char* kBulletHeader =
-    "id,kind,interval,count,spread,delay,speed,rotation,burst,pause,damage,hi,ht,image\n";
-constexpr const char* kEnemyHeader = "id,key,score,radius,hitPoints,bullets\n";
-constexpr const char* kPatternHeader = "id,kind,x,y,speed,acceleration,mode,bend,wait\n";
-constexpr const char* kStageHeader = "time,enemy,x,y,drop,patterns\n";
-
-class StagePlayTest : public ::testing::Test {
+class StagePlayTest : public scenetest::StagePlayWorldTest {
  protected:
-  void SetUp() override {
-    FixSharedRandomSeed(5);
-    EnemyHolder = CreateEnemyHolder();
-    world = CreateWorld();
-    PadState = {};
-    BossActive = 0;
-  }
-  void TearDown() override {
-    DestroyWorld(world);
-    DestroyEnemyHolder(EnemyHolder);
-    EnemyHolder = nullptr;
-    ClearMemoryDataFiles();
-    PadState = {};
-  }
+  StagePlayTest() : StagePlayWorldTest(5) {}
 
-  // What the main loop does with stage play in one frame, drawing aside.
-  void Frame() {
-    UpdateWorld(world);
-    FinishWorldFrame(world);
-    FrameCounter = (FrameCounter + 1) % kFrameWrap;
-  }
+  void Frame() { StagePlayFrame(world); }
   // Runs frames until `done` holds or `limit` frames have passed; returns
   // the frames run.
   template <typename Done>
@@ -84,17 +63,17 @@ class StagePlayTest : public ::testing::Test {
   }
 
   ScopedTempDir dir{"korvane-stage-play"};
-  World* world = nullptr;
 };
 
 TEST_F(StagePlayTest, BossFightFromSpawnToWhiteOutAndClear) {
-  Serve(kBulletEditPath,
-        std::string(kBulletHeader) + "1,MULTI,30,3,15,0,3,0,600,0,1,0,0,EBullet2\n");
-  Serve(kEnemyEditPath, std::string(kEnemyHeader) + "1,BOSS2,1000,90,500,1\n2,BOSSA2,0,0,0,1\n");
-  Serve(kPatternEditPath, std::string(kPatternHeader) + "1,Wait,0,0,0,0,All,0,100000\n");
+  ServeDataFile(kBulletEditPath,
+                std::string(kBulletHeader) + "1,MULTI,30,3,15,0,3,0,600,0,1,0,0,EBullet2\n");
+  ServeDataFile(kEnemyEditPath,
+                std::string(kEnemyHeader) + "1,BOSS2,1000,90,500,1\n2,BOSSA2,0,0,0,1\n");
+  ServeDataFile(kPatternEditPath, std::string(kPatternHeader) + "1,Wait,0,0,0,0,All,0,100000\n");
   // The boss at 2 seconds, its first gun attached in the same frame.
-  Serve("edit/stage1_edit.dat",
-        std::string(kStageHeader) + "0\\2\\0,1,480,240,NONE,1\n+0\\0\\0,2,0,0,NONE,1\n");
+  ServeDataFile("edit/stage1_edit.dat",
+                std::string(kStageHeader) + "0\\2\\0,1,480,240,NONE,1\n+0\\0\\0,2,0,0,NONE,1\n");
   StartStage1();
   Invincible();
 
@@ -149,11 +128,11 @@ TEST_F(StagePlayTest, BossFightFromSpawnToWhiteOutAndClear) {
 }
 
 TEST_F(StagePlayTest, SwordCutsAFanAndRaisesTheMultiplier) {
-  Serve(kBulletEditPath,
-        std::string(kBulletHeader) + "1,MULTI,40,5,12,20,3,0,600,0,1,0,0,EBullet1\n");
-  Serve(kEnemyEditPath, std::string(kEnemyHeader) + "1,ENEMY11,100,30,1000,1\n");
-  Serve(kPatternEditPath, std::string(kPatternHeader) + "1,Wait,0,0,0,0,All,0,100000\n");
-  Serve("edit/stage1_edit.dat", std::string(kStageHeader) + "0\\2\\0,1,330,240,NONE,1\n");
+  ServeDataFile(kBulletEditPath,
+                std::string(kBulletHeader) + "1,MULTI,40,5,12,20,3,0,600,0,1,0,0,EBullet1\n");
+  ServeDataFile(kEnemyEditPath, std::string(kEnemyHeader) + "1,ENEMY11,100,30,1000,1\n");
+  ServeDataFile(kPatternEditPath, std::string(kPatternHeader) + "1,Wait,0,0,0,0,All,0,100000\n");
+  ServeDataFile("edit/stage1_edit.dat", std::string(kStageHeader) + "0\\2\\0,1,330,240,NONE,1\n");
   StartStage1();
   ASSERT_GT(RunUntil([&] { return world->flowState == Playing; }, 200), 0);
   world->player.x = 200.0;
@@ -188,11 +167,11 @@ TEST_F(StagePlayTest, SwordCutsAFanAndRaisesTheMultiplier) {
 
 TEST_F(StagePlayTest, BeamChargesThenHitsTheShipInItsPath) {
   // One beam fired to the left, tilted up by a degree, from a gunship.
-  Serve(kBulletEditPath,
-        std::string(kBulletHeader) + "1,LINE,1,1,0,10,0,1,1,1000,2,0,0,EBullet5\n");
-  Serve(kEnemyEditPath, std::string(kEnemyHeader) + "1,ENEMY5,100,50,100000,1\n");
-  Serve(kPatternEditPath, std::string(kPatternHeader) + "1,Wait,0,0,0,0,All,0,100000\n");
-  Serve("edit/stage1_edit.dat", std::string(kStageHeader) + "0\\2\\0,1,560,250,NONE,1\n");
+  ServeDataFile(kBulletEditPath,
+                std::string(kBulletHeader) + "1,LINE,1,1,0,10,0,1,1,1000,2,0,0,EBullet5\n");
+  ServeDataFile(kEnemyEditPath, std::string(kEnemyHeader) + "1,ENEMY5,100,50,100000,1\n");
+  ServeDataFile(kPatternEditPath, std::string(kPatternHeader) + "1,Wait,0,0,0,0,All,0,100000\n");
+  ServeDataFile("edit/stage1_edit.dat", std::string(kStageHeader) + "0\\2\\0,1,560,250,NONE,1\n");
   StartStage1();
   ASSERT_GT(RunUntil([&] { return world->flowState == Playing; }, 200), 0);
   // In the beam's path, 200 px left of the gun (60 px left and 10 up of the

@@ -7,6 +7,15 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
+
+#include "platform/datafile.h"
+
+// Serves `text` as the data file `path` (an edit file, a stage script) from
+// memory, as the game would read it from its folder.
+inline void ServeDataFile(const char* path, const std::string& text) {
+  SetMemoryDataFile(path, std::vector<unsigned char>(text.begin(), text.end()));
+}
 
 // Runs a test in a fresh, empty working directory and returns to the old
 // one afterwards, so files the game writes (rankings) never leak between

@@ -13,15 +13,12 @@
 #include "enemies/enemy_holder.h"
 #include "platform/datafile.h"
 #include "scene_test_support.h"
+#include "test_support.h"
 #include "world/world.h"
 
 namespace {
 
 using scenetest::SetPad;
-
-void Serve(const char* path, const std::string& text) {
-  SetMemoryDataFile(path, std::vector<unsigned char>(text.begin(), text.end()));
-}
 
 // Prototype 1 is a SILVER (type 2), prototype 2 the part event "BOSSB1";
 // pattern 1 keeps an enemy waiting on screen.
@@ -37,8 +34,8 @@ class FrameOrderTest : public ::testing::Test {
     EnemyHolder = CreateEnemyHolder();
     BossActive = 0;
     SetPad(0);
-    Serve(kEnemyEditPath, "h\n1,SILVER,100,20,30,0\n2,BOSSB1,0,0,400,0\n");
-    Serve(kPatternEditPath, "h\n1,Wait,0,0,0,0,All,0,100000\n");
+    ServeDataFile(kEnemyEditPath, "h\n1,SILVER,100,20,30,0\n2,BOSSB1,0,0,400,0\n");
+    ServeDataFile(kPatternEditPath, "h\n1,Wait,0,0,0,0,All,0,100000\n");
     world = CreateWorld();
     ASSERT_NE(world, nullptr);
   }
@@ -55,7 +52,7 @@ class FrameOrderTest : public ::testing::Test {
   // Stage 1 loaded from `rows` and the World put into `state` with the clock
   // at `clock`; the scenery is stage 1's at offset 0, so every scroll adds 5.
   void Begin(const std::string& rows, int state, int clock) {
-    Serve(StageEditPath(1), "time;enemy;x;y;drop;patterns\n" + rows);
+    ServeDataFile(StageEditPath(1), "time;enemy;x;y;drop;patterns\n" + rows);
     ResetWorld(world);
     LoadStage(world, 1);
     world->flowState = state;

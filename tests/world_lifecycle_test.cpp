@@ -13,13 +13,10 @@
 #include "platform/datafile.h"
 #include "platform/headless.h"
 #include "scene_test_support.h"
+#include "test_support.h"
 #include "world/world.h"
 
 namespace {
-
-void Serve(const char* path, const std::string& text) {
-  SetMemoryDataFile(path, std::vector<unsigned char>(text.begin(), text.end()));
-}
 
 // Stage rows naming prototype 1 at the given spawn frames.
 std::string Rows(std::initializer_list<int> frames) {
@@ -41,7 +38,7 @@ class WorldLifecycleTest : public ::testing::Test {
   void SetUp() override {
     savedClock_ = FrameCounter;
     BossActive = 0;
-    Serve(kEnemyEditPath, "h\n1,SILVER,100,20,30,0\n");
+    ServeDataFile(kEnemyEditPath, "h\n1,SILVER,100,20,30,0\n");
     world = CreateWorld();
     ASSERT_NE(world, nullptr);
     ClearRecordedSoundCalls();
@@ -306,7 +303,7 @@ TEST_F(WorldLifecycleTest, DestroyingTheWorldFreesALiveBoss) {
 }
 
 TEST_F(WorldLifecycleTest, LoadStageReadsTheFilesOnceUntilTheNextReset) {
-  Serve(StageEditPath(2), Rows({100, 200}));
+  ServeDataFile(StageEditPath(2), Rows({100, 200}));
   world->score = 900;
   LoadStage(world, 2);
   EXPECT_EQ(world->stageLoaded, 1);
@@ -315,7 +312,7 @@ TEST_F(WorldLifecycleTest, LoadStageReadsTheFilesOnceUntilTheNextReset) {
   EXPECT_EQ(world->stageEvents[1].spawnFrame, 200);
 
   // A second call reads nothing and leaves the score alone.
-  Serve(StageEditPath(2), Rows({100, 200, 300}));
+  ServeDataFile(StageEditPath(2), Rows({100, 200, 300}));
   world->score = 777;
   LoadStage(world, 2);
   EXPECT_EQ(world->eventCount, 2);
@@ -327,7 +324,7 @@ TEST_F(WorldLifecycleTest, LoadStageReadsTheFilesOnceUntilTheNextReset) {
   LoadStage(world, 2);
   EXPECT_EQ(world->eventCount, 3);
   EXPECT_EQ(world->lastEventIndex, 2);
-  Serve(StageEditPath(2), Rows({100, 200, 300, 400}));
+  ServeDataFile(StageEditPath(2), Rows({100, 200, 300, 400}));
   ResetWorld(world);
   LoadStage(world, 2);
   EXPECT_EQ(world->eventCount, 4);
@@ -355,7 +352,7 @@ TEST_F(WorldLifecycleTest, LastEventIsTheFirstWithTheGreatestFrameAboveZero) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ResetWorld(world);
-    Serve(StageEditPath(1), c.script);
+    ServeDataFile(StageEditPath(1), c.script);
     LoadStage(world, 1);
     EXPECT_EQ(world->eventCount, c.events);
     EXPECT_EQ(world->lastEventIndex, c.lastEvent);
@@ -373,10 +370,10 @@ TEST_F(WorldLifecycleTest, MissingStageFilesLoadAsAnEmptyStage) {
 }
 
 TEST_F(WorldLifecycleTest, NoLastEventNeverReadsTheStaleRecordBeyondTheEvents) {
-  Serve(StageEditPath(1), Rows({100, 5000, 200}));
+  ServeDataFile(StageEditPath(1), Rows({100, 5000, 200}));
   LoadStage(world, 1);
   EnterNextStage(world);
-  Serve(StageEditPath(2), Rows({0}));
+  ServeDataFile(StageEditPath(2), Rows({0}));
   LoadStage(world, 2);
   ASSERT_EQ(world->lastEventIndex, 1);
   // The record past the events still holds the earlier stage's frame.
@@ -385,7 +382,7 @@ TEST_F(WorldLifecycleTest, NoLastEventNeverReadsTheStaleRecordBeyondTheEvents) {
 }
 
 TEST_F(WorldLifecycleTest, StartPracticeLoadsTheChosenStage) {
-  Serve(StageEditPath(3), Rows({100, 400}));
+  ServeDataFile(StageEditPath(3), Rows({100, 400}));
   Dirty();
   StartPractice(world, 3);
   EXPECT_EQ(world->stageNumber, 3);

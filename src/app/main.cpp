@@ -1,7 +1,7 @@
 // Korvane: the game. It finds the folder that holds its data ("edit", the
 // asset archives), wherever it was started from, and runs there with the
 // player's settings file applied; it keeps its rankings and replays in the
-// save folder (play/game_folder.h says where). With --replay FILE it plays a
+// save folder (data/game_folder.h says where). With --replay FILE it plays a
 // recorded run in the window instead of reading the player.
 #include <cstdio>
 #include <cstdlib>
@@ -13,9 +13,9 @@
 #include "app/online_play.h"
 #include "app/replay.h"
 #include "app/settings.h"
+#include "data/game_folder.h"
 #include "data/save_folder.h"
 #include "online/submit_command.h"
-#include "play/game_folder.h"
 
 namespace {
 

@@ -19,6 +19,7 @@
 #include "assets/sound_catalogue.h"
 #include "core/globals.h"
 #include "core/input.h"
+#include "data/game_folder.h"
 #include "data/score_table.h"
 #include "enemies/enemy_holder.h"
 #include "platform/datafile.h"

@@ -14,10 +14,10 @@
 #include <utility>
 
 #include "core/key_refusal.h"
+#include "data/game_folder.h"
 #include "data/save_folder.h"
 #include "platform/input.h"
 #include "platform/sound.h"
-#include "play/game_folder.h"
 
 namespace {
 

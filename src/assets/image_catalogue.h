@@ -169,10 +169,6 @@ struct PictureEntry {
 
 extern const PictureEntry kPictureCatalogue[kPictureCount];
 
-inline const PictureEntry& PictureInfo(Pic pic) {
-  return kPictureCatalogue[static_cast<int>(pic)];
-}
-
 // The catalogue index of an asset path, or -1 when it names no picture.
 int FindPicture(const char* path);
 

@@ -2,15 +2,6 @@
 
 namespace {
 
-// Widths the wrapping layers slide over; each layer picture is exactly as
-// wide as its wrap width.
-constexpr int kStage1Width = 640;
-constexpr int kStage2Width = 1280;
-constexpr int kStage3FrontWidth = 640;
-constexpr int kStage3RuinsWidth = 1550;
-// Stage 3's back layers are tiles 144 pixels wide.
-constexpr int kTileWidth = 144;
-
 int LayerCountForStage(int stage) {
   switch (stage) {
     case 1:
@@ -27,13 +18,13 @@ int LayerCountForStage(int stage) {
 int AdvanceStage3Layer(int layer, int o) {
   switch (layer) {
     case 0:
-      return o < kStage3FrontWidth ? o + 8 : o - 632;
+      return o < kStage3FrontWidth ? o + 8 : o + 8 - kStage3FrontWidth;
     case 1:
-      return o < kStage3RuinsWidth ? o + 6 : o - 1544;
+      return o < kStage3RuinsWidth ? o + 6 : o + 6 - kStage3RuinsWidth;
     case 2:
-      return o < kTileWidth ? o + 4 : o - 140;
+      return o < kStage3TileWidth ? o + 4 : o + 4 - kStage3TileWidth;
     case 3:
-      return o < kTileWidth ? o + 2 : o - 142;
+      return o < kStage3TileWidth ? o + 2 : o + 2 - kStage3TileWidth;
     default:
       return o;
   }
@@ -67,9 +58,9 @@ void AdvanceBackdrop(Backdrop* backdrop) {
   for (int i = 0; i < backdrop->layerCount && i < 100; ++i) {
     const int o = backdrop->layerOffsets[i];
     int next;
-    if (o < kStage1Width && backdrop->stage == 1) {
+    if (o < kStage1LayerWidth && backdrop->stage == 1) {
       next = AdvanceNearLayer(i, o);
-    } else if (o < kStage2Width && backdrop->stage == 2) {
+    } else if (o < kStage2LayerWidth && backdrop->stage == 2) {
       next = AdvanceNearLayer(i, o);
     } else if (backdrop->stage == 3) {
       next = AdvanceStage3Layer(i, o);

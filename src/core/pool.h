@@ -13,11 +13,6 @@ struct Pool {
   int order[N];  // a permutation of 0..N-1: live slots first, in creation order
 };
 
-template <typename T, int N>
-constexpr int PoolCapacity(const Pool<T, N>&) {
-  return N;
-}
-
 // Every slot free; the caller sets its count to 0.
 template <typename T, int N>
 void InitPool(Pool<T, N>& pool) {

@@ -1,5 +1,7 @@
-// One HTTP exchange through libcurl, blocking: only the online worker
-// thread (and `korvane --submit`, which has no frame to keep) calls it.
+// One HTTP exchange, blocking: libcurl on the desktop (http_curl.cpp), the
+// page's fetch in the browser (http_fetch.cpp, where the worker is a fiber
+// that gives the frame back until the answer comes). Only the online worker
+// (and `korvane --submit`, which has no frame to keep) calls it.
 #pragma once
 
 #include <atomic>

@@ -18,13 +18,10 @@ void HeadlessTapKey(int scanCode);
 void HeadlessTapPad(int mask);
 // Buttons of the first joypad by SDL number (bit b for button b), besides
 // those the mask of HeadlessSetPads implies (its first and third buttons
-// and Start are A, X and Start); a tap of one button; the pad's GUID (""
-// for none; with pads connected and no GUID set, a fixed stand-in).
+// and Start are A, X and Start); the pad's GUID ("" for none; with pads
+// connected and no GUID set, a fixed stand-in).
 void HeadlessSetPadButtons(unsigned buttons);
-void HeadlessTapPadButton(int button);
 void HeadlessSetPadGuid(const char* guid);
-// Text as a keyboard would type it, for TakeTypedText.
-void HeadlessTypeText(const char* text);
 // Joypads connected or removed while the game runs, as SDL reports them:
 // unlike HeadlessSetPads the game notices the change and decides again
 // whether it reads a pad.

@@ -370,20 +370,8 @@ void HeadlessSetPadButtons(unsigned buttons) {
   injectedPadButtons = buttons;
 }
 
-void HeadlessTapPadButton(int button) {
-  if (button >= 0 && button < kPadButtonCount) {
-    tappedPadButtons |= 1u << button;
-  }
-}
-
 void HeadlessSetPadGuid(const char* guid) {
   injectedPadGuid = guid != nullptr ? guid : "";
-}
-
-void HeadlessTypeText(const char* text) {
-  if (text != nullptr && typedText.size() + std::strlen(text) <= kTypedTextLimit) {
-    typedText += text;
-  }
 }
 
 void HeadlessPlugPads(int count, int mask) {

@@ -1,10 +1,16 @@
-// State the platform's SDL-backed files share. Nothing outside src/platform
-// includes this header.
+// The platform's core on SDL2 (platform_sdl.cpp): the state its SDL-backed
+// files share and the calls by which the core starts, feeds and ends each of
+// them. Every part reaches the others only through the core: window,
+// renderer choice, frame pacing, input, sound and pictures call nothing of
+// one another. Nothing outside src/platform includes this header.
 #pragma once
 
 #include <SDL.h>
 
 #include <cstdint>
+#include <string>
+
+#include "platform/window.h"
 
 namespace platform {
 
@@ -20,6 +26,29 @@ struct Core {
 };
 
 Core& GetCore();
+// What SetPlatformOptions last gave.
+const PlatformOptions& Options();
+
+// The window (window_sdl.cpp). OpenWindow makes it at the size the options
+// ask for, nullptr when SDL cannot (SDL_GetError says why);
+// ShowFieldInWindow, once it has a renderer, letterboxes the field in it.
+SDL_Window* OpenWindow();
+void ShowFieldInWindow(SDL_Window* window);
+void ToggleFullscreen();
+// Below 640 x 480 whole-number scaling would show a cropped field; there the
+// field is scaled down to fit instead, letterboxed the same way.
+void FitFieldToWindow();
+
+// Creates the window's renderer (renderer_choice_sdl.cpp) and says once on
+// stderr which one and why; `name` is SDL's name for it. nullptr when none
+// can be made.
+SDL_Renderer* CreateWindowRenderer(SDL_Window* window, std::string* name);
+
+// Frame pacing (frame_pacing_sdl.cpp): chosen once the window and renderer
+// are there, again when the window moves to another display; EndPacing
+// forgets it and the late read's measures.
+void ChoosePacing();
+void EndPacing();
 
 // Sound, input and pictures set up and tear down their own parts.
 void InitSound();

@@ -1,10 +1,15 @@
 // Window, back buffer and frame pacing.
 //
-// Every operation returns 0 on success and nonzero on failure, the way the
-// game's main loop expects. The window is 640 x 480 logical pixels; the real
-// window may be resized (integer scaling with letterboxing) and F11 toggles
-// borderless fullscreen. In headless mode there is no window: drawing goes to
-// a 640 x 480 software surface and sound is silent but recorded.
+// The int operations from SetWindowIconResource to PlatformEnd return 0 on
+// success and nonzero on failure, the way the game's main loop expects
+// (PumpMessages' nonzero says the program must end). The others answer a
+// question, each as its comment says: IsWindowActive 1 for yes,
+// FramePacingMode a mode, the rest a count, a time in seconds or a text.
+//
+// The window is 640 x 480 logical pixels; the real window may be resized
+// (integer scaling with letterboxing) and F11 toggles borderless
+// fullscreen. In headless mode there is no window: drawing goes to a
+// 640 x 480 software surface and sound is silent but recorded.
 #pragma once
 
 constexpr int kScreenWidth = 640;

@@ -6,10 +6,6 @@
 #include "platform/sound.h"
 #include "world/world.h"
 
-const char* GameArchiveKey() {
-  return KORVANE_ARCHIVE_KEY;
-}
-
 void ReleaseTransitionLatch(bool* latch) {
   if (*latch && PadState.enter == 0) {
     *latch = false;

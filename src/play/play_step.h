@@ -7,9 +7,6 @@
 
 struct World;
 
-// The archive key the game's archives are scrambled with; a build setting.
-const char* GameArchiveKey();
-
 // Where a frame of stage play leaves the Play scene.
 enum class PlayExit : int { Stay, ToTitle, PracticeClear, AllClear };
 

@@ -6,15 +6,6 @@
 
 namespace {
 
-// Widths the wrapping layers slide over; each layer picture is exactly as
-// wide as its wrap width.
-constexpr int kStage1Width = 640;
-constexpr int kStage2Width = 1280;
-constexpr int kStage3FrontWidth = 640;
-constexpr int kStage3RuinsWidth = 1550;
-// Stage 3's back layers are 144 x 160 tiles in six columns and three rows.
-constexpr int kTileWidth = 144;
-constexpr int kTileHeight = 160;
 constexpr int kLayerHeight = 480;
 
 // A picture of width `width` shown shifted left by `offset`, wrapping round.
@@ -33,9 +24,10 @@ void DrawWrappingLayer(int image, int width, int offset) {
 
 void DrawTiledLayer(int image, int offset) {
   for (int c = 0; c < 6; ++c) {
-    const int x = 640 - offset - kTileWidth * c;
+    const int x = 640 - offset - kStage3TileWidth * c;
     for (int row = 0; row < 3; ++row) {
-      DrawImageRect(x, row * kTileHeight, 0, 0, kTileWidth, kTileHeight, image, 1, 0);
+      DrawImageRect(x, row * kStage3TileHeight, 0, 0, kStage3TileWidth, kStage3TileHeight, image, 1,
+                    0);
     }
   }
 }
@@ -57,10 +49,10 @@ void DrawBackdropLayers(const int* offsets, int stage) {
     const int image = TheImageBank->layerHandles[stageIndex][i];
     const int o = offsets[i];
     if (stage == 1) {
-      DrawWrappingLayer(image, kStage1Width, o);
+      DrawWrappingLayer(image, kStage1LayerWidth, o);
     } else if (stage == 2) {
       if (i == 0) {
-        DrawWrappingLayer(image, kStage2Width, o);
+        DrawWrappingLayer(image, kStage2LayerWidth, o);
       }
     } else if (i == 0) {
       DrawWrappingLayer(image, kStage3FrontWidth, o);

@@ -1,4 +1,4 @@
-#include "play/game_folder.h"
+#include "data/game_folder.h"
 
 #include <unistd.h>
 
@@ -11,6 +11,10 @@
 #include "data/save_folder.h"
 
 namespace fs = std::filesystem;
+
+const char* GameArchiveKey() {
+  return KORVANE_ARCHIVE_KEY;
+}
 
 bool HoldsGameData(const fs::path& dir) {
   std::error_code error;

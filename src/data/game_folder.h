@@ -1,11 +1,15 @@
-// Where the game's data lives. Every path the game opens is relative to its
-// working directory, so before anything loads the game moves into the folder
-// that holds its data, wherever it was started from.
+// Where the game's data lives and the key its archives are read with. Every
+// path the game opens is relative to its working directory, so before
+// anything loads the game moves into the folder that holds its data,
+// wherever it was started from.
 #pragma once
 
 #include <filesystem>
 #include <string>
 #include <vector>
+
+// The archive key the game's archives are scrambled with; a build setting.
+const char* GameArchiveKey();
 
 // True when `dir` holds the game's pictures: the archive "image.kpk", or a
 // loose "image" folder beside the "edit" folder.
