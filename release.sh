@@ -193,6 +193,13 @@ if [ "$web" = 1 ]; then
     for f in index.html index.js index.wasm index.wasm.gz index.data index.data.gz; do
       install -m 0644 "$rel/web/$f" "$page/$f"
     done
+    # Emscripten's file packager names the data with a random UUID, the key
+    # of its preload cache; the release names it by the data's hash instead.
+    uuid="$(sha256sum "$page/index.data" | cut -c1-32 |
+      sed 's/^\(.\{8\}\)\(.\{4\}\)\(.\{4\}\)\(.\{4\}\)/\1-\2-\3-\4-/')"
+    sed -i "s/\"package_uuid\":\"[0-9a-f-]*\"/\"package_uuid\":\"$uuid\"/" "$page/index.js"
+    grep -q "\"package_uuid\":\"$uuid\"" "$page/index.js" ||
+      { echo "release.sh: index.js holds no package_uuid to fix" >&2; exit 1; }
     find "$rel/web-page" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +
     tar --sort=name --mtime="@$SOURCE_DATE_EPOCH" --owner=0 --group=0 --numeric-owner \
       --format=gnu -C "$rel/web-page" -cf - "korvane-$version-web" |

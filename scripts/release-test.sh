@@ -69,12 +69,15 @@ if ! cmp -s "$scratch/first" "$scratch/second"; then
   fail "the two builds made different files: $(diff "$scratch/first" "$scratch/second" | tr '\n' ' ')"
 fi
 differs=""
+# The files themselves first, so that the one named is the cause, not the sums.
+grep -v '^SHA256SUMS$' "$scratch/first" >"$scratch/order" || true
+echo SHA256SUMS >>"$scratch/order"
 while read -r f; do
   if ! cmp -s "dist/$f" "build-release-2/dist/$f"; then
     differs="$f"
     break
   fi
-done <"$scratch/first"
+done <"$scratch/order"
 if [ -n "$differs" ]; then
   fail "dist/$differs is not the same bytes in both builds"
   if command -v diffoscope >/dev/null || apt-get install -y -qq --no-install-recommends diffoscope-minimal >/dev/null 2>&1; then

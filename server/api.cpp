@@ -36,6 +36,7 @@ ApiResponse ShowMetrics(ServerContext*, const ApiRequest&, const Captures&);
 ApiResponse BoardsPage(ServerContext*, const ApiRequest&, const Captures&);
 ApiResponse WebRedirect(ServerContext*, const ApiRequest&, const Captures&);
 ApiResponse WebFile(ServerContext*, const ApiRequest&, const Captures&);
+ApiResponse RenamePlayer(ServerContext*, const ApiRequest&, const Captures&);
 
 struct Route {
   const char* method;
@@ -49,6 +50,7 @@ struct Route {
 // paths and on the JSON fields the handlers write: keep them stable.
 const Route kRoutes[] = {
     {"POST", api::kPlayersPath, "players", true, RegisterPlayer},
+    {"PATCH", api::kPlayerPattern, "rename", true, RenamePlayer},
     {"POST", api::kRunsPath, "runs", true, SubmitRun},
     {"GET", api::kRunPattern, "run", true, ShowRun},
     {"GET", api::kRunReplayPattern, "replay", true, DownloadReplay},
@@ -461,6 +463,47 @@ ApiResponse WebFile(ServerContext* context, const ApiRequest& request, const Cap
   const bool gzip =
       accept != request.headers.end() && accept->second.find("gzip") != std::string::npos;
   return ServeWebFile(context->webFolder, captures.empty() ? std::string() : captures[0], gzip);
+}
+
+// A player's new name, under the rules a registration follows; only the
+// player's own token may give it. The boards read names when they are
+// asked, so every run of the player shows the new one from then on.
+ApiResponse RenamePlayer(ServerContext* context, const ApiRequest& request,
+                         const Captures& captures) {
+  std::int64_t id = 0;
+  if (!ParseId(captures[0], &id)) {
+    return Error(400, "a player id is a positive whole number");
+  }
+  PlayerRecord player;
+  std::string tokenHash;
+  ApiResponse refusal;
+  if (!Authenticate(context, request, &player, &tokenHash, &refusal)) {
+    return refusal;
+  }
+  if (player.id != id) {
+    return Error(403, "a token renames only its own player");
+  }
+  const Json body = Json::parse(request.body, nullptr, false);
+  if (body.is_discarded() || !body.is_object()) {
+    return Error(400, "the body must be a JSON object such as {\"name\": \"Ann\"}");
+  }
+  if (!body.contains("name") || !body["name"].is_string()) {
+    return Error(400, "\"name\" must be a string");
+  }
+  std::string name;
+  std::string problem;
+  if (!NormaliseName(body["name"].get<std::string>(), &name, &problem)) {
+    return Error(400, problem);
+  }
+  bool found = false;
+  std::string error;
+  if (!context->storage->RenamePlayer(id, name, &found, &error)) {
+    return StorageFailure("renaming a player", error);
+  }
+  if (!found) {
+    return Error(404, "there is no player " + std::to_string(id));
+  }
+  return JsonResponse(200, Json{{api::kPlayerId, id}, {api::kName, name}});
 }
 
 }  // namespace

@@ -237,6 +237,11 @@ class Storage {
   virtual bool ReadTraces(const std::string& kind, std::int64_t leastScore, std::int64_t mostScore,
                           std::int64_t nearScore, std::int64_t exceptRunId, int most,
                           std::vector<StoredTrace>* traces, std::string* error) = 0;
+
+  // Gives player `playerId` the name `name` (already checked); `found`
+  // false when there is no such player.
+  virtual bool RenamePlayer(std::int64_t playerId, const std::string& name, bool* found,
+                            std::string* error) = 0;
 };
 
 // Opens (creating when missing) and migrates the database `url` names:

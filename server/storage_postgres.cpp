@@ -146,6 +146,7 @@ const Statement kStatements[] = {
      "  b.submitted_at "
      "FROM ahead CROSS JOIN page b JOIN players p ON p.id = b.player_id "
      "ORDER BY b.score DESC, b.submitted_at, b.run_id"},
+    {"rename_player", "UPDATE players SET name = $1 WHERE id = $2 RETURNING id"},
 };
 
 // libpq's messages run over several lines (ERROR, DETAIL, HINT, a caret
@@ -625,6 +626,17 @@ class PostgresStorage : public Storage {
       const pqxx::row r = tx.exec_prepared1("oldest_pending", kMostVerifierCrashes);
       *any = !r[0].is_null();
       *submittedAtMs = *any ? r[0].as<std::int64_t>() : 0;
+      return true;
+    });
+  }
+
+  bool RenamePlayer(std::int64_t playerId, const std::string& name, bool* found,
+                    std::string* error) override {
+    return WithConnection(&pool_, error, [&](pqxx::connection& c) {
+      pqxx::work tx(c);
+      const pqxx::result r = tx.exec_prepared("rename_player", name, playerId);
+      *found = !r.empty();
+      tx.commit();
       return true;
     });
   }

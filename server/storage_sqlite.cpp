@@ -763,6 +763,23 @@ class SqliteStorage : public Storage {
     return true;
   }
 
+  bool RenamePlayer(std::int64_t playerId, const std::string& name, bool* found,
+                    std::string* error) override {
+    std::lock_guard<std::mutex> lock(writer_.mutex);
+    sqlite3_stmt* st = writer_.Prepare("UPDATE players SET name = ?1 WHERE id = ?2", error);
+    if (st == nullptr) {
+      return false;
+    }
+    BindText(st, 1, name);
+    sqlite3_bind_int64(st, 2, playerId);
+    if (sqlite3_step(st) != SQLITE_DONE) {
+      *error = writer_.Message();
+      return false;
+    }
+    *found = sqlite3_changes(writer_.Handle()) > 0;
+    return true;
+  }
+
   // Adds a verification's CPU to its player's hour, starting a new hour
   // when theirs has passed. Called in the writer's transaction.
   bool ChargeCpu(std::int64_t playerId, std::int64_t nowMs, std::int64_t cpuMs,

@@ -525,4 +525,89 @@ TEST(OnlineRunLog, FollowsEachRunAndOutlivesARestart) {
   fs::remove_all(folder);
 }
 
+// A name changed in the settings since registering is asked of the server
+// at the start; what it refuses is said, with its reason, and the old name
+// stays in the token file.
+TEST(OnlineClientWorker, AChangedNameRenamesThePlayerOrSaysWhyNot) {
+  struct Case {
+    const char* name;
+    int status;
+    const char* answer;
+    const char* keptName;  // in the token file afterwards
+    const char* problem;   // part of OnlineNameProblem; "" for none
+  };
+  const Case cases[] = {
+      {"taken", 200, R"({"playerId": 42, "name": "Bo"})", "Bo", ""},
+      {"refused", 400, R"({"error":"a name is 1 to 16 printable characters"})", "Ann",
+       "The boards keep the name \"Ann\": 127.0.0.1:"},
+      {"not this player's", 403, R"({"error":"a token renames only its own player"})", "Ann",
+       "refused \"Bo\": a token renames only its own player"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string folder = ScratchFolder("rename");
+    ScriptedPeer peer(false);
+    std::string error;
+    ASSERT_TRUE(WriteTokenFile(folder + "/online-token",
+                               {peer.Url(), 42, std::string(64, 'a'), "Ann"}, &error));
+    peer.Script("PATCH /api/v1/players/42", c.status, c.answer);
+    OnlineConfig config = ConfigFor(peer.Url(), folder);
+    config.name = "Bo";
+    OnlineClient* client = StartOnline(config);
+    for (int i = 0; i < 2000 && !OnlineSettled(client); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    std::string problem;
+    for (int i = 0; i < 500 && peer.Requests().empty(); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    for (int i = 0; i < 500; ++i) {
+      problem = OnlineNameProblem(client);
+      StoredToken kept;
+      std::string warning;
+      ReadTokenFile(folder + "/online-token", &kept, &error, &warning);
+      if (!problem.empty() || kept.name == "Bo") {
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    StopOnline(client);
+    const std::vector<ScriptedPeer::Seen> seen = peer.Requests();
+    ASSERT_EQ(1u, seen.size());
+    EXPECT_EQ("PATCH /api/v1/players/42", seen[0].line);
+    EXPECT_EQ("Bearer " + std::string(64, 'a'), seen[0].authorization);
+    StoredToken kept;
+    std::string warning;
+    ASSERT_TRUE(ReadTokenFile(folder + "/online-token", &kept, &error, &warning)) << error;
+    EXPECT_EQ(c.keptName, kept.name);
+    if (c.problem[0] == '\0') {
+      EXPECT_EQ("", problem);
+    } else {
+      EXPECT_NE(std::string::npos, problem.find(c.problem)) << problem;
+    }
+    fs::remove_all(folder);
+  }
+}
+
+// A token file an older game wrote has no name line: it still reads.
+TEST(OnlineTokenFile, AFileWithoutANameStillReads) {
+  const std::string folder = ScratchFolder("oldtoken");
+  const std::string path = folder + "/online-token";
+  std::ofstream(path) << "http://x\n7\n" << std::string(64, 'c') << "\n";
+  chmod(path.c_str(), 0600);
+  StoredToken t;
+  std::string error;
+  std::string warning;
+  ASSERT_TRUE(ReadTokenFile(path, &t, &error, &warning)) << error;
+  EXPECT_EQ(7, t.playerId);
+  EXPECT_EQ("", t.name);
+  t.name = "Zoë";
+  ASSERT_TRUE(WriteTokenFile(path, t, &error)) << error;
+  StoredToken back;
+  ASSERT_TRUE(ReadTokenFile(path, &back, &error, &warning)) << error;
+  EXPECT_EQ("Zoë", back.name);
+  EXPECT_EQ(t.token, back.token);
+  fs::remove_all(folder);
+}
+
 }  // namespace

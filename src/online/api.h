@@ -12,6 +12,9 @@ namespace api {
 
 // Paths. A "{...}" segment stands for one id or kind.
 inline constexpr const char* kPlayersPath = "/api/v1/players";
+// PATCH with {"name": ...} and the player's own token: a new name, shown on
+// every board for all of that player's runs.
+inline constexpr const char* kPlayerPattern = "/api/v1/players/{id}";
 inline constexpr const char* kRunsPath = "/api/v1/runs";
 inline constexpr const char* kRunPattern = "/api/v1/runs/{id}";
 inline constexpr const char* kRunReplayPattern = "/api/v1/runs/{id}/replay";
@@ -20,6 +23,9 @@ inline constexpr const char* kHealthPath = "/healthz";  // liveness: the process
 inline constexpr const char* kReadyPath = "/readyz";    // readiness: it can take runs now
 inline constexpr const char* kMetricsPath = "/metrics";
 
+inline std::string PlayerPath(std::int64_t playerId) {
+  return std::string(kPlayersPath) + "/" + std::to_string(playerId);
+}
 inline std::string RunPath(std::int64_t runId) {
   return std::string(kRunsPath) + "/" + std::to_string(runId);
 }

@@ -85,7 +85,9 @@ struct OnlineClient {
   bool haveToken = false;
   Clock::time_point notBefore{};  // a 429 or 503 asked to wait until then
   Clock::time_point nextFlush{};
-  int keptAtQuit = 0;  // outbox runs whose sending the quit cut short
+  int keptAtQuit = 0;          // outbox runs whose sending the quit cut short
+  bool renameSettled = false;  // the server took the name, or refused it for good
+  std::string nameProblem;     // under `mutex`
 };
 
 namespace {
@@ -230,10 +232,54 @@ void DropToken(OnlineClient* c) {
   std::remove(c->config.tokenPath.c_str());
 }
 
+// The player registered under another name than the settings give now:
+// the server is asked to rename them. A refusal is said, on stderr and to
+// the screens, with the server's reason; no answer is asked again later.
+void RenameIfAsked(OnlineClient* c) {
+  if (c->renameSettled || c->token.name == c->config.name) {
+    return;
+  }
+  const nlohmann::json body = {{api::kName, c->config.name}};
+  const HttpAnswer a = Exchange(c, "PATCH", api::PlayerPath(c->token.playerId),
+                                body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace),
+                                "application/json", true);
+  double wait = 0;
+  if (a.status == 0 || a.status == 401 || Busy(c, a, &wait)) {
+    return;  // no answer, or a token to replace first: the next need asks again
+  }
+  c->renameSettled = true;
+  const std::string was = c->token.name;
+  if (a.status == 200) {
+    c->token.name = c->config.name;
+    std::string error;
+    if (!WriteTokenFile(c->config.tokenPath, c->token, &error)) {
+      Say(error);
+    }
+    Say("player " + std::to_string(c->token.playerId) + " is now \"" + c->config.name + "\" on " +
+        ShortServerName(c->config.server) +
+        (was.empty() ? std::string() : " (was \"" + was + "\")"));
+    std::lock_guard<std::mutex> lock(c->mutex);
+    c->nameProblem.clear();
+    return;
+  }
+  std::string sentence = ErrorSentence(a.body);
+  if (sentence.empty()) {
+    sentence = "it answered " + std::to_string(a.status);
+  }
+  const std::string problem = "The boards keep the name " +
+                              (was.empty() ? std::string("you registered") : "\"" + was + "\"") +
+                              ": " + ShortServerName(c->config.server) + " refused \"" +
+                              c->config.name + "\": " + sentence.substr(0, 200);
+  Say(problem);
+  std::lock_guard<std::mutex> lock(c->mutex);
+  c->nameProblem = problem;
+}
+
 // The token for this server: the kept one, or a new registration. False
 // with `problem` when there is none (the run waits).
 bool EnsureToken(OnlineClient* c, std::string* problem, bool* busy, double* waitSeconds) {
   if (c->haveToken) {
+    RenameIfAsked(c);
     return true;
   }
   std::string error;
@@ -247,6 +293,15 @@ bool EnsureToken(OnlineClient* c, std::string* problem, bool* busy, double* wait
       c->token = stored;
       c->haveToken = true;
       c->playerId = stored.playerId;
+      if (c->token.name.empty()) {
+        // An older game kept no name: the player is taken to have registered
+        // under the one the settings give now, and later changes rename.
+        c->token.name = c->config.name;
+        if (!WriteTokenFile(c->config.tokenPath, c->token, &error)) {
+          Say(error);
+        }
+      }
+      RenameIfAsked(c);
       return true;
     }
   } else if (!error.empty()) {
@@ -266,7 +321,7 @@ bool EnsureToken(OnlineClient* c, std::string* problem, bool* busy, double* wait
     *problem = "cannot register: " + error;
     return false;
   }
-  c->token = StoredToken{c->config.server, r.playerId, r.token};
+  c->token = StoredToken{c->config.server, r.playerId, r.token, c->config.name};
   c->haveToken = true;
   c->playerId = r.playerId;
   if (!WriteTokenFile(c->config.tokenPath, c->token, &error)) {
@@ -607,6 +662,20 @@ void SendOutbox(OnlineClient* c) {
 
 void Work(void* arg) {
   OnlineClient* c = static_cast<OnlineClient*>(arg);
+  {
+    // A name changed in the settings since the last start is asked for at
+    // once, so the boards show it before the next run is sent.
+    StoredToken stored;
+    std::string error;
+    std::string warning;
+    if (ReadTokenFile(c->config.tokenPath, &stored, &error, &warning) &&
+        stored.server == c->config.server && !stored.name.empty() &&
+        stored.name != c->config.name) {
+      bool busy = false;
+      double wait = 0;
+      EnsureToken(c, &error, &busy, &wait);
+    }
+  }
   c->nextFlush =
       c->config.sendOutboxAtStart ? Clock::now() : Clock::now() + Seconds(c->config.retrySeconds);
   std::unique_lock<std::mutex> lock(c->mutex);
@@ -873,6 +942,11 @@ bool OnlineSettled(OnlineClient* c) {
     }
   }
   return true;
+}
+
+std::string OnlineNameProblem(OnlineClient* c) {
+  std::lock_guard<std::mutex> lock(c->mutex);
+  return c->nameProblem;
 }
 
 std::vector<LoggedRun> RecentRuns(OnlineClient* c) {

@@ -62,6 +62,11 @@ void ForgetFetch(OnlineClient* client, int ticket);
 // answered 429 or 503 (Retry-After); 0 when it is not waiting.
 double OnlineBusySeconds(OnlineClient* client);
 
+// Why the server kept the player's old name when the game asked for the
+// one the settings give now (the rename is asked once the token is first
+// needed, and at the start); "" when the names agree or nothing was refused.
+std::string OnlineNameProblem(OnlineClient* client);
+
 // The player's id on this server, 0 before registration.
 std::int64_t OnlinePlayerId(OnlineClient* client);
 // Nothing waits or runs on the worker: every run is settled or back in the

@@ -85,10 +85,14 @@ HttpAnswer HttpExchange(const HttpCall& call) {
   curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, Progress);
   curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &transfer);
   curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-  if (call.method == "POST") {
+  if (call.method == "POST" || call.method == "PATCH") {
     curl_easy_setopt(curl, CURLOPT_POST, 1L);
     curl_easy_setopt(curl, CURLOPT_POSTFIELDS, call.body.data());
     curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(call.body.size()));
+    if (call.method == "PATCH") {
+      // A body sent as POST sends it, under the method asked for.
+      curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, "PATCH");
+    }
   }
   const CURLcode result = curl_easy_perform(curl);
   if (result == CURLE_OK) {

@@ -46,6 +46,7 @@ bool ReadTokenFile(const std::string& path, StoredToken* out, std::string* error
     *error = "the token file " + path + " is damaged; registering again";
     return false;
   }
+  std::getline(in, t.name);  // the fourth line, when the file has one
   *out = std::move(t);
   return true;
 }
@@ -61,8 +62,9 @@ bool WriteTokenFile(const std::string& path, const StoredToken& token, std::stri
   }
   // An older .tmp may have been made with wider rights: open keeps them.
   fchmod(fd, 0600);
-  const std::string text =
-      token.server + "\n" + std::to_string(token.playerId) + "\n" + token.token + "\n";
+  const std::string text = token.server + "\n" + std::to_string(token.playerId) + "\n" +
+                           token.token + "\n" +
+                           (token.name.empty() ? std::string() : token.name + "\n");
   std::size_t done = 0;
   int failure = 0;
   while (done < text.size()) {

@@ -250,6 +250,12 @@ void UpdateBoards(BoardsScene* scene, OnlineClient* client, const BoardsKeys& ke
     PollPages(scene, client);
     PollReplay(scene, client);
     scene->myRuns = RecentRuns(client);
+    // A rename the server refused is said once a visit, until the next key.
+    if (const std::string problem = OnlineNameProblem(client);
+        !problem.empty() && !scene->nameProblemSaid) {
+      scene->notice = problem;
+      scene->nameProblemSaid = true;
+    }
     if (scene->board == kMyRunsPage && scene->cursor >= static_cast<int>(scene->myRuns.size())) {
       scene->cursor = std::max(0, static_cast<int>(scene->myRuns.size()) - 1);
     }

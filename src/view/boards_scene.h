@@ -93,8 +93,10 @@ struct BoardsScene {
   BoardEntry chosen;
   bool watchReady = false;
   Replay watch;
-  // What went wrong with the last choice, shown until the next key.
+  // What went wrong with the last choice, or why the server kept the old
+  // player name, shown until the next key.
   std::string notice;
+  bool nameProblemSaid = false;
   bool leave = false;  // asked to go back to the title
 };
 

@@ -310,6 +310,50 @@ class Boards(unittest.TestCase):
         self.assertNotIn("<script", html)
         self.assertIsNone(re.search(r'(src|href)="(https?:)?//', html))
 
+    def test_a_renamed_player_shows_the_new_name_on_every_board(self):
+        s = start_server(self, "--workers", "1")
+        ann = register(s, "Ann")
+        other = register(s, "Other")
+        practice = submit_verified(s, ann["token"], REPLAYS["shoot1"])
+        game = submit_verified(s, ann["token"], REPLAYS["game"])
+        self.assertEqual((practice["status"], game["status"]), ("accepted", "accepted"))
+        path = "/api/v1/players/%d" % ann["playerId"]
+
+        def patch(target, body, token):
+            headers = {"Content-Type": "application/json"}
+            if token:
+                headers["Authorization"] = "Bearer " + token
+            data = body if isinstance(body, bytes) else json.dumps(body)
+            return s.request("PATCH", target, data, headers)
+
+        # Refused, each with a sentence, and nothing changes: another
+        # player's token, no token, a name against the registration's rules.
+        refused = [
+            (path, {"name": "Evil"}, other["token"], 403),
+            (path, {"name": "Evil"}, None, 401),
+            (path, {"name": ""}, ann["token"], 400),
+            (path, {"name": "A" * 17}, ann["token"], 400),
+            (path, {"name": "tab\there"}, ann["token"], 400),
+            (path, {"name": 7}, ann["token"], 400),
+            (path, b"{not json", ann["token"], 400),
+            ("/api/v1/players/abc", {"name": "Bo"}, ann["token"], 400),
+        ]
+        for target, body, token, status in refused:
+            r = patch(target, body, token)
+            self.assertEqual(r.status, status, (target, body, r))
+            self.assertIn("error", r.json())
+        self.assertEqual(s.request("GET", "/api/v1/runs/%d" % game["runId"]).json()["name"], "Ann")
+
+        r = patch(path, {"name": "Bo"}, ann["token"])
+        self.assertEqual(r.status, 200, r)
+        self.assertEqual(r.json(), {"playerId": ann["playerId"], "name": "Bo"})
+        for kind, run in (("stage1", practice), ("game", game)):
+            entries = s.request("GET", "/api/v1/boards/" + kind).json()["entries"]
+            self.assertEqual([(e["name"], e["runId"]) for e in entries], [("Bo", run["runId"])])
+            self.assertEqual(s.request("GET", "/api/v1/runs/%d" % run["runId"]).json()["name"], "Bo")
+        # The token still works after the rename.
+        self.assertEqual(patch(path, {"name": "Bo 2"}, ann["token"]).status, 200)
+
 
 class Limits(unittest.TestCase):
     def test_uploads_past_the_token_rate_get_429_with_retry_after(self):
