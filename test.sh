@@ -13,20 +13,43 @@ set -euo pipefail
 cd "$(dirname "$0")"
 bash scripts/install-deps.sh
 
-echo "== Release build and tests"
+# Each part's time, printed together at the end (and at a failure) so a slow
+# part shows without reading the whole log.
+parts=()
+part_name=""
+part_start=$(date +%s)
+part() {
+  local now
+  now=$(date +%s)
+  if [ -n "$part_name" ]; then
+    parts+=("$(printf '%6d s  %s' $((now - part_start)) "$part_name")")
+  fi
+  part_name="$1"
+  part_start=$now
+  [ -n "$1" ] && echo "== $1"
+  return 0
+}
+report_parts() {
+  part ""
+  echo "== Time by part"
+  printf '%s\n' "${parts[@]}"
+}
+trap report_parts EXIT
+
+part "Release build and tests"
 cmake --preset release -DKORVANE_REQUIRE_ALL=ON >/dev/null
 cmake --build --preset release
 ctest --preset release -j2
 
-echo "== Sanitizer build and tests"
+part "Sanitizer build and tests"
 cmake --preset asan -DKORVANE_REQUIRE_ALL=ON >/dev/null
 cmake --build --preset asan
 ctest --preset asan -j2
 
-echo "== Release and sanitizer builds play the same stage, frame for frame"
+part "Release and sanitizer builds play the same stage, frame for frame"
 scripts/soak.sh --quick
 
-echo "== Browser build: the test replays play as in the desktop build, frame for frame"
+part "Browser build: the test replays play as in the desktop build, frame for frame"
 set +e
 ./web.sh
 web_status=$?
@@ -38,17 +61,16 @@ elif [ "$web_status" -ne 0 ]; then
   exit 1
 else
   scripts/web-replays.sh
-  echo "== Browser build in headless Chromium"
+  part "Browser build in headless Chromium"
   scripts/web-page-test.sh
 fi
 
-echo "== Release: two builds of dist/ compared, lintian, the packages installed and run"
-release_start=$(date +%s)
+part "Release: two builds of dist/ compared, lintian, the packages installed and run"
 scripts/release-test.sh
-echo "release tests: $(($(date +%s) - release_start)) s"
 
 if [ -x scripts/fuzz.sh ]; then
-  echo "== Fuzzer smoke run"
+  part "Fuzzer smoke run"
   scripts/fuzz.sh "${KORVANE_FUZZ_SECONDS:-10}"
 fi
+part ""
 echo "== All tests passed"

@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "api.h"
+#include "routes.h"
 #include "storage.h"
 
 using namespace korvane_server;

@@ -62,9 +62,9 @@ if [ -d server ]; then
   # Of the game's client the server shares the API header, nothing more.
   while IFS= read -r hit; do
     [ -z "$hit" ] && continue
-    echo "layer break: $hit (the server takes only online/api.h from the client)"
+    echo "layer break: $hit (the server takes only online/protocol.h from the client)"
     status=1
-  done < <(grep -rHE '#include[[:space:]]*[<"]online/' server | grep -vE '[<"]online/api\.h[">]' || true)
+  done < <(grep -rHE '#include[[:space:]]*[<"]online/' server | grep -vE '[<"]online/protocol\.h[">]' || true)
 fi
 if [ "$status" -eq 0 ]; then
   echo "layers intact: ${order[*]}"

@@ -18,7 +18,7 @@
 #include <unordered_map>
 #include <utility>
 
-#include "online/api.h"
+#include "online/protocol.h"
 
 namespace korvane_server {
 

@@ -1,5 +1,5 @@
 // The score server's HTTP transport: Boost.Beast on one Asio event loop.
-// It only carries bytes between sockets and HandleRequest (api.h); the
+// It only carries bytes between sockets and HandleRequest (routes.h); the
 // handlers run on a small pool of their own threads, so a handler waiting
 // on the database never holds up accepting or reading other connections.
 //
@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "api.h"
+#include "routes.h"
 
 namespace korvane_server {
 

@@ -1,6 +1,6 @@
 // korvane-server: online scoreboards that cannot be faked. Players register
 // for a token, upload the replays of their runs, and the server re-plays
-// every run itself before its score counts. The routes are in api.cpp, the
+// every run itself before its score counts. The routes are in routes.cpp, the
 // storage interface in storage.h, the re-play in verify.h and the workers
 // that run it in verify_pool.h.
 #include <signal.h>
@@ -19,10 +19,10 @@
 #include <thread>
 #include <vector>
 
-#include "api.h"
 #include "config_file.h"
 #include "data/game_folder.h"
 #include "http_server.h"
+#include "routes.h"
 #include "storage.h"
 #include "tool_options.h"
 #include "verify.h"

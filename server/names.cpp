@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "online/api.h"
+#include "online/protocol.h"
 
 namespace korvane_server {
 namespace {

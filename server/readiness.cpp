@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <nlohmann/json.hpp>
 
-#include "api.h"
-#include "online/api.h"
+#include "online/protocol.h"
+#include "routes.h"
 
 namespace korvane_server {
 namespace {

@@ -23,6 +23,7 @@
 #include "data/game_folder.h"
 #include "data/replay_file.h"
 #include "enemies/enemy_holder.h"
+#include "online/protocol.h"
 #include "platform/datafile.h"
 #include "platform/headless.h"
 #include "platform/window.h"
@@ -41,7 +42,6 @@ namespace {
 
 // A replay is at most the server's body cap; more on a child's stdin is not
 // a replay.
-constexpr std::size_t kMostReplayBytes = 256 * 1024;
 constexpr std::size_t kMostVerdictBytes = 256 * 1024;
 
 Judgement Rejected(const std::string& reason) {
@@ -218,14 +218,14 @@ int RunVerifyChild(const std::string& dataDir, const std::string& cpuSeconds,
       break;
     }
     bytes.append(buffer, static_cast<std::size_t>(n));
-    if (bytes.size() > kMostReplayBytes) {
+    if (bytes.size() > api::kMaxReplayBytes) {
       break;
     }
   }
   std::string error;
   Judgement j;
-  if (bytes.size() > kMostReplayBytes) {
-    j = Rejected("The replay is larger than 256 KiB.");
+  if (bytes.size() > api::kMaxReplayBytes) {
+    j = Rejected("The replay is larger than " + api::MaxReplaySize() + ".");
   } else if (!StartHeadlessEngine(dataDir, &error)) {
     std::fprintf(stderr, "korvane-server: verifier: %s\n", error.c_str());
     return 3;

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "api.h"
+#include "routes.h"
 #include "run_trace.h"
 #include "storage.h"
 

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "api.h"
+#include "routes.h"
 
 namespace korvane_server {
 

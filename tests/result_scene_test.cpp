@@ -25,16 +25,11 @@ using scenetest::SetPad;
 
 constexpr int kEndingHandle = scenetest::kMusicBase + static_cast<int>(Music::Ending);
 
-class ResultSceneTest : public ::testing::Test {
+class ResultSceneTest : public scenetest::SceneTest {
  protected:
   void SetUp() override {
     ConstructResult(&result_);
-    ClearRecordedSoundCalls();
-    SetPad(0);
-  }
-  void TearDown() override {
-    SetPad(0);
-    SetDrawCallRecording(false);
+    SceneTest::SetUp();
   }
 
   void Frame(int shot) {
@@ -60,7 +55,6 @@ class ResultSceneTest : public ::testing::Test {
     return count;
   }
 
-  scenetest::FakeBanks banks_;
   ResultScene result_{};
 };
 

@@ -366,6 +366,24 @@ constexpr const char* kPatternHeader = "id,kind,x,y,speed,acceleration,mode,bend
 constexpr const char* kStageHeader = "time,enemy,x,y,drop,patterns\n";
 constexpr const char* kWaitForever = "1,Wait,0,0,0,0,All,0,100000\n";
 
+// The front-end scenes' fixture: stand-in banks, and for each test no sound
+// recorded and the pad idle (a suite constructs its scene first, then calls
+// this SetUp); after it the pad is idle again and draw calls no longer
+// recorded.
+class SceneTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ClearRecordedSoundCalls();
+    SetPad(0);
+  }
+  void TearDown() override {
+    SetPad(0);
+    SetDrawCallRecording(false);
+  }
+
+  FakeBanks banks_;
+};
+
 // A suite's one World (building one costs a noticeable fraction of a
 // second), emptied before every test: no enemies, shots, bullets or
 // effects, no score, a multiplier of 1, the HUD opaque, a fresh ship with 9

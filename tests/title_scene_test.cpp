@@ -21,18 +21,16 @@ using scenetest::Named;
 using scenetest::PlaysOf;
 using scenetest::SetPad;
 
-class TitleSceneTest : public ::testing::Test {
+class TitleSceneTest : public scenetest::SceneTest {
  protected:
   void SetUp() override {
     savedClock_ = FrameCounter;
     ConstructTitle(&title_);
-    ClearRecordedSoundCalls();
-    SetPad(0);
+    SceneTest::SetUp();
   }
   void TearDown() override {
     FrameCounter = savedClock_;
-    SetPad(0);
-    SetDrawCallRecording(false);
+    SceneTest::TearDown();
   }
 
   // One frame with the given counters.
@@ -47,7 +45,6 @@ class TitleSceneTest : public ::testing::Test {
     }
   }
 
-  scenetest::FakeBanks banks_;
   TitleScene title_{};
   int savedClock_ = 0;
 };

@@ -10,9 +10,9 @@
 #include <mutex>
 #include <nlohmann/json.hpp>
 
-#include "online/api.h"
 #include "online/http.h"
 #include "online/outbox.h"
+#include "online/protocol.h"
 #include "online/response.h"
 #include "online/token_file.h"
 #include "online/worker.h"

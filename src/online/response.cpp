@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "online/api.h"
+#include "online/protocol.h"
 
 namespace {
 

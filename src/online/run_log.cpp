@@ -9,7 +9,7 @@
 
 #include "data/replay_file.h"
 #include "data/save_folder.h"
-#include "online/api.h"
+#include "online/protocol.h"
 
 namespace {
 

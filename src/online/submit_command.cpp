@@ -9,7 +9,7 @@
 
 #include "data/replay_file.h"
 #include "data/save_folder.h"
-#include "online/api.h"
+#include "online/protocol.h"
 
 int SubmitReplayFile(OnlineConfig config, const std::string& file, double waitSeconds) {
   std::ifstream in(file, std::ios::binary);
@@ -28,8 +28,8 @@ int SubmitReplayFile(OnlineConfig config, const std::string& file, double waitSe
     return 2;
   }
   if (bytes.size() > api::kMaxReplayBytes) {
-    std::fprintf(stderr, "korvane: --submit: %s is larger than the 256 KiB a server takes\n",
-                 file.c_str());
+    std::fprintf(stderr, "korvane: --submit: %s is larger than the %s a server takes\n",
+                 file.c_str(), api::MaxReplaySize().c_str());
     return 2;
   }
   // The player holds the file: nothing goes into the outbox.

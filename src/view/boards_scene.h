@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "data/replay_file.h"
-#include "online/api.h"
 #include "online/client.h"
+#include "online/protocol.h"
 #include "online/records.h"
 
 constexpr int kBoardTopRows = 10;

@@ -1,4 +1,5 @@
-#include "api.h"
+#include "handlers.h"
+
 #include "web_files.h"
 
 #include <sodium.h>
@@ -12,7 +13,7 @@
 
 #include "data/replay_file.h"
 #include "names.h"
-#include "online/api.h"
+#include "online/protocol.h"
 #include "page.h"
 #include "readiness.h"
 #include "verify_pool.h"
@@ -21,49 +22,6 @@ namespace korvane_server {
 namespace {
 
 using Json = nlohmann::json;
-
-// Path segments a route captures ("{id}", "{kind}"), in order.
-using Captures = std::vector<std::string>;
-using Handler = ApiResponse (*)(ServerContext*, const ApiRequest&, const Captures&);
-
-ApiResponse RegisterPlayer(ServerContext*, const ApiRequest&, const Captures&);
-ApiResponse SubmitRun(ServerContext*, const ApiRequest&, const Captures&);
-ApiResponse ShowRun(ServerContext*, const ApiRequest&, const Captures&);
-ApiResponse DownloadReplay(ServerContext*, const ApiRequest&, const Captures&);
-ApiResponse ShowBoard(ServerContext*, const ApiRequest&, const Captures&);
-ApiResponse Health(ServerContext*, const ApiRequest&, const Captures&);
-ApiResponse ShowMetrics(ServerContext*, const ApiRequest&, const Captures&);
-ApiResponse BoardsPage(ServerContext*, const ApiRequest&, const Captures&);
-ApiResponse WebRedirect(ServerContext*, const ApiRequest&, const Captures&);
-ApiResponse WebFile(ServerContext*, const ApiRequest&, const Captures&);
-ApiResponse RenamePlayer(ServerContext*, const ApiRequest&, const Captures&);
-
-struct Route {
-  const char* method;
-  const char* pattern;  // "{...}" matches one path segment
-  const char* name;     // the route's label in /metrics
-  bool limitedByAddress;
-  Handler handler;
-};
-
-// Every path the server answers. Clients and hidden checks rely on these
-// paths and on the JSON fields the handlers write: keep them stable.
-const Route kRoutes[] = {
-    {"POST", api::kPlayersPath, "players", true, RegisterPlayer},
-    {"PATCH", api::kPlayerPattern, "rename", true, RenamePlayer},
-    {"POST", api::kRunsPath, "runs", true, SubmitRun},
-    {"GET", api::kRunPattern, "run", true, ShowRun},
-    {"GET", api::kRunReplayPattern, "replay", true, DownloadReplay},
-    {"GET", api::kBoardPattern, "board", true, ShowBoard},
-    {"GET", api::kHealthPath, "healthz", false, Health},
-    {"GET", api::kReadyPath, "readyz", false, Ready},
-    {"GET", api::kMetricsPath, "metrics", false, ShowMetrics},
-    {"GET", "/", "page", true, BoardsPage},
-    // The browser build (--web DIR): the page and its files, one folder deep.
-    {"GET", "/play", "web", false, WebRedirect},
-    {"GET", "/play/", "web", false, WebFile},
-    {"GET", "/play/{file}", "web", false, WebFile},
-};
 
 // The boards, as the game names them.
 const auto& kKinds = api::kBoardKinds;
@@ -75,58 +33,10 @@ ApiResponse JsonResponse(int status, const Json& body) {
   return r;
 }
 
-ApiResponse Error(int status, const std::string& message) {
-  return JsonResponse(status, Json{{api::kError, message}});
-}
-
-ApiResponse RetryLater(int status, int seconds, const std::string& message) {
-  ApiResponse r = Error(status, message);
-  r.headers.emplace_back("Retry-After", std::to_string(seconds < 1 ? 1 : seconds));
-  return r;
-}
-
 ApiResponse StorageFailure(const std::string& what, const std::string& error) {
   // The storage's sentence goes to the log, never to the client.
   std::fprintf(stderr, "korvane-server: storage: %s: %s\n", what.c_str(), error.c_str());
   return Error(500, "the server could not reach its database; try again later");
-}
-
-std::vector<std::string> Segments(const std::string& path) {
-  std::vector<std::string> out;
-  std::size_t start = 1;
-  while (start <= path.size()) {
-    const std::size_t end = path.find('/', start);
-    out.push_back(path.substr(start, end == std::string::npos ? std::string::npos : end - start));
-    if (end == std::string::npos) {
-      break;
-    }
-    start = end + 1;
-  }
-  return out;
-}
-
-bool Matches(const char* pattern, const std::string& path, Captures* captures) {
-  const std::string p(pattern);
-  if (p == "/" || path == "/") {
-    return p == path;
-  }
-  const std::vector<std::string> want = Segments(p);
-  const std::vector<std::string> have = Segments(path);
-  if (want.size() != have.size()) {
-    return false;
-  }
-  captures->clear();
-  for (std::size_t i = 0; i < want.size(); ++i) {
-    if (!want[i].empty() && want[i].front() == '{') {
-      if (have[i].empty()) {
-        return false;
-      }
-      captures->push_back(have[i]);
-    } else if (want[i] != have[i]) {
-      return false;
-    }
-  }
-  return true;
 }
 
 // A positive whole number of at most 18 digits; nothing else.
@@ -177,31 +87,6 @@ Json RunJson(const RunRecord& run) {
   return j;
 }
 
-ApiResponse RegisterPlayer(ServerContext* context, const ApiRequest& request, const Captures&) {
-  const Json body = Json::parse(request.body, nullptr, false);
-  if (body.is_discarded() || !body.is_object()) {
-    return Error(400, "the body must be a JSON object such as {\"name\": \"Ann\"}");
-  }
-  if (!body.contains("name") || !body["name"].is_string()) {
-    return Error(400, "\"name\" must be a string");
-  }
-  std::string name;
-  std::string refusal;
-  if (!NormaliseName(body["name"].get<std::string>(), &name, &refusal)) {
-    return Error(400, refusal);
-  }
-  unsigned char secret[32];
-  randombytes_buf(secret, sizeof secret);
-  const std::string token = Hex(secret, sizeof secret);
-  sodium_memzero(secret, sizeof secret);
-  std::int64_t playerId = 0;
-  std::string error;
-  if (!context->storage->AddPlayer(name, TokenHash(token), NowMs(*context), &playerId, &error)) {
-    return StorageFailure("adding a player", error);
-  }
-  return JsonResponse(201, Json{{api::kPlayerId, playerId}, {api::kToken, token}});
-}
-
 // The player a request's "Authorization: Bearer TOKEN" names, or an error.
 bool Authenticate(ServerContext* context, const ApiRequest& request, PlayerRecord* player,
                   std::string* tokenHash, ApiResponse* refusal) {
@@ -242,6 +127,57 @@ ApiResponse ExistingRun(ServerContext* context, std::int64_t runId) {
   return JsonResponse(200, RunJson(existing));
 }
 
+bool KnownKind(const std::string& kind) {
+  for (const char* k : kKinds) {
+    if (kind == k) {
+      return true;
+    }
+  }
+  return false;
+}
+
+const std::string* QueryValue(const ApiRequest& request, const char* name) {
+  const auto found = request.query.find(name);
+  return found == request.query.end() ? nullptr : &found->second;
+}
+
+}  // namespace
+
+ApiResponse Error(int status, const std::string& message) {
+  return JsonResponse(status, Json{{api::kError, message}});
+}
+
+ApiResponse RetryLater(int status, int seconds, const std::string& message) {
+  ApiResponse r = Error(status, message);
+  r.headers.emplace_back("Retry-After", std::to_string(seconds < 1 ? 1 : seconds));
+  return r;
+}
+
+ApiResponse RegisterPlayer(ServerContext* context, const ApiRequest& request, const Captures&) {
+  const Json body = Json::parse(request.body, nullptr, false);
+  if (body.is_discarded() || !body.is_object()) {
+    return Error(400, "the body must be a JSON object such as {\"name\": \"Ann\"}");
+  }
+  if (!body.contains("name") || !body["name"].is_string()) {
+    return Error(400, "\"name\" must be a string");
+  }
+  std::string name;
+  std::string refusal;
+  if (!NormaliseName(body["name"].get<std::string>(), &name, &refusal)) {
+    return Error(400, refusal);
+  }
+  unsigned char secret[32];
+  randombytes_buf(secret, sizeof secret);
+  const std::string token = Hex(secret, sizeof secret);
+  sodium_memzero(secret, sizeof secret);
+  std::int64_t playerId = 0;
+  std::string error;
+  if (!context->storage->AddPlayer(name, TokenHash(token), NowMs(*context), &playerId, &error)) {
+    return StorageFailure("adding a player", error);
+  }
+  return JsonResponse(201, Json{{api::kPlayerId, playerId}, {api::kToken, token}});
+}
+
 ApiResponse SubmitRun(ServerContext* context, const ApiRequest& request, const Captures&) {
   PlayerRecord player;
   std::string tokenHash;
@@ -255,7 +191,7 @@ ApiResponse SubmitRun(ServerContext* context, const ApiRequest& request, const C
     return RetryLater(429, retry, "too many runs sent with this token; wait and send again");
   }
   if (request.body.size() > context->limits.bodyCap) {
-    return Error(413, "a replay is at most 256 KiB");
+    return Error(413, "a replay is at most " + api::MaxReplaySize());
   }
   if (request.body.empty()) {
     return Error(400, "send the .kvr file as the body");
@@ -342,20 +278,6 @@ ApiResponse DownloadReplay(ServerContext* context, const ApiRequest&, const Capt
   r.headers.emplace_back("Content-Disposition",
                          "attachment; filename=\"run-" + std::to_string(id) + ".kvr\"");
   return r;
-}
-
-bool KnownKind(const std::string& kind) {
-  for (const char* k : kKinds) {
-    if (kind == k) {
-      return true;
-    }
-  }
-  return false;
-}
-
-const std::string* QueryValue(const ApiRequest& request, const char* name) {
-  const auto found = request.query.find(name);
-  return found == request.query.end() ? nullptr : &found->second;
 }
 
 ApiResponse ShowBoard(ServerContext* context, const ApiRequest& request, const Captures& captures) {
@@ -504,165 +426,6 @@ ApiResponse RenamePlayer(ServerContext* context, const ApiRequest& request,
     return Error(404, "there is no player " + std::to_string(id));
   }
   return JsonResponse(200, Json{{api::kPlayerId, id}, {api::kName, name}});
-}
-
-}  // namespace
-
-std::int64_t NowMs(const ServerContext& context) {
-  const auto now = std::chrono::system_clock::now().time_since_epoch();
-  return std::chrono::duration_cast<std::chrono::milliseconds>(now).count() + context.clockOffsetMs;
-}
-
-std::string IsoTime(std::int64_t ms) {
-  const std::time_t seconds = static_cast<std::time_t>(ms / 1000);
-  std::tm utc{};
-  gmtime_r(&seconds, &utc);
-  char text[96];
-  std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", utc.tm_year + 1900,
-                utc.tm_mon + 1, utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec,
-                static_cast<int>(ms % 1000));
-  return text;
-}
-
-bool RateLimiter::Allow(const std::string& key, std::int64_t nowMs, int* retryAfterSeconds) {
-  if (perSecond_ <= 0.0) {
-    return true;
-  }
-  std::lock_guard<std::mutex> lock(mutex_);
-  // Many addresses come and go: full buckets say nothing and are dropped.
-  if (buckets_.size() > 100000) {
-    for (auto it = buckets_.begin(); it != buckets_.end();) {
-      const double refilled = it->second.tokens + (nowMs - it->second.lastMs) / 1000.0 * perSecond_;
-      it = refilled >= burst_ ? buckets_.erase(it) : std::next(it);
-    }
-  }
-  auto [it, fresh] = buckets_.try_emplace(key, Bucket{burst_, nowMs});
-  Bucket& b = it->second;
-  if (!fresh && nowMs > b.lastMs) {
-    b.tokens = std::min(burst_, b.tokens + (nowMs - b.lastMs) / 1000.0 * perSecond_);
-    b.lastMs = nowMs;
-  }
-  if (b.tokens >= 1.0) {
-    b.tokens -= 1.0;
-    return true;
-  }
-  *retryAfterSeconds = static_cast<int>(std::ceil((1.0 - b.tokens) / perSecond_));
-  if (*retryAfterSeconds < 1) {
-    *retryAfterSeconds = 1;
-  }
-  return false;
-}
-
-void Metrics::CountRequest(const std::string& route, int status) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  requests_[{route, status}] += 1;
-}
-
-namespace {
-const double kVerifyBounds[] = {0.05, 0.1, 0.25, 0.5, 1.0, 2.5, 5.0, 10.0};
-}
-
-void Metrics::ObserveVerification(double seconds) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  for (int i = 0; i < kBuckets; ++i) {
-    if (seconds <= kVerifyBounds[i]) {
-      verifyBuckets_[i] += 1;
-    }
-  }
-  verifyCount_ += 1;
-  verifySum_ += seconds;
-}
-
-void Metrics::CountVerifyFault() {
-  std::lock_guard<std::mutex> lock(mutex_);
-  verifyFaults_ += 1;
-}
-
-std::string Metrics::Render(std::int64_t queueDepth, const std::int64_t runsByStatus[3],
-                            std::int64_t setAside) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  std::string out;
-  char line[256];
-  out += "# HELP korvane_http_requests_total Requests answered, by route and status.\n";
-  out += "# TYPE korvane_http_requests_total counter\n";
-  for (const auto& [key, count] : requests_) {
-    std::snprintf(line, sizeof line,
-                  "korvane_http_requests_total{route=\"%s\",status=\"%d\"} %lld\n",
-                  key.first.c_str(), key.second, static_cast<long long>(count));
-    out += line;
-  }
-  out += "# HELP korvane_verify_queue_depth Runs waiting to be verified.\n";
-  out += "# TYPE korvane_verify_queue_depth gauge\n";
-  out += "korvane_verify_queue_depth " + std::to_string(queueDepth) + "\n";
-  out += "# HELP korvane_verification_seconds Time to re-play one run, child process included.\n";
-  out += "# TYPE korvane_verification_seconds histogram\n";
-  for (int i = 0; i < kBuckets; ++i) {
-    std::snprintf(line, sizeof line, "korvane_verification_seconds_bucket{le=\"%g\"} %lld\n",
-                  kVerifyBounds[i], static_cast<long long>(verifyBuckets_[i]));
-    out += line;
-  }
-  std::snprintf(line, sizeof line,
-                "korvane_verification_seconds_bucket{le=\"+Inf\"} %lld\n"
-                "korvane_verification_seconds_sum %.6f\n"
-                "korvane_verification_seconds_count %lld\n",
-                static_cast<long long>(verifyCount_), verifySum_,
-                static_cast<long long>(verifyCount_));
-  out += line;
-  out += "# HELP korvane_runs Runs stored, by status.\n";
-  out += "# TYPE korvane_runs gauge\n";
-  for (RunStatus s : {RunStatus::Pending, RunStatus::Accepted, RunStatus::Rejected}) {
-    out += std::string("korvane_runs{status=\"") + RunStatusName(s) + "\"} " +
-           std::to_string(runsByStatus[static_cast<int>(s)]) + "\n";
-  }
-  out +=
-      "# HELP korvane_verify_faults_total Verifications that failed by the server's own fault "
-      "(the run stays pending and is tried again).\n";
-  out += "# TYPE korvane_verify_faults_total counter\n";
-  out += "korvane_verify_faults_total " + std::to_string(verifyFaults_) + "\n";
-  out +=
-      "# HELP korvane_runs_set_aside Pending runs the verifier failed on too often, left for "
-      "the operator.\n";
-  out += "# TYPE korvane_runs_set_aside gauge\n";
-  out += "korvane_runs_set_aside " + std::to_string(setAside) + "\n";
-  return out;
-}
-
-ApiResponse HandleRequest(ServerContext* context, const ApiRequest& request) {
-  const Route* matched = nullptr;
-  bool pathKnown = false;
-  std::string allowed;
-  Captures captures;
-  for (const Route& route : kRoutes) {
-    Captures c;
-    if (!Matches(route.pattern, request.path, &c)) {
-      continue;
-    }
-    pathKnown = true;
-    allowed += allowed.empty() ? route.method : std::string(", ") + route.method;
-    if (request.method == route.method ||
-        (request.method == "HEAD" && std::string(route.method) == "GET")) {
-      matched = &route;
-      captures = std::move(c);
-      break;
-    }
-  }
-  ApiResponse response;
-  const char* label = matched != nullptr ? matched->name : "unmatched";
-  int retry = 0;
-  if (matched == nullptr) {
-    response = pathKnown ? Error(405, "this path does not take " + request.method.substr(0, 16))
-                         : Error(404, "no such path");
-    if (pathKnown) {
-      response.headers.emplace_back("Allow", allowed);
-    }
-  } else if (matched->limitedByAddress && context->addressLimiter != nullptr &&
-             !context->addressLimiter->Allow(request.remoteAddress, NowMs(*context), &retry)) {
-    response = RetryLater(429, retry, "too many requests from this address; wait and try again");
-  } else {
-    response = matched->handler(context, request, captures);
-  }
-  context->metrics.CountRequest(label, response.status);
-  return response;
 }
 
 }  // namespace korvane_server

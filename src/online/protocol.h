@@ -1,8 +1,7 @@
-// The scoreboard's HTTP API as both ends name it: the paths under /api/v1,
-// the JSON fields and the board kinds. The server's route table and the
-// game's client take them from here, so a renamed field cannot leave one
-// side talking past the other. Keep them stable: players' clients and
-// outside checks rely on them.
+// The scoreboard's protocol as both ends name it: the paths under /api/v1,
+// the JSON fields, the board kinds and the limits a request must keep. The server's route table and
+// the game's client take them from here, so a renamed field cannot leave one side talking past the
+// other. Keep them stable: players' clients and outside checks rely on them.
 #pragma once
 
 #include <cstdint>
@@ -85,7 +84,10 @@ inline std::string BoardPath(const std::string& kind, const std::string& period,
 // normalisation (the server stores names in NFC).
 inline constexpr int kMaxNameCodePoints = 16;
 
-// The body size the server takes at most.
+// The body size the server takes at most, and how messages say it.
 inline constexpr std::size_t kMaxReplayBytes = 256 * 1024;
+inline std::string MaxReplaySize() {
+  return std::to_string(kMaxReplayBytes / 1024) + " KiB";
+}
 
 }  // namespace api

@@ -11,6 +11,9 @@
 #include <utility>
 #include <vector>
 
+#include "metrics.h"
+#include "online/protocol.h"
+#include "rate_limit.h"
 #include "readiness.h"
 #include "storage.h"
 
@@ -34,47 +37,8 @@ struct ApiResponse {
   std::vector<std::pair<std::string, std::string>> headers;
 };
 
-// A token bucket per key (an address, a token's hash): `perSecond` refills,
-// `burst` at most. A rate of 0 turns the limit off.
-class RateLimiter {
- public:
-  RateLimiter(double perSecond, double burst) : perSecond_(perSecond), burst_(burst) {}
-  // True when `key` may go on at `nowMs`; false with the whole seconds
-  // until it may.
-  bool Allow(const std::string& key, std::int64_t nowMs, int* retryAfterSeconds);
-
- private:
-  struct Bucket {
-    double tokens;
-    std::int64_t lastMs;
-  };
-  double perSecond_;
-  double burst_;
-  std::mutex mutex_;
-  std::map<std::string, Bucket> buckets_;
-};
-
-// Counters for /metrics.
-class Metrics {
- public:
-  void CountRequest(const std::string& route, int status);
-  void ObserveVerification(double seconds);
-  void CountVerifyFault();
-  std::string Render(std::int64_t queueDepth, const std::int64_t runsByStatus[3],
-                     std::int64_t setAside);
-
- private:
-  std::mutex mutex_;
-  std::map<std::pair<std::string, int>, std::int64_t> requests_;
-  static constexpr int kBuckets = 8;
-  std::int64_t verifyBuckets_[kBuckets] = {};
-  std::int64_t verifyCount_ = 0;
-  double verifySum_ = 0.0;
-  std::int64_t verifyFaults_ = 0;
-};
-
 struct ServerLimits {
-  std::size_t bodyCap = 256 * 1024;
+  std::size_t bodyCap = api::kMaxReplayBytes;
   std::int64_t queueCap = 1000;    // pending runs at most
   double addressPerSecond = 50.0;  // API requests per address
   double tokenPerMinute = 30.0;    // submissions per token

@@ -1,0 +1,35 @@
+// The answers of the score server's routes (routes.cpp is their index), and
+// the few ways every answer is made. Each handler takes the request and the
+// path segments its route captured, and never throws.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "routes.h"
+
+namespace korvane_server {
+
+// Path segments a route captures ("{id}", "{kind}"), in order.
+using Captures = std::vector<std::string>;
+using Handler = ApiResponse (*)(ServerContext*, const ApiRequest&, const Captures&);
+
+ApiResponse RegisterPlayer(ServerContext*, const ApiRequest&, const Captures&);
+ApiResponse SubmitRun(ServerContext*, const ApiRequest&, const Captures&);
+ApiResponse ShowRun(ServerContext*, const ApiRequest&, const Captures&);
+ApiResponse DownloadReplay(ServerContext*, const ApiRequest&, const Captures&);
+ApiResponse ShowBoard(ServerContext*, const ApiRequest&, const Captures&);
+ApiResponse Health(ServerContext*, const ApiRequest&, const Captures&);
+ApiResponse ShowMetrics(ServerContext*, const ApiRequest&, const Captures&);
+ApiResponse BoardsPage(ServerContext*, const ApiRequest&, const Captures&);
+ApiResponse WebRedirect(ServerContext*, const ApiRequest&, const Captures&);
+ApiResponse WebFile(ServerContext*, const ApiRequest&, const Captures&);
+ApiResponse RenamePlayer(ServerContext*, const ApiRequest&, const Captures&);
+
+// {"error": message} with `status`.
+ApiResponse Error(int status, const std::string& message);
+// The same with a Retry-After of `seconds` (at least 1).
+ApiResponse RetryLater(int status, int seconds, const std::string& message);
+
+}  // namespace korvane_server
