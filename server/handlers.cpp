@@ -141,6 +141,26 @@ const std::string* QueryValue(const ApiRequest& request, const char* name) {
   return found == request.query.end() ? nullptr : &found->second;
 }
 
+// The name a registration or a rename asks for, as {"name": "..."}, under
+// the name rules and in NFC; else the 400 that says why.
+bool NameFromBody(const ApiRequest& request, std::string* name, ApiResponse* refusal) {
+  const Json body = Json::parse(request.body, nullptr, false);
+  if (body.is_discarded() || !body.is_object()) {
+    *refusal = Error(400, "the body must be a JSON object such as {\"name\": \"Ann\"}");
+    return false;
+  }
+  if (!body.contains("name") || !body["name"].is_string()) {
+    *refusal = Error(400, "\"name\" must be a string");
+    return false;
+  }
+  std::string problem;
+  if (!NormaliseName(body["name"].get<std::string>(), name, &problem)) {
+    *refusal = Error(400, problem);
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 ApiResponse Error(int status, const std::string& message) {
@@ -154,17 +174,10 @@ ApiResponse RetryLater(int status, int seconds, const std::string& message) {
 }
 
 ApiResponse RegisterPlayer(ServerContext* context, const ApiRequest& request, const Captures&) {
-  const Json body = Json::parse(request.body, nullptr, false);
-  if (body.is_discarded() || !body.is_object()) {
-    return Error(400, "the body must be a JSON object such as {\"name\": \"Ann\"}");
-  }
-  if (!body.contains("name") || !body["name"].is_string()) {
-    return Error(400, "\"name\" must be a string");
-  }
   std::string name;
-  std::string refusal;
-  if (!NormaliseName(body["name"].get<std::string>(), &name, &refusal)) {
-    return Error(400, refusal);
+  ApiResponse refusal;
+  if (!NameFromBody(request, &name, &refusal)) {
+    return refusal;
   }
   unsigned char secret[32];
   randombytes_buf(secret, sizeof secret);
@@ -405,17 +418,9 @@ ApiResponse RenamePlayer(ServerContext* context, const ApiRequest& request,
   if (player.id != id) {
     return Error(403, "a token renames only its own player");
   }
-  const Json body = Json::parse(request.body, nullptr, false);
-  if (body.is_discarded() || !body.is_object()) {
-    return Error(400, "the body must be a JSON object such as {\"name\": \"Ann\"}");
-  }
-  if (!body.contains("name") || !body["name"].is_string()) {
-    return Error(400, "\"name\" must be a string");
-  }
   std::string name;
-  std::string problem;
-  if (!NormaliseName(body["name"].get<std::string>(), &name, &problem)) {
-    return Error(400, problem);
+  if (!NameFromBody(request, &name, &refusal)) {
+    return refusal;
   }
   bool found = false;
   std::string error;
