@@ -684,6 +684,11 @@ void Work(void* arg) {
   std::unique_lock<std::mutex> lock(c->mutex);
   while (!c->stopping) {
     SaveLog(c, lock);
+    // Writing the log lets go of the lock: a stop that came meanwhile has
+    // already sent its wake-up, and waiting now would sleep through it.
+    if (c->stopping) {
+      break;
+    }
     const Clock::time_point now = Clock::now();
     const Clock::time_point gate = std::max(now, c->notBefore);
     if (!c->config.outboxPath.empty() && c->nextFlush <= now && c->notBefore <= now) {
