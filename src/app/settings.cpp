@@ -435,8 +435,8 @@ SetResult SetValue(Settings* settings, const std::string& name, std::string_view
                       std::to_string(kPadButtonCount - 1), ", SDL's numbering, or its name)"});
       return SetResult::BadValue;
     }
-    if (button >= kPadButtonDpadUp && button <= kPadButtonDpadRight) {
-      *reason = Join({"the d-pad moves the ship, so ", PadButtonName(button), " cannot be bound"});
+    if (const char* refusal = PadButtonRefusal(button)) {
+      *reason = Join({refusal, ", so it cannot be bound"});
       return SetResult::BadValue;
     }
     PadProfile* profile = PadProfileFor(settings, guid.c_str());
@@ -760,8 +760,8 @@ std::string UpdateSettingsText(const std::string& text, const Settings& settings
     if (SplitPadName(owned[i], &guid, &padField)) {
       if (!padCommentWritten) {
         out +=
-            "\n# Joypad buttons by pad (SDL's GUID) in SDL's numbering: 0 A, 1 B, 2 X, 3 Y,\n"
-            "# 4 Back, 6 Start, 7/8 sticks, 9/10 shoulders.\n";
+            "\n# Joypad buttons by pad (SDL's GUID) in SDL's numbering: 0 A, 2 X, 6 Start,\n"
+            "# 7/8 sticks, 9/10 shoulders (B, Y, Back and the d-pad steer the screens).\n";
         padCommentWritten = true;
       }
       const std::string value = ValueText(settings, owned[i]);

@@ -1,5 +1,6 @@
 #include "view/options_screen.h"
 
+#include <cctype>
 #include <cstdint>
 #include <cstring>
 #include <iterator>
@@ -411,7 +412,9 @@ void UpdateCapturePad(OptionsScreen* screen, const OptionsInput& in) {
     return;
   }
   if ((Down(in, kKeyBackspace) && screen->keysBefore[kKeyBackspace] == 0) ||
-      (Down(in, kOptionsKey) && screen->keysBefore[kOptionsKey] == 0)) {
+      (Down(in, kOptionsKey) && screen->keysBefore[kOptionsKey] == 0) ||
+      ((in.padButtons & (1u << kPadButtonB)) != 0 &&
+       (screen->padBefore & (1u << kPadButtonB)) == 0)) {
     screen->mode = OptionsMode::Browse;
     Say(screen, "Left as it was", false);
     Settle(screen, in);
@@ -422,16 +425,10 @@ void UpdateCapturePad(OptionsScreen* screen, const OptionsInput& in) {
     if ((in.padButtons & bit) == 0 || (screen->padBefore & bit) != 0) {
       continue;
     }
-    if (button >= kPadButtonDpadUp && button <= kPadButtonDpadRight) {
-      Say(screen, "The d-pad moves the ship: press another button", true);
-      return;
-    }
-    if (button == kPadButtonBack || button == kPadButtonGuide) {
-      Say(screen,
-          std::string(PadButtonName(button)) +
-              (button == kPadButtonBack ? " opens the options" : " belongs to the system") +
-              ": press another button",
-          true);
+    if (const char* refusal = PadButtonRefusal(button)) {
+      std::string text = std::string(refusal) + ": press another button";
+      text[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
+      Say(screen, text, true);
       return;
     }
     *PadField(&screen->values.pad, index) = button;
@@ -517,7 +514,7 @@ bool ChooseRow(OptionsScreen* screen, const OptionsInput& in) {
     screen->mode = OptionsMode::CapturePad;
     Say(screen,
         std::string("Press the pad button for ") + kRows[screen->cursor].label +
-            "  (Tab: leave it)",
+            "  (B or Tab: leave it)",
         false);
   } else if (row == OptionsRow::Name || row == OptionsRow::Server) {
     screen->mode = OptionsMode::EditText;
@@ -593,11 +590,6 @@ std::string FitTail(const std::string& text, int width) {
 }
 
 }  // namespace
-
-const char* OptionsRowLabel(OptionsRow row) {
-  const int index = static_cast<int>(row);
-  return index >= 0 && index < kOptionsRowCount ? kRows[index].label : "";
-}
 
 unsigned OptionsKeyConflicts(const OptionsValues& values, OptionsRow row) {
   const int index = KeyRowIndex(row);

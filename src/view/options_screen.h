@@ -112,9 +112,8 @@ void DrawOptions(const OptionsScreen* screen);
 // is refused there rather than quitting the game).
 bool OptionsTakesEveryKey(const OptionsScreen* screen);
 
-// The text a row shows as its value, and its label.
+// The text a row shows as its value.
 std::string OptionsValueText(const OptionsScreen* screen, OptionsRow row);
-const char* OptionsRowLabel(OptionsRow row);
 
 // The game keys bound to the same key as `row` (a key row), as a bit set of
 // rows; 0 when the key is its own.
