@@ -108,9 +108,9 @@ TEST(ReplaysList, NewestFirstWithEveryFileThatCannotPlayListedAndWhy) {
     int score;
   };
   const Expect expected[] = {
-      {"20261207-000000-stage1.kvr", "damaged", "checksum does not match", "?", 0},
-      {"20261206-000000-game.kvr", "damaged", "cut short", "?", 0},
-      {"20261205-000000-game.kvr", "not a replay", "not a Korvane replay", "?", 0},
+      {"20261207-000000-stage1.kvr", "damaged", "checksum does not match", "", 0},
+      {"20261206-000000-game.kvr", "damaged", "cut short", "", 0},
+      {"20261205-000000-game.kvr", "not a replay", "not a Korvane replay", "", 0},
       {"20261204-000000-stage3.kvr", "other stage data", "other stage data", "Stage 3", 800},
       {"20261203-090000-game~2.kvr", "all clear", "", "Whole game", 901},
       {"20261203-090000-game.kvr", "game over", "", "Whole game", 900},

@@ -11,11 +11,11 @@ namespace {
 
 // Date, kind, score and ending; the rows sit where the boards' rows do, so
 // the page reads as one of them.
-constexpr int kDateX = 30;
-constexpr int kKindX = 200;
-constexpr int kScoreRight = 410;
-constexpr int kStateX = 430;
-constexpr int kStateWidest = 190;
+constexpr int kDateX = 24;
+constexpr int kKindX = 218;
+constexpr int kScoreRight = 440;
+constexpr int kStateX = 460;
+constexpr int kStateWidest = 616 - kStateX;
 constexpr int kHeadY = 78;
 constexpr int kRowsTop = 104;
 constexpr int kDetailWidth = 580;

@@ -222,7 +222,7 @@ void UpdateReplays(ReplaysScene* scene, const ReplaysKeys& keys) {
 
 std::string ReplayKindTitle(const ReplayListing& replay) {
   if (!replay.read) {
-    return "?";
+    return "";
   }
   return replay.practice ? "Stage " + std::to_string(replay.stage) : std::string("Whole game");
 }

@@ -82,7 +82,7 @@ void UpdateReplays(ReplaysScene* scene, const ReplaysKeys& keys);
 // cursor's glow.
 void DrawReplays(const ReplaysScene* scene, int frames);
 
-// "Whole game", "Stage 2".
+// "Whole game", "Stage 2"; "" for a file that is no readable replay.
 std::string ReplayKindTitle(const ReplayListing& replay);
 // "2026-12-13 19:30" (UTC).
 std::string ReplayDateText(long long unixSeconds);
