@@ -34,8 +34,12 @@ long long FileTime(const std::filesystem::path& path) {
   if (failure) {
     return 0;
   }
+  // Through the two clocks' present moments rather than file_clock::to_sys,
+  // which not every standard library of the game's builds has.
+  const auto sinceNow = std::chrono::duration_cast<std::chrono::system_clock::duration>(
+      written - std::filesystem::file_time_type::clock::now());
   return std::chrono::duration_cast<std::chrono::seconds>(
-             std::chrono::file_clock::to_sys(written).time_since_epoch())
+             (std::chrono::system_clock::now() + sinceNow).time_since_epoch())
       .count();
 }
 
