@@ -24,12 +24,13 @@ constexpr std::string_view kNameLetters =
 constexpr std::string_view kServerLetters =
     "abcdefghijklmnopqrstuvwxyz0123456789.:/-_ABCDEFGHIJKLMNOPQRSTUVWXYZ?=&%+'()!<>";
 
-constexpr const char* kRowLabels[kOptionsRowCount] = {
+constexpr const char* kRowLabels[] = {
     "Move left",    "Move up",       "Move right",   "Move down",  "Shot",
     "Sword",        "Pause",         "Pad shot",     "Pad sword",  "Pad pause",
     "Music volume", "Effect volume", "Window scale", "Fullscreen", "Vsync",
     "Renderer",     "Online play",   "Player name",  "Server",     "Back",
 };
+static_assert(std::size(kRowLabels) == kOptionsRowCount, "a label for every row");
 
 // The key rows from OptionsRow::KeyLeft down: the binding each sets, and
 // which of the screens' keys it may share (KeyRefusal).
