@@ -16,6 +16,7 @@
 #include "core/key_refusal.h"
 #include "data/game_folder.h"
 #include "data/save_folder.h"
+#include "online/protocol.h"
 #include "platform/input.h"
 #include "platform/sound.h"
 #include "platform/window.h"
@@ -169,12 +170,11 @@ constexpr SettingRow kSettings[] = {
      .text = &Settings::server,
      .defaultText = "http://127.0.0.1:8080",
      .noun = "server address"},
-    // The score server takes names of 1 to 16 characters.
     {.name = "name",
      .kind = SettingKind::Text,
      .text = &Settings::name,
      .low = 1,
-     .high = 16,
+     .high = api::kMaxNameCodePoints,
      .defaultText = "Player",
      .noun = "player name"},
 };

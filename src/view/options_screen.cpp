@@ -8,6 +8,7 @@
 
 #include "assets/sound_bank.h"
 #include "core/globals.h"
+#include "online/protocol.h"
 #include "platform/input.h"
 #include "platform/sound.h"
 #include "platform/window.h"
@@ -15,7 +16,9 @@
 namespace {
 
 constexpr int kVolumeStep = 5;
-constexpr std::size_t kMaxNameLength = 16;
+// The score server's limit; the screen takes plain characters alone, one
+// byte each.
+constexpr std::size_t kMaxNameLength = api::kMaxNameCodePoints;
 constexpr std::size_t kMaxServerLength = 120;
 
 // Letters a pad alone can pick, in the order Up steps through them.
@@ -217,7 +220,7 @@ bool EditedTextValid(const OptionsScreen& screen, std::string* why) {
   const std::string& text = screen.editText;
   if (screen.cursor == static_cast<int>(OptionsRow::Name)) {
     if (text.empty() || text.size() > kMaxNameLength) {
-      *why = "A name has 1 to 16 characters";
+      *why = "A name has 1 to " + std::to_string(kMaxNameLength) + " characters";
       return false;
     }
     return true;
