@@ -292,7 +292,6 @@ int main(int argc, char** argv) {
     workers = cores > 1 ? static_cast<int>(cores) - 1 : 1;
   }
   context.workersConfigured = workers;
-  context.workersAlive = workers;
 
   HttpSettings http;
   http.bind = options.bind;

@@ -5,6 +5,7 @@
 
 #include "online/protocol.h"
 #include "routes.h"
+#include "verify_pool.h"
 
 namespace korvane_server {
 namespace {
@@ -18,7 +19,7 @@ ApiResponse Check(ServerContext* context, std::int64_t nowMs) {
     std::fprintf(stderr, "korvane-server: storage: readiness write: %s\n", error.c_str());
     reasons.push_back("the database cannot be written");
   }
-  const int alive = context->workersAlive.load();
+  const int alive = LiveWorkers(context->verifyPool, nowMs);
   if (alive < context->workersConfigured) {
     reasons.push_back(std::to_string(alive) + " of " + std::to_string(context->workersConfigured) +
                       " verification workers are running");

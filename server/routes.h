@@ -56,10 +56,9 @@ struct ServerContext {
   RateLimiter* addressLimiter = nullptr;
   RateLimiter* tokenLimiter = nullptr;
   VerifyPool* verifyPool = nullptr;  // woken when a run was stored; null without workers
-  // Verification workers this server was started with, and how many of
-  // them run now (the pool keeps it current); /readyz compares them.
+  // Verification workers this server was started with; /readyz compares
+  // it with the workers that still answer (LiveWorkers).
   int workersConfigured = 0;
-  std::atomic<int> workersAlive{0};
   ReadinessCache readiness;
 };
 

@@ -273,6 +273,10 @@ std::string VerifierExecutable() {
   return path != nullptr && path[0] != '\0' ? path : "/proc/self/exe";
 }
 
+std::int64_t VerifyWallLimitMs(int cpuSeconds) {
+  return (static_cast<std::int64_t>(cpuSeconds) * 3 + 10) * 1000;
+}
+
 Judgement JudgeInChild(const std::string& bytes, const std::vector<DataSet>& dataSets,
                        int cpuSeconds, const std::string& verifier, const std::atomic<bool>* stop) {
   // The header is read here first: what cannot be a replay, or names a
@@ -344,7 +348,7 @@ Judgement JudgeInChild(const std::string& bytes, const std::vector<DataSet>& dat
   bool timedOut = false;
   bool stopped = false;
   const auto deadline =
-      std::chrono::steady_clock::now() + std::chrono::seconds(cpuSeconds * 3 + 10);
+      std::chrono::steady_clock::now() + std::chrono::milliseconds(VerifyWallLimitMs(cpuSeconds));
   for (;;) {
     if (stop != nullptr && *stop) {
       stopped = true;

@@ -81,9 +81,13 @@ int RunVerifyChild(const std::string& dataDir, const std::string& cpuSeconds,
 // tests name a missing one to see a failed spawn leave runs pending).
 std::string VerifierExecutable();
 
+// The wall-clock limit of one verification: a few times its CPU limit, so
+// a child that sleeps or hangs is ended even on a loaded machine.
+std::int64_t VerifyWallLimitMs(int cpuSeconds);
+
 // The server's side: picks the data set the replay names, runs `verifier`
-// as a child on it and reads its Judgement. A wall-clock limit of a few
-// times the CPU limit ends a child that sleeps or hangs. When `stop` turns
+// as a child on it and reads its Judgement. VerifyWallLimitMs ends a child
+// that sleeps or hangs. When `stop` turns
 // true the child is killed at once and the Judgement is a server fault.
 Judgement JudgeInChild(const std::string& bytes, const std::vector<DataSet>& dataSets,
                        int cpuSeconds, const std::string& verifier = "/proc/self/exe",

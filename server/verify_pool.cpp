@@ -21,10 +21,14 @@ void Nap(VerifyPool* pool) {
   }
 }
 
-void Worker(VerifyPool* pool) {
+// A nap lasts at most a second; the rest of the grace covers the database.
+constexpr std::int64_t kNapMs = 1000;
+
+void Worker(VerifyPool* pool, WorkerBeat* beat) {
   ServerContext* context = pool->context;
   const VerifyPoolSettings& settings = pool->settings;
   while (!pool->stopping) {
+    beat->dueMs = NowMs(*context) + kNapMs;
     std::string error;
     ClaimRules rules;
     rules.nowMs = NowMs(*context);
@@ -41,6 +45,7 @@ void Worker(VerifyPool* pool) {
       continue;
     }
     const PendingRun& run = claim->Run();
+    beat->dueMs = NowMs(*context) + VerifyWallLimitMs(settings.cpuSeconds);
     const auto start = std::chrono::steady_clock::now();
     const Judgement j = JudgeInChild(run.replay, *pool->dataSets, settings.cpuSeconds,
                                      settings.verifier, &pool->stopping);
@@ -122,9 +127,25 @@ void Worker(VerifyPool* pool) {
                  j.ending.empty() ? "not played" : j.ending.c_str(), seconds, j.cpuSeconds,
                  accepted ? "" : ": ", accepted ? "" : verdict.reason.c_str());
   }
+  beat->ended = true;
 }
 
 }  // namespace
+
+bool WorkerAnswers(std::int64_t dueMs, bool ended, std::int64_t nowMs) {
+  return !ended && nowMs <= dueMs + kWorkerGraceMs;
+}
+
+int LiveWorkers(const VerifyPool* pool, std::int64_t nowMs) {
+  if (pool == nullptr) {
+    return 0;
+  }
+  int live = 0;
+  for (int i = 0; i < pool->beatCount; ++i) {
+    live += WorkerAnswers(pool->beats[i].dueMs, pool->beats[i].ended, nowMs) ? 1 : 0;
+  }
+  return live;
+}
 
 std::int64_t RetryDelayMs(std::int64_t firstRetryMs, int faults) {
   std::int64_t delay = firstRetryMs;
@@ -158,8 +179,12 @@ void StartVerifyPool(VerifyPool* pool, ServerContext* context, const std::vector
     std::fprintf(stderr, "korvane-server: test hook: first retry after a fault in %lld ms\n",
                  static_cast<long long>(settings.firstRetryMs));
   }
-  for (int i = 0; i < settings.workers; ++i) {
-    pool->threads.emplace_back(Worker, pool);
+  pool->beatCount = settings.workers > 0 ? settings.workers : 0;
+  pool->beats = std::make_unique<WorkerBeat[]>(static_cast<std::size_t>(pool->beatCount));
+  const std::int64_t now = NowMs(*context);
+  for (int i = 0; i < pool->beatCount; ++i) {
+    pool->beats[i].dueMs = now + kNapMs;
+    pool->threads.emplace_back(Worker, pool, &pool->beats[i]);
   }
 }
 

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -39,6 +40,19 @@ constexpr std::int64_t kMostRetryMs = 10 * 60 * 1000;
 std::int64_t RetryDelayMs(std::int64_t firstRetryMs, int faults);
 std::int64_t FirstRetryMsFromEnvironment(std::int64_t otherwise);
 
+// What one worker last said of itself, for /readyz: it promises to speak
+// again by `dueMs` (a nap, or the longest a verification may take on the
+// wall clock). A worker silent past that and kWorkerGraceMs is stuck in a
+// call that never returned, which a count of started threads cannot see.
+struct WorkerBeat {
+  std::atomic<std::int64_t> dueMs{0};
+  std::atomic<bool> ended{false};
+};
+// Room for a database call that waits on a lock or a slow disk.
+constexpr std::int64_t kWorkerGraceMs = 30 * 1000;
+// Whether a worker with this beat still works at `nowMs`.
+bool WorkerAnswers(std::int64_t dueMs, bool ended, std::int64_t nowMs);
+
 struct VerifyPool {
   ServerContext* context = nullptr;
   const std::vector<DataSet>* dataSets = nullptr;
@@ -50,6 +64,8 @@ struct VerifyPool {
   std::mutex wakeMutex;
   std::condition_variable wake;
   std::vector<std::thread> threads;
+  std::unique_ptr<WorkerBeat[]> beats;  // one per thread
+  int beatCount = 0;
 };
 
 // Starts settings.workers threads.
@@ -58,6 +74,8 @@ void StartVerifyPool(VerifyPool* pool, ServerContext* context, const std::vector
 // An idle worker looks for a run now rather than at its next second.
 // `pool` may be null (a server without workers, the fuzzer).
 void WakeVerifyPool(VerifyPool* pool);
+// The workers that answer now (WorkerAnswers); 0 for a pool never started.
+int LiveWorkers(const VerifyPool* pool, std::int64_t nowMs);
 // Stops the workers and waits for them; a run being verified stays pending.
 void StopVerifyPool(VerifyPool* pool);
 

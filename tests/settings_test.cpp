@@ -647,4 +647,118 @@ TEST_F(SettingsFile, SavingKeepsTheFileAndWritesAtomically) {
   std::filesystem::permissions(file.parent_path(), std::filesystem::perms::owner_all);
 }
 
+// A value for `row` other than its default, spelled as the writer spells it,
+// and a value the reader refuses.
+std::string OtherValue(const SettingRow& row, std::size_t index) {
+  switch (row.kind) {
+    case SettingKind::Key:
+      return std::string(1, "QWERTYUIOP"[index % 10]);
+    case SettingKind::Number:
+      return row.defaultText == std::to_string(row.high) ? std::to_string(row.low)
+                                                         : std::to_string(row.high);
+    case SettingKind::YesNo:
+      return std::string(row.defaultText) == "yes" ? "no" : "yes";
+    case SettingKind::Renderer:
+      return std::string(row.defaultText) == "software" ? "accelerated" : "software";
+    case SettingKind::Address:
+      return "https://boards.example:9";
+    case SettingKind::Text:
+      return std::string(static_cast<std::size_t>(row.high), 'N');
+  }
+  return "";
+}
+std::string RefusedValue(const SettingRow& row) {
+  switch (row.kind) {
+    case SettingKind::Key:
+      return "NoSuchKey";
+    case SettingKind::Number:
+      return std::to_string(row.high + 1);
+    case SettingKind::YesNo:
+      return "maybe";
+    case SettingKind::Renderer:
+      return "gpu";
+    case SettingKind::Address:
+      return "ftp://boards";
+    case SettingKind::Text:
+      return std::string(static_cast<std::size_t>(row.high) + 1, 'N');
+  }
+  return "";
+}
+
+std::size_t Count(const std::string& text, const std::string& piece) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1)) {
+    ++count;
+  }
+  return count;
+}
+
+// Every row of the table is read, written and read back: a fresh file holds
+// each setting once at its default, every other value survives the trip,
+// and rewriting a fresh file in place gives what a fresh file of the new
+// values would be.
+TEST(SettingsTable, EveryRowReadsWritesAndReadsBackTheSame) {
+  const std::string fresh = FormatSettings(Settings{});
+  std::string changedText;
+  for (std::size_t i = 0; i < SettingsTable().size(); ++i) {
+    const SettingRow& row = SettingsTable()[i];
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(Count(fresh, std::string("\n") + row.name + " = "), 1u);
+    if (row.kind != SettingKind::Key) {
+      EXPECT_EQ(Count(fresh, std::string("\n") + row.name + " = " + row.defaultText + "\n"), 1u);
+    }
+    changedText += std::string(row.name) + " = " + OtherValue(row, i) + "\n";
+  }
+  std::vector<std::string> problems;
+  const Settings changed = ParseSettings(changedText, "s.ini", &problems);
+  EXPECT_TRUE(problems.empty()) << problems.front();
+  const std::string written = FormatSettings(changed);
+  EXPECT_NE(written, fresh);
+  for (std::size_t i = 0; i < SettingsTable().size(); ++i) {
+    const SettingRow& row = SettingsTable()[i];
+    EXPECT_EQ(Count(written, std::string("\n") + row.name + " = " + OtherValue(row, i)), 1u)
+        << row.name;
+  }
+  const Settings back = ParseSettings(written, "s.ini", &problems);
+  EXPECT_TRUE(problems.empty()) << problems.front();
+  EXPECT_EQ(FormatSettings(back), written);
+  EXPECT_EQ(UpdateSettingsText(fresh, changed), written);
+  EXPECT_EQ(UpdateSettingsText(fresh, Settings{}), fresh);
+}
+
+// For every row, a refused value stays in the file word for word while
+// other settings change, names its file and line, keeps the default, and
+// gives way only when that very setting is changed.
+TEST(SettingsTable, ARefusedValueOfAnyRowIsKeptVerbatimUntilItsSettingChanges) {
+  for (std::size_t i = 0; i < SettingsTable().size(); ++i) {
+    const SettingRow& row = SettingsTable()[i];
+    SCOPED_TRACE(row.name);
+    const std::string bad =
+        std::string("  ") + row.name + " =  " + RefusedValue(row) + "  # mine\n";
+    const SettingRow& other = SettingsTable()[(i + 1) % SettingsTable().size()];
+    const std::string text = "# hand written\n" + bad;
+    std::vector<std::string> problems;
+    Settings settings = ParseSettings(text, "s.ini", &problems);
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_EQ(problems[0].rfind("s.ini:2: ", 0), 0u) << problems[0];
+    EXPECT_EQ(FormatSettings(settings), FormatSettings(Settings{}));
+
+    std::vector<std::string> ignored;
+    Settings otherChanged =
+        ParseSettings(std::string(other.name) + " = " + OtherValue(other, i + 1), "", &ignored);
+    const std::string kept = UpdateSettingsText(text, otherChanged);
+    EXPECT_EQ(kept.substr(0, text.size()), text);
+    EXPECT_EQ(Count(kept, std::string(row.name) + " ="), 1u) << kept;
+
+    const Settings mine =
+        ParseSettings(std::string(row.name) + " = " + OtherValue(row, i), "", &ignored);
+    const std::string rewritten = UpdateSettingsText(text, mine);
+    EXPECT_EQ(Count(rewritten, std::string(row.name) + " ="), 1u) << rewritten;
+    EXPECT_NE(
+        rewritten.find(std::string("  ") + row.name + " =  " + OtherValue(row, i) + "  # mine\n"),
+        std::string::npos)
+        << rewritten;
+  }
+}
+
 }  // namespace

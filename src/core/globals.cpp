@@ -93,3 +93,25 @@ unsigned SharedRandomSeed() {
 int SharedRandom() {
   return static_cast<int>(NextValue() >> 1);
 }
+
+SharedRandomState SaveSharedRandom() {
+  SharedRandomState state{};
+  for (int i = 0; i < 34; ++i) {
+    state.ring[i] = generator.ring[i];
+  }
+  state.next = generator.next;
+  state.seeded = generatorSeeded;
+  state.seedFixed = seedFixed;
+  state.lastSeed = lastSeed;
+  return state;
+}
+
+void RestoreSharedRandom(const SharedRandomState& state) {
+  for (int i = 0; i < 34; ++i) {
+    generator.ring[i] = state.ring[i];
+  }
+  generator.next = state.next;
+  generatorSeeded = state.seeded;
+  seedFixed = state.seedFixed;
+  lastSeed = state.lastSeed;
+}

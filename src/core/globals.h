@@ -41,3 +41,15 @@ void FixSharedRandomSeed(unsigned seed);
 int SharedRandom();
 // The seed the generator was last seeded with, from the clock or fixed.
 unsigned SharedRandomSeed();
+
+// The generator's whole state, for a snapshot of a moment of play that must
+// go on drawing the very numbers it would have drawn.
+struct SharedRandomState {
+  unsigned ring[34];
+  int next;
+  bool seeded;
+  bool seedFixed;
+  unsigned lastSeed;
+};
+SharedRandomState SaveSharedRandom();
+void RestoreSharedRandom(const SharedRandomState& state);

@@ -237,6 +237,38 @@ void OverrideGameKeys(const GameKeyStates* states) {
   overridden = states;
 }
 
+void ApplyGameKeys(const GameKeyStates& states) {
+  for (int k = 0; k < kGameKeyCount; ++k) {
+    const int code = kGameKeyCodes[k];
+    if ((states.keyboard & (1u << k)) != 0) {
+      keyHeld[code] += 1;
+    } else if (!(padPresent == 1 && IsPadKey(code))) {
+      keyHeld[code] = 0;
+    }
+  }
+  if (padPresent == 1) {
+    int mask = 0;
+    for (int k = 0; k < kGameKeyCount - 1; ++k) {
+      if ((states.pad & (1u << k)) != 0) {
+        mask |= kGameKeyPadBits[k];
+      }
+    }
+    DriveCounter(&keyHeld[kKeyUp], (mask & kPadUp) != 0);
+    DriveCounter(&keyHeld[kKeyDown], (mask & kPadDown) != 0);
+    DriveCounter(&keyHeld[kKeyLeft], (mask & kPadLeft) != 0);
+    DriveCounter(&keyHeld[kKeyRight], (mask & kPadRight) != 0);
+    DriveCounter(&keyHeld[kKeyX], (mask & kPadButton3) != 0);
+    DriveCounter(&keyHeld[kKeyZ], (mask & kPadButton1) != 0);
+  }
+  PadState.left = keyHeld[kKeyLeft];
+  PadState.up = keyHeld[kKeyUp];
+  PadState.right = keyHeld[kKeyRight];
+  PadState.down = keyHeld[kKeyDown];
+  PadState.shot = keyHeld[kKeyZ];
+  PadState.sword = keyHeld[kKeyX];
+  PadState.enter = keyHeld[kKeyEnter];
+}
+
 void ResetInputState() {
   overridden = nullptr;
   std::memset(keyHeld, 0, sizeof keyHeld);

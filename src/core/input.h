@@ -128,6 +128,12 @@ struct GameKeyStates {
 // from the keyboard. nullptr: the platform again.
 void OverrideGameKeys(const GameKeyStates* states);
 
+// ApplyInput for the game's seven keys alone, from `states` instead of the
+// platform: a replay stepped without a frame of its own (a seek) moves the
+// counters the game reads exactly as the frame loop would, and leaves every
+// other key, the pad's menu buttons and the platform's taps alone.
+void ApplyGameKeys(const GameKeyStates& states);
+
 // Back to the start-up state (all counters 0, no pad, default bindings).
 // Tests use it.
 void ResetInputState();

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <string_view>
 
 #include "assets/image_bank.h"
@@ -17,7 +18,6 @@
 namespace {
 
 constexpr int kVolumeStep = 5;
-constexpr int kMaxWindowScale = 8;
 constexpr std::size_t kMaxNameLength = 16;
 constexpr std::size_t kMaxServerLength = 120;
 
@@ -56,32 +56,53 @@ constexpr RowInfo kRows[kOptionsRowCount] = {
     {"Server", false},      {"Back", true},
 };
 
+// The key rows from OptionsRow::KeyLeft down: the binding each sets, and
+// which of the screens' keys it may share (KeyRefusal).
+struct KeyRow {
+  int KeyBindings::*field;
+  bool movesTheShip;
+  bool fires;
+};
+constexpr KeyRow kKeyRows[] = {
+    {&KeyBindings::left, true, false},   {&KeyBindings::up, true, false},
+    {&KeyBindings::right, true, false},  {&KeyBindings::down, true, false},
+    {&KeyBindings::shot, false, true},   {&KeyBindings::sword, false, false},
+    {&KeyBindings::pause, false, false},
+};
+constexpr int kKeyRowCount = static_cast<int>(std::size(kKeyRows));
+static_assert(static_cast<int>(OptionsRow::KeyLeft) == 0 &&
+                  static_cast<int>(OptionsRow::PadShot) == kKeyRowCount,
+              "a key row of the screen for every entry of kKeyRows");
+
+// The pad rows from OptionsRow::PadShot down.
+constexpr int PadBindings::*kPadRows[] = {&PadBindings::shot, &PadBindings::sword,
+                                          &PadBindings::pause};
+constexpr int kPadRowCount = static_cast<int>(std::size(kPadRows));
+static_assert(static_cast<int>(OptionsRow::MusicVolume) ==
+                  static_cast<int>(OptionsRow::PadShot) + kPadRowCount,
+              "a pad row of the screen for every entry of kPadRows");
+
 int KeyRowIndex(OptionsRow row) {
   const int index = static_cast<int>(row) - static_cast<int>(OptionsRow::KeyLeft);
-  return index >= 0 && index < 7 ? index : -1;
+  return index >= 0 && index < kKeyRowCount ? index : -1;
 }
 
 int* KeyField(KeyBindings* keys, int index) {
-  int* const fields[7] = {&keys->left, &keys->up,    &keys->right, &keys->down,
-                          &keys->shot, &keys->sword, &keys->pause};
-  return fields[index];
+  return &(keys->*kKeyRows[index].field);
 }
 int KeyOf(const OptionsValues& values, int index) {
-  KeyBindings keys = values.keys;
-  return *KeyField(&keys, index);
+  return values.keys.*kKeyRows[index].field;
 }
 
 int PadRowIndex(OptionsRow row) {
   const int index = static_cast<int>(row) - static_cast<int>(OptionsRow::PadShot);
-  return index >= 0 && index < 3 ? index : -1;
+  return index >= 0 && index < kPadRowCount ? index : -1;
 }
 int* PadField(PadBindings* pad, int index) {
-  int* const fields[3] = {&pad->shot, &pad->sword, &pad->pause};
-  return fields[index];
+  return &(pad->*kPadRows[index]);
 }
 int PadOf(const OptionsValues& values, int index) {
-  PadBindings pad = values.pad;
-  return *PadField(&pad, index);
+  return values.pad.*kPadRows[index];
 }
 
 bool RestartBound(OptionsRow row) {
@@ -352,7 +373,8 @@ void UpdateCaptureKey(OptionsScreen* screen, const OptionsInput& in) {
     if (in.keys[key] == 0 || screen->keysBefore[key] != 0) {
       continue;
     }
-    if (const char* refusal = KeyRefusal(key, index < 4, index == 4)) {
+    if (const char* refusal =
+            KeyRefusal(key, kKeyRows[index].movesTheShip, kKeyRows[index].fires)) {
       Say(screen, std::string(refusal) + ": press another key", true);
       return;
     }
@@ -367,7 +389,7 @@ void UpdateCaptureKey(OptionsScreen* screen, const OptionsInput& in) {
         OptionsKeyConflicts(screen->values, static_cast<OptionsRow>(screen->cursor));
     std::string text = std::string(kRows[screen->cursor].label) + " is now " + KeyName(key);
     if (conflicts != 0) {
-      for (int row = 0; row < 7; ++row) {
+      for (int row = 0; row < kKeyRowCount; ++row) {
         if ((conflicts & (1u << row)) != 0) {
           text += std::string(", as is ") + kRows[row].label;
         }
@@ -416,7 +438,7 @@ void UpdateCapturePad(OptionsScreen* screen, const OptionsInput& in) {
     screen->mode = OptionsMode::Browse;
     DecideSound();
     bool shared = false;
-    for (int other = 0; other < 3; ++other) {
+    for (int other = 0; other < kPadRowCount; ++other) {
       shared = shared || (other != index && PadOf(screen->values, other) == button);
     }
     Say(screen,
@@ -583,7 +605,7 @@ unsigned OptionsKeyConflicts(const OptionsValues& values, OptionsRow row) {
     return 0;
   }
   unsigned rows = 0;
-  for (int other = 0; other < 7; ++other) {
+  for (int other = 0; other < kKeyRowCount; ++other) {
     if (other != index && KeyOf(values, other) == KeyOf(values, index)) {
       rows |= 1u << other;
     }
@@ -661,7 +683,7 @@ std::string OptionsValueText(const OptionsScreen* screen, OptionsRow row) {
     const char* name = KeyName(KeyOf(v, index));
     std::string text = name != nullptr ? name : "?";
     const unsigned conflicts = OptionsKeyConflicts(v, row);
-    for (int other = 0; other < 7; ++other) {
+    for (int other = 0; other < kKeyRowCount; ++other) {
       if ((conflicts & (1u << other)) != 0) {
         text += std::string("  (also ") + kRows[other].label + ")";
         break;
@@ -728,7 +750,7 @@ void DrawOptions(const OptionsScreen* screen) {
         OptionsKeyConflicts(screen->values, id) != 0 ||
         (PadRowIndex(id) >= 0 && screen->values.padGuid[0] != '\0' && [&] {
           const int index = PadRowIndex(id);
-          for (int other = 0; other < 3; ++other) {
+          for (int other = 0; other < kPadRowCount; ++other) {
             if (other != index && PadOf(screen->values, other) == PadOf(screen->values, index)) {
               return true;
             }
