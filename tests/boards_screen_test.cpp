@@ -426,10 +426,10 @@ TEST(BoardsHints, TheFootNamesTheKeysAsBoundAndThePadApart) {
   EXPECT_FALSE(Has(hint, "Z")) << hint;
   EXPECT_LE(TextWidth(hint, TextSize::Body), kHintWidth) << hint;
   padPresent = 1;
-  padBindings.shot = kPadButtonY;
+  padBindings.shot = kPadButtonX;
   hint = BoardsFooterHint(scene);
   EXPECT_EQ(0u, hint.find("Pad: ")) << hint;
-  EXPECT_TRUE(Has(hint, "Y watch")) << hint;
+  EXPECT_TRUE(Has(hint, "X watch")) << hint;
   EXPECT_LE(TextWidth(hint, TextSize::Body), kHintWidth) << hint;
   scene.board = kMyRunsPage;
   hint = BoardsFooterHint(scene);

@@ -327,12 +327,13 @@ TEST_F(SettingsFile, TheFirstRunWritesTheDefaultsAndLaterRunsReadThem) {
   // same file, with the player's lines still in it.
   Settings changed = read;
   changed.keys.sword = KeyByName("V");
-  PadProfileFor(&changed, "030000005e0400008e02000010010000")->buttons.pause = kPadButtonY;
+  PadProfileFor(&changed, "030000005e0400008e02000010010000")->buttons.pause =
+      kPadButtonLeftShoulder;
   ASSERT_EQ(SaveUserSettings(changed), "");
   const Settings again = LoadUserSettings();
   EXPECT_TRUE(SameSettings(again, changed));
   ASSERT_EQ(again.pads.size(), 1u);
-  EXPECT_EQ(again.pads[0].buttons.pause, kPadButtonY);
+  EXPECT_EQ(again.pads[0].buttons.pause, kPadButtonLeftShoulder);
   std::ifstream saved(file);
   std::stringstream savedText;
   savedText << saved.rdbuf();
@@ -471,7 +472,7 @@ TEST(SettingsWriter, AFileKeepsItsOwnLinesAndGetsTheNewValuesInPlace) {
   settings.musicVolume = 35;
   settings.server = "https://scores.example.org";
   settings.name = "Ann";
-  PadProfileFor(&settings, kGuid)->buttons = {3, 1, 6};
+  PadProfileFor(&settings, kGuid)->buttons = {10, 9, 6};
 
   const std::string written = UpdateSettingsText(kHandEdited, settings);
   std::istringstream lines(written);
@@ -502,7 +503,7 @@ TEST(SettingsWriter, AFileKeepsItsOwnLinesAndGetsTheNewValuesInPlace) {
   // What the file lacked comes after it, once each.
   const std::string added = written.substr(written.find("= 1\n") + 4);
   for (const char* line : {"right = Right\n", "name = Ann\n", "renderer = auto\n",
-                           "pad.030000005e0400008e02000010010000.shot = 3  # Y\n",
+                           "pad.030000005e0400008e02000010010000.shot = 10  # RightShoulder\n",
                            "pad.030000005e0400008e02000010010000.pause = 6  # Start\n"}) {
     EXPECT_NE(added.find(line), std::string::npos) << line << "in\n" << added;
   }
@@ -516,8 +517,8 @@ TEST(SettingsWriter, AFileKeepsItsOwnLinesAndGetsTheNewValuesInPlace) {
   EXPECT_EQ(back.server, settings.server);
   EXPECT_EQ(back.name, "Ann");
   ASSERT_EQ(back.pads.size(), 1u);
-  EXPECT_EQ(back.pads[0].buttons.shot, 3);
-  EXPECT_EQ(back.pads[0].buttons.sword, 1);
+  EXPECT_EQ(back.pads[0].buttons.shot, 10);
+  EXPECT_EQ(back.pads[0].buttons.sword, 9);
   EXPECT_EQ(back.pads[0].buttons.pause, 6);
   EXPECT_EQ(again, problems) << "the same unknown and junk lines, nothing new";
 
@@ -580,10 +581,12 @@ TEST(SettingsReader, PadButtonsByGuid) {
     int shot;
   } cases[] = {
       {"pad.030000005e0400008e02000010010000.shot = 2", true, 2},
-      {"pad.030000005E0400008E02000010010000.shot = Y", true, 3},  // any case, by name
+      {"pad.030000005E0400008E02000010010000.shot = RightShoulder", true, 10},  // by name
       {"pad.030000005e0400008e02000010010000.shot = leftshoulder", true, 9},
       {"pad.030000005e0400008e02000010010000.shot = 21", false, 0},
       {"pad.030000005e0400008e02000010010000.shot = 12", false, 0},  // the d-pad
+      {"pad.030000005e0400008e02000010010000.shot = 3", false, 0},   // Y: the boards
+      {"pad.030000005e0400008e02000010010000.pause = back", false, 0},
       {"pad.030000005e0400008e02000010010000.shot = fire", false, 0},
       {"pad.0300.shot = 2", false, 0},                              // no GUID
       {"pad.030000005e0400008e02000010010000.jump = 2", false, 0},  // no such action

@@ -16,6 +16,7 @@
 #include "core/key_refusal.h"
 #include "data/game_folder.h"
 #include "data/save_folder.h"
+#include "online/protocol.h"
 #include "platform/input.h"
 #include "platform/sound.h"
 #include "platform/window.h"
@@ -169,12 +170,11 @@ constexpr SettingRow kSettings[] = {
      .text = &Settings::server,
      .defaultText = "http://127.0.0.1:8080",
      .noun = "server address"},
-    // The score server takes names of 1 to 16 characters.
     {.name = "name",
      .kind = SettingKind::Text,
      .text = &Settings::name,
      .low = 1,
-     .high = 16,
+     .high = api::kMaxNameCodePoints,
      .defaultText = "Player",
      .noun = "player name"},
 };
@@ -435,8 +435,8 @@ SetResult SetValue(Settings* settings, const std::string& name, std::string_view
                       std::to_string(kPadButtonCount - 1), ", SDL's numbering, or its name)"});
       return SetResult::BadValue;
     }
-    if (button >= kPadButtonDpadUp && button <= kPadButtonDpadRight) {
-      *reason = Join({"the d-pad moves the ship, so ", PadButtonName(button), " cannot be bound"});
+    if (const char* refusal = PadButtonRefusal(button)) {
+      *reason = Join({refusal, ", so it cannot be bound"});
       return SetResult::BadValue;
     }
     PadProfile* profile = PadProfileFor(settings, guid.c_str());
@@ -760,8 +760,8 @@ std::string UpdateSettingsText(const std::string& text, const Settings& settings
     if (SplitPadName(owned[i], &guid, &padField)) {
       if (!padCommentWritten) {
         out +=
-            "\n# Joypad buttons by pad (SDL's GUID) in SDL's numbering: 0 A, 1 B, 2 X, 3 Y,\n"
-            "# 4 Back, 6 Start, 7/8 sticks, 9/10 shoulders.\n";
+            "\n# Joypad buttons by pad (SDL's GUID) in SDL's numbering: 0 A, 2 X, 6 Start,\n"
+            "# 7/8 sticks, 9/10 shoulders (B, Y, Back and the d-pad steer the screens).\n";
         padCommentWritten = true;
       }
       const std::string value = ValueText(settings, owned[i]);
