@@ -11,6 +11,7 @@
 # Exits with status 3 when emscripten or Debian's sources cannot be had.
 set -euo pipefail
 cd "$(dirname "$0")"
+. scripts/lib/deb-src.sh
 bash scripts/install-deps.sh
 
 SUDO=""
@@ -25,24 +26,13 @@ missing=()
 for p in "${web_packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
-# Source packages of the suite the machine runs: a deb-src twin of every
-# deb line in Debian's deb822 sources file.
-src_list=/etc/apt/sources.list.d/korvane-deb-src.sources
-if ! apt-cache showsrc libsdl2 2>/dev/null | grep -q '^Version:'; then
-  if [ -f /etc/apt/sources.list.d/debian.sources ]; then
-    sed 's/^Types: deb$/Types: deb-src/' /etc/apt/sources.list.d/debian.sources | $SUDO tee "$src_list" >/dev/null
-  else
-    grep -h '^deb ' /etc/apt/sources.list | sed 's/^deb /deb-src /' |
-      $SUDO tee /etc/apt/sources.list.d/korvane-deb-src.list >/dev/null
-  fi
-  $SUDO apt-get update -qq
-fi
 if [ ${#missing[@]} -gt 0 ]; then
   echo "Installing: ${missing[*]}"
   $SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" ||
     { echo "web.sh: the web toolchain cannot be had: apt-get could not install ${missing[*]}" >&2; exit 3; }
 fi
-if ! apt-cache showsrc libsdl2 2>/dev/null | grep -q '^Version:'; then
+# Source packages of the suite the machine runs.
+if ! ensure_deb_src; then
   echo "web.sh: the web toolchain cannot be had: no deb-src lines give Debian's source packages" >&2
   exit 3
 fi

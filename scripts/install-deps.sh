@@ -63,6 +63,11 @@ test_packages=(
   "help2man:help2man"
   "lintian:lintian"
   "systemd:systemd (systemd-analyze)"
+  "g++-mingw-w64-x86-64-posix:mingw-w64 GCC for 64-bit Windows (the posix thread model)"
+  "wine:Wine"
+  "wine64:Wine for 64-bit Windows programs"
+  "xdotool:xdotool"
+  "imagemagick:ImageMagick"
 )
 
 play_only=0

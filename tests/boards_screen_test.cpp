@@ -290,17 +290,19 @@ TEST_F(BoardsScreen, LeftRightSwitchBoardsSwordSwitchesPeriodEachPageReadOnce) {
   EXPECT_EQ(0, scene_.cursor);
   Press(Key(&BoardsKeys::down));
 
-  // Right through every board and My runs and round to the first; left
-  // wraps back.
-  const int expected[] = {1, 2, 3, kMyRunsPage, 0};
+  // Right through every board, My runs and Replays and round to the
+  // first; left wraps back.
+  const int expected[] = {1, 2, 3, kMyRunsPage, kReplaysPage, 0};
   for (int board : expected) {
     Press(Key(&BoardsKeys::right));
     EXPECT_EQ(board, scene_.board);
     EXPECT_EQ(0, scene_.cursor) << "a new board starts at its top";
-    if (board != kMyRunsPage) {
+    if (OnBoardPage(scene_)) {
       ASSERT_TRUE(Loaded()) << api::kBoardKinds[board] << ": " << BoardsStatusLine(scene_);
     }
   }
+  Press(Key(&BoardsKeys::left));
+  EXPECT_EQ(kReplaysPage, scene_.board);
   Press(Key(&BoardsKeys::left));
   EXPECT_EQ(kMyRunsPage, scene_.board);
   Press(Key(&BoardsKeys::left));
@@ -355,6 +357,8 @@ TEST_F(BoardsScreen, MyRunsShowsTheClientsListAsItStands) {
   peer.Script("GET /api/v1/boards/game", 200, BoardJson("game", Ranks(1, 3)));
   Connect(peer.Url());
   ASSERT_TRUE(Loaded());
+  // Left from the whole game: Replays, then My runs.
+  Press(Key(&BoardsKeys::left));
   Press(Key(&BoardsKeys::left));
   ASSERT_EQ(kMyRunsPage, scene_.board);
   ASSERT_EQ(3u, scene_.myRuns.size());
@@ -422,10 +426,10 @@ TEST(BoardsHints, TheFootNamesTheKeysAsBoundAndThePadApart) {
   EXPECT_FALSE(Has(hint, "Z")) << hint;
   EXPECT_LE(TextWidth(hint, TextSize::Body), kHintWidth) << hint;
   padPresent = 1;
-  padBindings.shot = kPadButtonY;
+  padBindings.shot = kPadButtonX;
   hint = BoardsFooterHint(scene);
   EXPECT_EQ(0u, hint.find("Pad: ")) << hint;
-  EXPECT_TRUE(Has(hint, "Y watch")) << hint;
+  EXPECT_TRUE(Has(hint, "X watch")) << hint;
   EXPECT_LE(TextWidth(hint, TextSize::Body), kHintWidth) << hint;
   scene.board = kMyRunsPage;
   hint = BoardsFooterHint(scene);
@@ -518,7 +522,7 @@ TEST_F(BoardsScreen, FramesGoOnWhileTheServerHangs) {
     Press(Key(frame % 2 == 0 ? &BoardsKeys::right : &BoardsKeys::period));
   }
   EXPECT_FALSE(peer.Released());
-  if (scene_.board == kMyRunsPage) {
+  while (!OnBoardPage(scene_)) {
     Press(Key(&BoardsKeys::right));
   }
   EXPECT_EQ("Loading...", BoardsStatusLine(scene_));

@@ -144,16 +144,16 @@ TEST_F(OptionsInGame, APadAloneRebindsItsShotButtonKeptByItsGuid) {
   ASSERT_EQ(app_->options->cursor, static_cast<int>(OptionsRow::PadShot));
   Button(kPadButtonA);
   ASSERT_EQ(app_->options->mode, OptionsMode::CapturePad);
-  Button(kPadButtonY);
+  Button(kPadButtonRightShoulder);
   Button(kPadButtonB);
   ASSERT_FALSE(app_->optionsOpen);
 
   HeadlessSetPadButtons(1u << kPadButtonA);
   Frames(1);
   EXPECT_EQ(PadState.shot, 0) << "A no longer fires";
-  HeadlessSetPadButtons(1u << kPadButtonY);
+  HeadlessSetPadButtons(1u << kPadButtonRightShoulder);
   Frames(1);
-  EXPECT_EQ(PadState.shot, 1) << "Y does";
+  EXPECT_EQ(PadState.shot, 1) << "the right shoulder does";
   HeadlessSetPadButtons(0);
 
   std::vector<std::string> problems;
@@ -161,7 +161,7 @@ TEST_F(OptionsInGame, APadAloneRebindsItsShotButtonKeptByItsGuid) {
   EXPECT_TRUE(problems.empty());
   ASSERT_EQ(settings.pads.size(), 1u);
   EXPECT_STREQ(settings.pads[0].guid, kGuid);
-  EXPECT_EQ(settings.pads[0].buttons.shot, kPadButtonY);
+  EXPECT_EQ(settings.pads[0].buttons.shot, kPadButtonRightShoulder);
 
   // Another pad in its place keeps SDL's mapping; the first one back gets
   // its own buttons again.
@@ -172,7 +172,7 @@ TEST_F(OptionsInGame, APadAloneRebindsItsShotButtonKeptByItsGuid) {
   HeadlessSetPadGuid(kGuid);
   HeadlessPlugPads(1, 0);
   Frames(1);
-  EXPECT_EQ(padBindings.shot, kPadButtonY);
+  EXPECT_EQ(padBindings.shot, kPadButtonRightShoulder);
 }
 
 TEST_F(OptionsInGame, OpenedFromThePauseTheWorldStandsStill) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/settings.h"
 #include "assets/sound_bank.h"
 #include "core/input.h"
 #include "platform/headless.h"
@@ -185,7 +186,7 @@ TEST_F(OptionsScreenTest, TheFootNamesTheKeysAsBoundAndFits) {
        {"Enter/C set", "Tab/V back"},
        {"Z", "B back"}},
       {"a pad in use", true, kKeyZ, kKeyX, kPadButtonA, {"Enter/Z set", "Pad: A set, B back"}, {}},
-      {"the pad's shot on Y", true, kKeyZ, kKeyX, kPadButtonY, {"Pad: A/Y set"}, {}},
+      {"the pad's shot on X", true, kKeyZ, kKeyX, kPadButtonX, {"Pad: A/X set"}, {}},
       {"long key names", true, 0x36, 0x9D, 9, {"Enter/RightShift set", "Tab/RightCtrl back"}, {}},
   };
   for (const Case& c : cases) {
@@ -363,18 +364,88 @@ TEST_F(OptionsScreenTest, PadAloneRebindsAButtonAndRefusesTheDpad) {
   EXPECT_TRUE(player.screen.messageIsWarning);
   player.Button(kPadButtonBack);
   EXPECT_EQ(player.screen.mode, OptionsMode::CapturePad) << "Back opens the options";
-  player.Button(kPadButtonY);
+  player.Button(kPadButtonLeftShoulder);
   EXPECT_EQ(player.screen.mode, OptionsMode::Browse);
-  EXPECT_EQ(player.screen.values.pad.shot, kPadButtonY);
-  EXPECT_EQ(OptionsValueText(&player.screen, OptionsRow::PadShot), "Y");
+  EXPECT_EQ(player.screen.values.pad.shot, kPadButtonLeftShoulder);
+  EXPECT_EQ(OptionsValueText(&player.screen, OptionsRow::PadShot), "LeftShoulder");
 
   // The new shot button confirms from now on; B leaves.
   player.GoTo(OptionsRow::Vsync);
-  player.Button(kPadButtonY);
+  player.Button(kPadButtonLeftShoulder);
   EXPECT_FALSE(player.screen.values.vsync);
   player.Direction(kPadRight);
   EXPECT_TRUE(player.screen.values.vsync);
   EXPECT_EQ(player.Button(kPadButtonB), OptionsExit::Leave);
+}
+
+// One rule for a pad's buttons on the screen and in the settings file: the
+// buttons that steer the screens are refused by both, with the same reason
+// (the file's naming its file and line and keeping the default), and every
+// other button is taken by both.
+TEST_F(OptionsScreenTest, TheScreenAndTheFileRefuseThePadsSteeringButtonsAlike) {
+  const struct {
+    int button;
+    const char* reason;  // nullptr: may be bound
+  } cases[] = {
+      {kPadButtonA, nullptr},
+      {kPadButtonB, "B goes back on the screens"},
+      {kPadButtonX, nullptr},
+      {kPadButtonY, "Y opens the boards"},
+      {kPadButtonBack, "Back opens and leaves the options"},
+      {kPadButtonGuide, "Guide belongs to the system"},
+      {kPadButtonStart, nullptr},
+      {7, nullptr},  // the left stick pressed in
+      {kPadButtonLeftShoulder, nullptr},
+      {10, nullptr},  // the right shoulder
+      {kPadButtonDpadUp, "the d-pad moves the ship"},
+      {kPadButtonDpadRight, "the d-pad moves the ship"},
+      {kPadButtonCount - 1, nullptr},
+  };
+  for (const auto& c : cases) {
+    const std::string name = PadButtonName(c.button);
+    SCOPED_TRACE(name);
+    for (const char* action : {"shot", "sword", "pause"}) {
+      const std::string line = "pad." + std::string(kGuid) + "." + action + " = " + name + "\n";
+      std::vector<std::string> problems;
+      const Settings read = ParseSettings("# mine\n" + line, "s.ini", &problems);
+      if (c.reason != nullptr) {
+        ASSERT_EQ(problems.size(), 1u) << line;
+        EXPECT_EQ(problems[0].rfind("s.ini:2: ", 0), 0u) << problems[0];
+        EXPECT_NE(problems[0].find(c.reason), std::string::npos) << problems[0];
+        EXPECT_TRUE(read.pads.empty()) << "the pad keeps SDL's buttons";
+      } else {
+        EXPECT_TRUE(problems.empty()) << line << problems.front();
+        ASSERT_EQ(read.pads.size(), 1u);
+        const PadBindings& b = read.pads[0].buttons;
+        EXPECT_EQ(std::string(action) == "shot" ? b.shot
+                  : action[1] == 'w'            ? b.sword
+                                                : b.pause,
+                  c.button);
+      }
+    }
+
+    Player player(true);
+    player.GoTo(OptionsRow::PadSword);
+    player.Button(kPadButtonA);
+    ASSERT_EQ(player.screen.mode, OptionsMode::CapturePad);
+    player.Button(c.button);
+    if (c.reason == nullptr) {
+      EXPECT_EQ(player.screen.mode, OptionsMode::Browse);
+      EXPECT_EQ(player.screen.values.pad.sword, c.button);
+      continue;
+    }
+    EXPECT_EQ(player.screen.values.pad.sword, kDefaultPadBindings.sword);
+    if (c.button == kPadButtonB) {
+      // The pad's way out of the capture, as Tab is the keyboard's.
+      EXPECT_EQ(player.screen.mode, OptionsMode::Browse);
+      EXPECT_EQ(player.screen.message, "Left as it was");
+    } else {
+      EXPECT_EQ(player.screen.mode, OptionsMode::CapturePad);
+      EXPECT_TRUE(player.screen.messageIsWarning);
+      EXPECT_NE(player.screen.message.find(c.reason + 1), std::string::npos)
+          << player.screen.message;
+    }
+  }
 }
 
 TEST_F(OptionsScreenTest, WithoutAPadThePadRowsSaySoAndWaitForNothing) {

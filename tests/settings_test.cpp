@@ -327,12 +327,13 @@ TEST_F(SettingsFile, TheFirstRunWritesTheDefaultsAndLaterRunsReadThem) {
   // same file, with the player's lines still in it.
   Settings changed = read;
   changed.keys.sword = KeyByName("V");
-  PadProfileFor(&changed, "030000005e0400008e02000010010000")->buttons.pause = kPadButtonY;
+  PadProfileFor(&changed, "030000005e0400008e02000010010000")->buttons.pause =
+      kPadButtonLeftShoulder;
   ASSERT_EQ(SaveUserSettings(changed), "");
   const Settings again = LoadUserSettings();
   EXPECT_TRUE(SameSettings(again, changed));
   ASSERT_EQ(again.pads.size(), 1u);
-  EXPECT_EQ(again.pads[0].buttons.pause, kPadButtonY);
+  EXPECT_EQ(again.pads[0].buttons.pause, kPadButtonLeftShoulder);
   std::ifstream saved(file);
   std::stringstream savedText;
   savedText << saved.rdbuf();
@@ -471,7 +472,7 @@ TEST(SettingsWriter, AFileKeepsItsOwnLinesAndGetsTheNewValuesInPlace) {
   settings.musicVolume = 35;
   settings.server = "https://scores.example.org";
   settings.name = "Ann";
-  PadProfileFor(&settings, kGuid)->buttons = {3, 1, 6};
+  PadProfileFor(&settings, kGuid)->buttons = {10, 9, 6};
 
   const std::string written = UpdateSettingsText(kHandEdited, settings);
   std::istringstream lines(written);
@@ -502,7 +503,7 @@ TEST(SettingsWriter, AFileKeepsItsOwnLinesAndGetsTheNewValuesInPlace) {
   // What the file lacked comes after it, once each.
   const std::string added = written.substr(written.find("= 1\n") + 4);
   for (const char* line : {"right = Right\n", "name = Ann\n", "renderer = auto\n",
-                           "pad.030000005e0400008e02000010010000.shot = 3  # Y\n",
+                           "pad.030000005e0400008e02000010010000.shot = 10  # RightShoulder\n",
                            "pad.030000005e0400008e02000010010000.pause = 6  # Start\n"}) {
     EXPECT_NE(added.find(line), std::string::npos) << line << "in\n" << added;
   }
@@ -516,8 +517,8 @@ TEST(SettingsWriter, AFileKeepsItsOwnLinesAndGetsTheNewValuesInPlace) {
   EXPECT_EQ(back.server, settings.server);
   EXPECT_EQ(back.name, "Ann");
   ASSERT_EQ(back.pads.size(), 1u);
-  EXPECT_EQ(back.pads[0].buttons.shot, 3);
-  EXPECT_EQ(back.pads[0].buttons.sword, 1);
+  EXPECT_EQ(back.pads[0].buttons.shot, 10);
+  EXPECT_EQ(back.pads[0].buttons.sword, 9);
   EXPECT_EQ(back.pads[0].buttons.pause, 6);
   EXPECT_EQ(again, problems) << "the same unknown and junk lines, nothing new";
 
@@ -580,10 +581,12 @@ TEST(SettingsReader, PadButtonsByGuid) {
     int shot;
   } cases[] = {
       {"pad.030000005e0400008e02000010010000.shot = 2", true, 2},
-      {"pad.030000005E0400008E02000010010000.shot = Y", true, 3},  // any case, by name
+      {"pad.030000005E0400008E02000010010000.shot = RightShoulder", true, 10},  // by name
       {"pad.030000005e0400008e02000010010000.shot = leftshoulder", true, 9},
       {"pad.030000005e0400008e02000010010000.shot = 21", false, 0},
       {"pad.030000005e0400008e02000010010000.shot = 12", false, 0},  // the d-pad
+      {"pad.030000005e0400008e02000010010000.shot = 3", false, 0},   // Y: the boards
+      {"pad.030000005e0400008e02000010010000.pause = back", false, 0},
       {"pad.030000005e0400008e02000010010000.shot = fire", false, 0},
       {"pad.0300.shot = 2", false, 0},                              // no GUID
       {"pad.030000005e0400008e02000010010000.jump = 2", false, 0},  // no such action
@@ -645,6 +648,120 @@ TEST_F(SettingsFile, SavingKeepsTheFileAndWritesAtomically) {
     EXPECT_NE(problem.find(file.string()), std::string::npos) << problem;
   }
   std::filesystem::permissions(file.parent_path(), std::filesystem::perms::owner_all);
+}
+
+// A value for `row` other than its default, spelled as the writer spells it,
+// and a value the reader refuses.
+std::string OtherValue(const SettingRow& row, std::size_t index) {
+  switch (row.kind) {
+    case SettingKind::Key:
+      return std::string(1, "QWERTYUIOP"[index % 10]);
+    case SettingKind::Number:
+      return row.defaultText == std::to_string(row.high) ? std::to_string(row.low)
+                                                         : std::to_string(row.high);
+    case SettingKind::YesNo:
+      return std::string(row.defaultText) == "yes" ? "no" : "yes";
+    case SettingKind::Renderer:
+      return std::string(row.defaultText) == "software" ? "accelerated" : "software";
+    case SettingKind::Address:
+      return "https://boards.example:9";
+    case SettingKind::Text:
+      return std::string(static_cast<std::size_t>(row.high), 'N');
+  }
+  return "";
+}
+std::string RefusedValue(const SettingRow& row) {
+  switch (row.kind) {
+    case SettingKind::Key:
+      return "NoSuchKey";
+    case SettingKind::Number:
+      return std::to_string(row.high + 1);
+    case SettingKind::YesNo:
+      return "maybe";
+    case SettingKind::Renderer:
+      return "gpu";
+    case SettingKind::Address:
+      return "ftp://boards";
+    case SettingKind::Text:
+      return std::string(static_cast<std::size_t>(row.high) + 1, 'N');
+  }
+  return "";
+}
+
+std::size_t Count(const std::string& text, const std::string& piece) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1)) {
+    ++count;
+  }
+  return count;
+}
+
+// Every row of the table is read, written and read back: a fresh file holds
+// each setting once at its default, every other value survives the trip,
+// and rewriting a fresh file in place gives what a fresh file of the new
+// values would be.
+TEST(SettingsTable, EveryRowReadsWritesAndReadsBackTheSame) {
+  const std::string fresh = FormatSettings(Settings{});
+  std::string changedText;
+  for (std::size_t i = 0; i < SettingsTable().size(); ++i) {
+    const SettingRow& row = SettingsTable()[i];
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(Count(fresh, std::string("\n") + row.name + " = "), 1u);
+    if (row.kind != SettingKind::Key) {
+      EXPECT_EQ(Count(fresh, std::string("\n") + row.name + " = " + row.defaultText + "\n"), 1u);
+    }
+    changedText += std::string(row.name) + " = " + OtherValue(row, i) + "\n";
+  }
+  std::vector<std::string> problems;
+  const Settings changed = ParseSettings(changedText, "s.ini", &problems);
+  EXPECT_TRUE(problems.empty()) << problems.front();
+  const std::string written = FormatSettings(changed);
+  EXPECT_NE(written, fresh);
+  for (std::size_t i = 0; i < SettingsTable().size(); ++i) {
+    const SettingRow& row = SettingsTable()[i];
+    EXPECT_EQ(Count(written, std::string("\n") + row.name + " = " + OtherValue(row, i)), 1u)
+        << row.name;
+  }
+  const Settings back = ParseSettings(written, "s.ini", &problems);
+  EXPECT_TRUE(problems.empty()) << problems.front();
+  EXPECT_EQ(FormatSettings(back), written);
+  EXPECT_EQ(UpdateSettingsText(fresh, changed), written);
+  EXPECT_EQ(UpdateSettingsText(fresh, Settings{}), fresh);
+}
+
+// For every row, a refused value stays in the file word for word while
+// other settings change, names its file and line, keeps the default, and
+// gives way only when that very setting is changed.
+TEST(SettingsTable, ARefusedValueOfAnyRowIsKeptVerbatimUntilItsSettingChanges) {
+  for (std::size_t i = 0; i < SettingsTable().size(); ++i) {
+    const SettingRow& row = SettingsTable()[i];
+    SCOPED_TRACE(row.name);
+    const std::string bad =
+        std::string("  ") + row.name + " =  " + RefusedValue(row) + "  # mine\n";
+    const SettingRow& other = SettingsTable()[(i + 1) % SettingsTable().size()];
+    const std::string text = "# hand written\n" + bad;
+    std::vector<std::string> problems;
+    Settings settings = ParseSettings(text, "s.ini", &problems);
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_EQ(problems[0].rfind("s.ini:2: ", 0), 0u) << problems[0];
+    EXPECT_EQ(FormatSettings(settings), FormatSettings(Settings{}));
+
+    std::vector<std::string> ignored;
+    Settings otherChanged =
+        ParseSettings(std::string(other.name) + " = " + OtherValue(other, i + 1), "", &ignored);
+    const std::string kept = UpdateSettingsText(text, otherChanged);
+    EXPECT_EQ(kept.substr(0, text.size()), text);
+    EXPECT_EQ(Count(kept, std::string(row.name) + " ="), 1u) << kept;
+
+    const Settings mine =
+        ParseSettings(std::string(row.name) + " = " + OtherValue(row, i), "", &ignored);
+    const std::string rewritten = UpdateSettingsText(text, mine);
+    EXPECT_EQ(Count(rewritten, std::string(row.name) + " ="), 1u) << rewritten;
+    EXPECT_NE(
+        rewritten.find(std::string("  ") + row.name + " =  " + OtherValue(row, i) + "  # mine\n"),
+        std::string::npos)
+        << rewritten;
+  }
 }
 
 }  // namespace

@@ -21,6 +21,15 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// What is being watched, for stderr: a board's run, or a file of the
+// Replays page.
+std::string WatchedName(const BoardsScene& boards) {
+  if (boards.board == kReplaysPage) {
+    return "the replay " + boards.replays.watching;
+  }
+  return "run " + std::to_string(boards.chosen.runId) + " by " + boards.chosen.name;
+}
+
 bool Watching(const App& app) {
   return app.replay != nullptr && app.replay->playing && app.replay->fromBoards;
 }
@@ -30,16 +39,14 @@ bool Watching(const App& app) {
 // music stops, and stderr says how the run played.
 void StopWatching(App* app) {
   ReplayState* st = app->replay;
-  const BoardEntry& entry = app->boards->chosen;
+  const std::string watched = WatchedName(*app->boards);
   std::string summary;
   const bool matches = PlaybackMatchesRecording(*st, &summary);
   if (!st->finished) {
-    std::fprintf(stderr, "korvane: stopped watching run %lld by %s after %llu frames\n",
-                 static_cast<long long>(entry.runId), entry.name.c_str(),
+    std::fprintf(stderr, "korvane: stopped watching %s after %llu frames\n", watched.c_str(),
                  static_cast<unsigned long long>(st->framesPlayed));
   } else {
-    std::fprintf(stderr, "korvane: watched run %lld by %s: %s%s\n",
-                 static_cast<long long>(entry.runId), entry.name.c_str(), summary.c_str(),
+    std::fprintf(stderr, "korvane: watched %s: %s%s\n", watched.c_str(), summary.c_str(),
                  matches ? "" : "; it did not play as recorded");
   }
   st->playing = false;
@@ -67,9 +74,10 @@ void StartWatching(App* app) {
   // The screen has checked the replay against this game already; should
   // that ever change, the screen says so rather than play it.
   if (!StartPlayback(app, boards->watch, &error)) {
-    boards->notice = "Cannot watch this run: " + error + ".";
-    std::fprintf(stderr, "korvane: cannot watch run %lld: %s\n",
-                 static_cast<long long>(boards->chosen.runId), error.c_str());
+    (boards->board == kReplaysPage ? boards->replays.notice : boards->notice) =
+        "Cannot watch this run: " + error + ".";
+    std::fprintf(stderr, "korvane: cannot watch %s: %s\n", WatchedName(*boards).c_str(),
+                 error.c_str());
     return;
   }
   // Playback begins the run as in the frame before its first, clock step

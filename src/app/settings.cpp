@@ -16,28 +16,12 @@
 #include "core/key_refusal.h"
 #include "data/game_folder.h"
 #include "data/save_folder.h"
+#include "online/protocol.h"
 #include "platform/input.h"
 #include "platform/sound.h"
+#include "platform/window.h"
 
 namespace {
-
-constexpr int kMaxWindowScale = 8;
-
-// The key settings, in the order the file lists them, and where each lives.
-struct KeySetting {
-  const char* name;
-  int KeyBindings::*field;
-  const char* action;  // what the key does, for the file's comments and messages
-};
-constexpr KeySetting kKeySettings[] = {
-    {"left", &KeyBindings::left, "move left"},
-    {"right", &KeyBindings::right, "move right"},
-    {"up", &KeyBindings::up, "move up"},
-    {"down", &KeyBindings::down, "move down"},
-    {"shot", &KeyBindings::shot, "fire, confirm"},
-    {"sword", &KeyBindings::sword, "swing the sword"},
-    {"pause", &KeyBindings::pause, "pause and resume stage play"},
-};
 
 // Text pieces joined into one message; built by appending, which also keeps
 // GCC 12 from a false overlap warning on chains of string additions.
@@ -79,6 +63,140 @@ std::string Quote(std::string_view text) {
   }
   quoted += text.size() > kMostQuotedChars ? "\"..." : "\"";
   return quoted;
+}
+
+// The settings, in the order a fresh file lists them. Adding a setting is
+// adding its field to Settings and one row here; a key the player may
+// rebind is a field of KeyBindings (with its default in kDefaultKeyBindings)
+// and a Key row. docs/conventions.md says the rest.
+constexpr SettingRow kSettings[] = {
+    {.name = "left",
+     .kind = SettingKind::Key,
+     .key = &KeyBindings::left,
+     .use = KeyUse::Moves,
+     .noun = "move left",
+     .comment = "\n# Keys: a letter (A-Z but B), a digit (0-9), F1-F10, F12, Space, Minus,\n"
+                "# Equals, LeftShift, RightShift, LeftCtrl, RightCtrl, LeftAlt or RightAlt;\n"
+                "# the arrows for moving, KeypadEnter for shot. Escape, Enter, F11, Tab,\n"
+                "# Backspace and B keep their own jobs. A joypad's Start button also pauses;\n"
+                "# the options screen (Tab on the title) sets a pad's buttons and adds them\n"
+                "# below.\n"},
+    {.name = "right",
+     .kind = SettingKind::Key,
+     .key = &KeyBindings::right,
+     .use = KeyUse::Moves,
+     .noun = "move right"},
+    {.name = "up",
+     .kind = SettingKind::Key,
+     .key = &KeyBindings::up,
+     .use = KeyUse::Moves,
+     .noun = "move up"},
+    {.name = "down",
+     .kind = SettingKind::Key,
+     .key = &KeyBindings::down,
+     .use = KeyUse::Moves,
+     .noun = "move down"},
+    {.name = "shot",
+     .kind = SettingKind::Key,
+     .key = &KeyBindings::shot,
+     .use = KeyUse::Fires,
+     .noun = "fire, confirm"},
+    {.name = "sword",
+     .kind = SettingKind::Key,
+     .key = &KeyBindings::sword,
+     .noun = "swing the sword"},
+    {.name = "pause",
+     .kind = SettingKind::Key,
+     .key = &KeyBindings::pause,
+     .noun = "pause and resume stage play"},
+    {.name = "music_volume",
+     .kind = SettingKind::Number,
+     .number = &Settings::musicVolume,
+     .low = 0,
+     .high = 100,
+     .defaultText = "100",
+     .noun = "volume",
+     .comment = "\n# Loudness in percent, 0 (silent) to 100 (full).\n"},
+    {.name = "effect_volume",
+     .kind = SettingKind::Number,
+     .number = &Settings::effectVolume,
+     .low = 0,
+     .high = 100,
+     .defaultText = "100",
+     .noun = "volume"},
+    {.name = "window_scale",
+     .kind = SettingKind::Number,
+     .number = &Settings::windowScale,
+     .low = 1,
+     .high = kMaxWindowScale,
+     .autoZero = true,
+     .defaultText = "auto",
+     .noun = "window scale",
+     .comment = "\n# Window size as a whole multiple of 640 x 480 (1 to {high}),\n"
+                "# or auto: the largest that fits the screen.\n"},
+    {.name = "fullscreen",
+     .kind = SettingKind::YesNo,
+     .flag = &Settings::fullscreen,
+     .defaultText = "no",
+     .comment = "# Start in borderless fullscreen (yes or no); F11 switches while playing.\n"},
+    {.name = "vsync",
+     .kind = SettingKind::YesNo,
+     .flag = &Settings::vsync,
+     .defaultText = "yes",
+     .comment =
+         "# Wait for the display's vertical retrace on a 60 Hz display (yes or no); with\n"
+         "# no, a timer paces the game, which then runs at 60 frames a second all the same.\n"},
+    {.name = "late_input",
+     .kind = SettingKind::YesNo,
+     .flag = &Settings::lateInput,
+     .defaultText = "yes",
+     .comment = "# Read the keys as late before each frame is shown as its drawing allows (yes),\n"
+                "# or at once after the previous frame is shown (no, a frame more of delay).\n"},
+    {.name = "renderer",
+     .kind = SettingKind::Renderer,
+     .renderer = &Settings::renderer,
+     .defaultText = "auto",
+     .noun = "renderer",
+     .comment = "# How the window is drawn: auto (the graphics card when it can), software or\n"
+                "# accelerated.\n"},
+    {.name = "online",
+     .kind = SettingKind::YesNo,
+     .flag = &Settings::online,
+     .defaultText = "no",
+     .comment = "\n# Online scoreboard: with online = yes every run saved as a replay is sent to\n"
+                "# the server and counts on its boards under your name (no \"#\" in it).\n"},
+    {.name = "server",
+     .kind = SettingKind::Address,
+     .text = &Settings::server,
+     .defaultText = "http://127.0.0.1:8080",
+     .noun = "server address"},
+    {.name = "name",
+     .kind = SettingKind::Text,
+     .text = &Settings::name,
+     .low = 1,
+     .high = api::kMaxNameCodePoints,
+     .defaultText = "Player",
+     .noun = "player name"},
+};
+
+const SettingRow* FindRow(std::string_view name) {
+  for (const SettingRow& row : kSettings) {
+    if (name == row.name) {
+      return &row;
+    }
+  }
+  return nullptr;
+}
+
+// Key rows in the table's order, for the checks that compare keys.
+std::vector<const SettingRow*> KeyRows() {
+  std::vector<const SettingRow*> rows;
+  for (const SettingRow& row : kSettings) {
+    if (row.kind == SettingKind::Key) {
+      rows.push_back(&row);
+    }
+  }
+  return rows;
 }
 
 // A whole decimal number within [low, high], nothing else on the line.
@@ -126,10 +244,6 @@ const char* RendererName(PlatformOptions::Renderer renderer) {
     default:
       return "auto";
   }
-}
-
-std::string ScaleText(int scale) {
-  return scale == 0 ? std::string("auto") : std::to_string(scale);
 }
 
 // The joypad button settings: "pad.<GUID>.<action>".
@@ -187,6 +301,25 @@ const PadProfile* FindPadProfile(const Settings& settings, const std::string& gu
   return nullptr;
 }
 
+// What a row's setting holds, as the file writes it.
+std::string RowValueText(const Settings& settings, const SettingRow& row) {
+  switch (row.kind) {
+    case SettingKind::Key:
+      return KeyName(settings.keys.*row.key);
+    case SettingKind::Number:
+      return row.autoZero && settings.*row.number == 0 ? std::string("auto")
+                                                       : std::to_string(settings.*row.number);
+    case SettingKind::YesNo:
+      return YesNo(settings.*row.flag);
+    case SettingKind::Renderer:
+      return RendererName(settings.*row.renderer);
+    case SettingKind::Address:
+    case SettingKind::Text:
+      return settings.*row.text;
+  }
+  return "";
+}
+
 // What a setting holds now, as the file would write it.
 std::string ValueText(const Settings& settings, const std::string& name) {
   std::string guid;
@@ -196,131 +329,97 @@ std::string ValueText(const Settings& settings, const std::string& name) {
     return std::to_string(profile != nullptr ? profile->buttons.*padField
                                              : kDefaultPadBindings.*padField);
   }
-  for (const KeySetting& key : kKeySettings) {
-    if (name == key.name) {
-      return KeyName(settings.keys.*key.field);
-    }
-  }
-  if (name == "music_volume") {
-    return std::to_string(settings.musicVolume);
-  }
-  if (name == "effect_volume") {
-    return std::to_string(settings.effectVolume);
-  }
-  if (name == "window_scale") {
-    return ScaleText(settings.windowScale);
-  }
-  if (name == "fullscreen") {
-    return YesNo(settings.fullscreen);
-  }
-  if (name == "vsync") {
-    return YesNo(settings.vsync);
-  }
-  if (name == "late_input") {
-    return YesNo(settings.lateInput);
-  }
-  if (name == "online") {
-    return YesNo(settings.online);
-  }
-  if (name == "server") {
-    return settings.server;
-  }
-  if (name == "name") {
-    return settings.name;
-  }
-  return RendererName(settings.renderer);
+  const SettingRow* row = FindRow(name);
+  return row != nullptr ? RowValueText(settings, *row) : std::string();
 }
 
 enum class SetResult { Set, BadValue, UnknownName };
+
+// Sets a row's setting from its value, or says in `reason` why not.
+SetResult SetRowValue(Settings* settings, const SettingRow& row, std::string_view value,
+                      std::string* reason) {
+  const std::string low = std::to_string(row.low);
+  const std::string high = std::to_string(row.high);
+  switch (row.kind) {
+    case SettingKind::Key: {
+      const int code = KeyByName(value);
+      if (code < 0) {
+        *reason = Join({Quote(value), " is no key name (docs/playing.md lists them)"});
+        return SetResult::BadValue;
+      }
+      if (const char* refusal =
+              KeyRefusal(code, row.use == KeyUse::Moves, row.use == KeyUse::Fires)) {
+        *reason = Join({refusal, ", so it cannot ", row.noun});
+        return SetResult::BadValue;
+      }
+      settings->keys.*row.key = code;
+      return SetResult::Set;
+    }
+    case SettingKind::Number:
+      if (row.autoZero && Lower(value) == "auto") {
+        settings->*row.number = 0;
+        return SetResult::Set;
+      }
+      if (!ReadWholeNumber(value, row.low, row.high, &(settings->*row.number))) {
+        *reason =
+            row.autoZero
+                ? Join({Quote(value), " is no ", row.noun, " (auto, or ", low, " to ", high, ")"})
+                : Join({Quote(value), " is no ", row.noun, " (a whole number ", low, " to ", high,
+                        ")"});
+        return SetResult::BadValue;
+      }
+      return SetResult::Set;
+    case SettingKind::YesNo:
+      if (!ReadYesNo(value, &(settings->*row.flag))) {
+        *reason = Join({Quote(value), " is neither yes nor no"});
+        return SetResult::BadValue;
+      }
+      return SetResult::Set;
+    case SettingKind::Renderer: {
+      const std::string word = Lower(value);
+      for (const PlatformOptions::Renderer renderer :
+           {PlatformOptions::Renderer::Auto, PlatformOptions::Renderer::Software,
+            PlatformOptions::Renderer::Accelerated}) {
+        if (word == RendererName(renderer)) {
+          settings->*row.renderer = renderer;
+          return SetResult::Set;
+        }
+      }
+      *reason = Join({Quote(value), " is no ", row.noun, " (auto, software or accelerated)"});
+      return SetResult::BadValue;
+    }
+    case SettingKind::Address:
+      if (value.rfind("http://", 0) != 0 && value.rfind("https://", 0) != 0) {
+        *reason = Join({Quote(value), " is no ", row.noun, " (http://host:port)"});
+        return SetResult::BadValue;
+      }
+      settings->*row.text = std::string(value);
+      return SetResult::Set;
+    case SettingKind::Text: {
+      // UTF-8 continuation bytes are no characters of their own.
+      int characters = 0;
+      for (const char c : value) {
+        characters += (static_cast<unsigned char>(c) & 0xC0) != 0x80 ? 1 : 0;
+      }
+      if (characters < row.low || characters > row.high) {
+        *reason =
+            Join({Quote(value), " is no ", row.noun, " (", low, " to ", high, " characters)"});
+        return SetResult::BadValue;
+      }
+      settings->*row.text = std::string(value);
+      return SetResult::Set;
+    }
+  }
+  *reason = "no kind";
+  return SetResult::BadValue;
+}
 
 // Sets one setting from its value. On failure `reason` says why; what the
 // setting ends up as is only known once the whole file is read.
 SetResult SetValue(Settings* settings, const std::string& name, std::string_view value,
                    std::string* reason) {
-  for (const KeySetting& key : kKeySettings) {
-    if (name != key.name) {
-      continue;
-    }
-    const int code = KeyByName(value);
-    if (code < 0) {
-      *reason = Join({Quote(value), " is no key name (docs/playing.md lists them)"});
-      return SetResult::BadValue;
-    }
-    const bool moves = key.field != &KeyBindings::shot && key.field != &KeyBindings::sword &&
-                       key.field != &KeyBindings::pause;
-    if (const char* refusal = KeyRefusal(code, moves, key.field == &KeyBindings::shot)) {
-      *reason = Join({refusal, ", so it cannot ", key.action});
-      return SetResult::BadValue;
-    }
-    settings->keys.*key.field = code;
-    return SetResult::Set;
-  }
-  if (name == "music_volume" || name == "effect_volume") {
-    int* volume = name == "music_volume" ? &settings->musicVolume : &settings->effectVolume;
-    if (!ReadWholeNumber(value, 0, 100, volume)) {
-      *reason = Join({Quote(value), " is no volume (a whole number 0 to 100)"});
-      return SetResult::BadValue;
-    }
-    return SetResult::Set;
-  }
-  if (name == "window_scale") {
-    if (Lower(value) == "auto") {
-      settings->windowScale = 0;
-      return SetResult::Set;
-    }
-    if (!ReadWholeNumber(value, 1, kMaxWindowScale, &settings->windowScale)) {
-      *reason = Join({Quote(value), " is no window scale (auto, or 1 to ",
-                      std::to_string(kMaxWindowScale), ")"});
-      return SetResult::BadValue;
-    }
-    return SetResult::Set;
-  }
-  if (name == "fullscreen" || name == "vsync" || name == "late_input" || name == "online") {
-    bool* flag = name == "fullscreen"   ? &settings->fullscreen
-                 : name == "vsync"      ? &settings->vsync
-                 : name == "late_input" ? &settings->lateInput
-                                        : &settings->online;
-    if (!ReadYesNo(value, flag)) {
-      *reason = Join({Quote(value), " is neither yes nor no"});
-      return SetResult::BadValue;
-    }
-    return SetResult::Set;
-  }
-  if (name == "renderer") {
-    const std::string word = Lower(value);
-    if (word == "auto") {
-      settings->renderer = PlatformOptions::Renderer::Auto;
-    } else if (word == "software") {
-      settings->renderer = PlatformOptions::Renderer::Software;
-    } else if (word == "accelerated") {
-      settings->renderer = PlatformOptions::Renderer::Accelerated;
-    } else {
-      *reason = Join({Quote(value), " is no renderer (auto, software or accelerated)"});
-      return SetResult::BadValue;
-    }
-    return SetResult::Set;
-  }
-  if (name == "server") {
-    if (value.rfind("http://", 0) != 0 && value.rfind("https://", 0) != 0) {
-      *reason = Join({Quote(value), " is no server address (http://host:port)"});
-      return SetResult::BadValue;
-    }
-    settings->server = std::string(value);
-    return SetResult::Set;
-  }
-  if (name == "name") {
-    // The score server takes 1 to 16 characters; UTF-8 continuation bytes
-    // are no characters of their own.
-    std::size_t characters = 0;
-    for (const char c : value) {
-      characters += (static_cast<unsigned char>(c) & 0xC0) != 0x80 ? 1 : 0;
-    }
-    if (characters == 0 || characters > 16) {
-      *reason = Join({Quote(value), " is no player name (1 to 16 characters)"});
-      return SetResult::BadValue;
-    }
-    settings->name = std::string(value);
-    return SetResult::Set;
+  if (const SettingRow* row = FindRow(name)) {
+    return SetRowValue(settings, *row, value, reason);
   }
   std::string guid;
   int PadBindings::*padField = nullptr;
@@ -336,8 +435,8 @@ SetResult SetValue(Settings* settings, const std::string& name, std::string_view
                       std::to_string(kPadButtonCount - 1), ", SDL's numbering, or its name)"});
       return SetResult::BadValue;
     }
-    if (button >= kPadButtonDpadUp && button <= kPadButtonDpadRight) {
-      *reason = Join({"the d-pad moves the ship, so ", PadButtonName(button), " cannot be bound"});
+    if (const char* refusal = PadButtonRefusal(button)) {
+      *reason = Join({refusal, ", so it cannot be bound"});
       return SetResult::BadValue;
     }
     PadProfile* profile = PadProfileFor(settings, guid.c_str());
@@ -355,12 +454,8 @@ SetResult SetValue(Settings* settings, const std::string& name, std::string_view
 // Every setting name the game writes for `settings`, in the file's order.
 std::vector<std::string> OwnedNames(const Settings& settings) {
   std::vector<std::string> names;
-  for (const KeySetting& key : kKeySettings) {
-    names.emplace_back(key.name);
-  }
-  for (const char* name : {"music_volume", "effect_volume", "window_scale", "fullscreen", "vsync",
-                           "late_input", "renderer", "online", "server", "name"}) {
-    names.emplace_back(name);
+  for (const SettingRow& row : kSettings) {
+    names.emplace_back(row.name);
   }
   for (const PadProfile& profile : settings.pads) {
     for (const PadSetting& pad : kPadSettings) {
@@ -375,12 +470,12 @@ std::vector<std::string> OwnedNames(const Settings& settings) {
 void NoteSharedKeys(const Settings& settings, const std::string& fileName,
                     const std::vector<std::pair<std::string, int>>& keyLines,
                     std::vector<std::string>* problems) {
-  constexpr int kCount = static_cast<int>(std::size(kKeySettings));
-  for (int later = 0; later < kCount; ++later) {
-    for (int earlier = 0; earlier < later; ++earlier) {
-      const KeySetting& a = kKeySettings[earlier];
-      const KeySetting& b = kKeySettings[later];
-      if (settings.keys.*a.field != settings.keys.*b.field) {
+  const std::vector<const SettingRow*> keys = KeyRows();
+  for (std::size_t later = 0; later < keys.size(); ++later) {
+    for (std::size_t earlier = 0; earlier < later; ++earlier) {
+      const SettingRow& a = *keys[earlier];
+      const SettingRow& b = *keys[later];
+      if (settings.keys.*a.key != settings.keys.*b.key) {
         continue;
       }
       int line = 0;
@@ -391,7 +486,7 @@ void NoteSharedKeys(const Settings& settings, const std::string& fileName,
       }
       problems->push_back(
           Join({fileName, ":", std::to_string(line), ": ", a.name, " and ", b.name, " are both ",
-                KeyName(settings.keys.*a.field), "; that key does both"}));
+                KeyName(settings.keys.*a.key), "; that key does both"}));
     }
   }
 }
@@ -482,46 +577,33 @@ std::string FormatSettings(const Settings& settings) {
   std::string text =
       "# Korvane settings, read when the game starts. Each line is \"name = value\";\n"
       "# \"#\" starts a comment. A line the game cannot use is named when it starts\n"
-      "# and that setting keeps its default. Delete this file to get the defaults back.\n"
-      "\n"
-      "# Keys: a letter (A-Z but B), a digit (0-9), F1-F10, F12, Space, Minus,\n"
-      "# Equals, LeftShift, RightShift, LeftCtrl, RightCtrl, LeftAlt or RightAlt;\n"
-      "# the arrows for moving, KeypadEnter for shot. Escape, Enter, F11, Tab,\n"
-      "# Backspace and B keep their own jobs. A joypad's Start button also pauses;\n"
-      "# the options screen (Tab on the title) sets a pad's buttons and adds them\n"
-      "# below.\n";
-  for (const KeySetting& key : kKeySettings) {
-    text += std::string(key.name) + " = " + KeyName(settings.keys.*key.field) + "  # " +
-            key.action + "\n";
+      "# and that setting keeps its default. Delete this file to get the defaults back.\n";
+  for (const SettingRow& row : kSettings) {
+    std::string comment = row.comment;
+    if (const std::size_t at = comment.find("{high}"); at != std::string::npos) {
+      comment.replace(at, 6, std::to_string(row.high));
+    }
+    text += comment;
+    text += Join({row.name, " = ", RowValueText(settings, row)});
+    text += row.kind == SettingKind::Key ? Join({"  # ", row.noun, "\n"}) : std::string("\n");
   }
-  text += "\n# Loudness in percent, 0 (silent) to 100 (full).\n";
-  text += "music_volume = " + std::to_string(settings.musicVolume) + "\n";
-  text += "effect_volume = " + std::to_string(settings.effectVolume) + "\n";
-  text += "\n# Window size as a whole multiple of 640 x 480 (1 to ";
-  text += std::to_string(kMaxWindowScale);
-  text += "),\n# or auto: the largest that fits the screen.\n";
-  text += "window_scale = " + ScaleText(settings.windowScale) + "\n";
-  text += "# Start in borderless fullscreen (yes or no); F11 switches while playing.\n";
-  text += "fullscreen = " + std::string(YesNo(settings.fullscreen)) + "\n";
-  text +=
-      "# Wait for the display's vertical retrace on a 60 Hz display (yes or no); with\n"
-      "# no, a timer paces the game, which then runs at 60 frames a second all the same.\n";
-  text += "vsync = " + std::string(YesNo(settings.vsync)) + "\n";
-  text +=
-      "# Read the keys as late before each frame is shown as its drawing allows (yes),\n"
-      "# or at once after the previous frame is shown (no, a frame more of delay).\n";
-  text += "late_input = " + std::string(YesNo(settings.lateInput)) + "\n";
-  text +=
-      "# How the window is drawn: auto (the graphics card when it can), software or\n"
-      "# accelerated.\n";
-  text += "renderer = " + std::string(RendererName(settings.renderer)) + "\n";
-  text +=
-      "\n# Online scoreboard: with online = yes every run saved as a replay is sent to\n"
-      "# the server and counts on its boards under your name (no \"#\" in it).\n";
-  text += "online = " + std::string(YesNo(settings.online)) + "\n";
-  text += "server = " + settings.server + "\n";
-  text += "name = " + settings.name + "\n";
   return text;
+}
+
+Settings::Settings() : keys(kDefaultKeyBindings) {
+  for (const SettingRow& row : kSettings) {
+    std::string reason;
+    if (row.kind != SettingKind::Key &&
+        SetRowValue(this, row, row.defaultText, &reason) != SetResult::Set) {
+      // A default the reader refuses is the table's own fault.
+      std::fprintf(stderr, "korvane: the default of %s: %s\n", row.name, reason.c_str());
+      std::abort();
+    }
+  }
+}
+
+std::span<const SettingRow> SettingsTable() {
+  return kSettings;
 }
 
 PadProfile* PadProfileFor(Settings* settings, const char* guid) {
@@ -678,8 +760,8 @@ std::string UpdateSettingsText(const std::string& text, const Settings& settings
     if (SplitPadName(owned[i], &guid, &padField)) {
       if (!padCommentWritten) {
         out +=
-            "\n# Joypad buttons by pad (SDL's GUID) in SDL's numbering: 0 A, 1 B, 2 X, 3 Y,\n"
-            "# 4 Back, 6 Start, 7/8 sticks, 9/10 shoulders.\n";
+            "\n# Joypad buttons by pad (SDL's GUID) in SDL's numbering: 0 A, 2 X, 6 Start,\n"
+            "# 7/8 sticks, 9/10 shoulders (B, Y, Back and the d-pad steer the screens).\n";
         padCommentWritten = true;
       }
       const std::string value = ValueText(settings, owned[i]);

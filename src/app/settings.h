@@ -5,29 +5,75 @@
 #pragma once
 
 #include <cstddef>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "core/input.h"
 #include "platform/window.h"
 
+// Every field but `pads` is one row of the settings table below, which
+// also gives its default: a new Settings holds the table's defaults.
 struct Settings {
-  KeyBindings keys = kDefaultKeyBindings;
-  int musicVolume = 100;   // percent
-  int effectVolume = 100;  // percent
-  int windowScale = 0;     // whole multiples of 640 x 480; 0 = fit the display
-  bool fullscreen = false;
-  bool vsync = true;
+  Settings();
+  KeyBindings keys;
+  int musicVolume;   // percent
+  int effectVolume;  // percent
+  int windowScale;   // whole multiples of 640 x 480; 0 = fit the display
+  bool fullscreen;
+  bool vsync;
   // Input read as late in the frame as its measured work allows.
-  bool lateInput = true;
-  PlatformOptions::Renderer renderer = PlatformOptions::Renderer::Auto;
-  bool online = false;  // submit runs to `server` and read its boards
-  std::string server = "http://127.0.0.1:8080";
-  std::string name = "Player";  // the name on the boards, 1 to 16 characters
+  bool lateInput;
+  PlatformOptions::Renderer renderer;
+  bool online;         // submit runs to `server` and read its boards
+  std::string server;  // http:// or https://, host and port
+  std::string name;    // the name on the boards, 1 to 16 characters
   // Joypad buttons per pad, by SDL GUID ("pad.<GUID>.shot = 2"); a pad not
   // listed keeps SDL's mapping (A, X, Start).
   std::vector<PadProfile> pads;
 };
+
+// How a setting's value is written and read.
+enum class SettingKind {
+  Key,       // a key name (KeyName), refused as KeyRefusal says
+  Number,    // a whole number from `low` to `high`
+  YesNo,     // yes/no (on/off, true/false, 1/0 read too)
+  Renderer,  // auto, software or accelerated
+  Address,   // a server address starting http:// or https://
+  Text,      // `low` to `high` characters of UTF-8
+};
+// What a key setting's key does, which decides the screens' keys it may
+// share (KeyRefusal): the arrows may move the ship, KeypadEnter may fire.
+enum class KeyUse { Acts, Moves, Fires };
+
+// One setting: the one place its name, kind, range, default and comment are
+// written. The reader, the writer, the line finder of UpdateSettingsText and
+// a new Settings all walk SettingsTable(), in the file's order. Only the
+// member pointer of the row's kind is set.
+struct SettingRow {
+  const char* name = "";  // as the file spells it, lower case
+  SettingKind kind = SettingKind::Number;
+  int KeyBindings::*key = nullptr;                          // Key
+  int Settings::*number = nullptr;                          // Number
+  bool Settings::*flag = nullptr;                           // YesNo
+  PlatformOptions::Renderer Settings::*renderer = nullptr;  // Renderer
+  std::string Settings::*text = nullptr;                    // Address, Text
+  int low = 0;                                              // Number, Text
+  int high = 0;                                             // Number, Text
+  // Number: 0 is written and read as "auto", and `low`..`high` are the rest.
+  bool autoZero = false;
+  KeyUse use = KeyUse::Acts;  // Key
+  // The default as the file writes it; a key's default is
+  // kDefaultKeyBindings, which the headless runner plays with too.
+  const char* defaultText = "";
+  // A bad value reads "... is no <noun> (...)"; a key's noun is its action,
+  // written after it in the file ("shot = Z  # fire, confirm").
+  const char* noun = "";
+  // The lines a fresh file writes above the setting (each ending "\n"; a
+  // leading "\n" opens a group); "{high}" stands for `high`.
+  const char* comment = "";
+};
+std::span<const SettingRow> SettingsTable();
 
 // The profile of `guid` in `settings`, made with the defaults when missing
 // (nullptr for a GUID that is not 32 hex digits).

@@ -30,3 +30,21 @@ const char* KeyRefusal(int scanCode, bool movesTheShip, bool fires) {
   }
   return nullptr;
 }
+
+const char* PadButtonRefusal(int button) {
+  if (button >= kPadButtonDpadUp && button <= kPadButtonDpadRight) {
+    return "the d-pad moves the ship";
+  }
+  switch (button) {
+    case kPadButtonB:
+      return "B goes back on the screens";
+    case kPadButtonY:
+      return "Y opens the boards";
+    case kPadButtonBack:
+      return "Back opens and leaves the options";
+    case kPadButtonGuide:
+      return "Guide belongs to the system";
+    default:
+      return nullptr;
+  }
+}

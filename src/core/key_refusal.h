@@ -1,7 +1,8 @@
-// The keys no game action may take. Escape, Enter and F11 have jobs of
+// The keys and pad buttons no game action may take. Escape, Enter and F11 have jobs of
 // their own, and the keys the screens are steered with would lock a player
-// out of them if they did something else too. The settings file and the
-// options screen refuse them with the same reasons.
+// out of them if they did something else too; so would the pad buttons
+// that steer them. The settings file and the options screen refuse them
+// with the same reasons.
 #pragma once
 
 // Scan codes of the screens' own keys, in the numbering of platform/input.h.
@@ -16,3 +17,12 @@ constexpr int kKeyKeypadEnter = 0x9C;
 // confirms with anyway. The reason names the key and its job ("Tab opens
 // and leaves the options").
 const char* KeyRefusal(int scanCode, bool movesTheShip, bool fires);
+
+// Why SDL game-controller button `button` cannot be a pad action's
+// (shot, sword, pause), or nullptr when it can: the d-pad moves the ship and
+// the screens' cursor, B goes back, Y opens the boards from the title, Back
+// opens and leaves the options and Guide is the system's. A, X, Start, the
+// sticks and the shoulders may be bound. The reason names the button and
+// its job ("B goes back on the screens"), in lower case where it starts
+// with the d-pad.
+const char* PadButtonRefusal(int button);

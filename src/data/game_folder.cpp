@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "data/save_folder.h"
+#include "platform/os_folders.h"
 
 namespace fs = std::filesystem;
 
@@ -69,14 +70,14 @@ fs::path FindGameFolder(const fs::path& current, const fs::path& exeDir) {
 }
 
 fs::path ExecutableFolder(const char* argv0) {
-  std::error_code error;
-  const fs::path self = fs::read_symlink("/proc/self/exe", error);
-  if (!error && !self.empty()) {
+  const fs::path self = RunningExecutablePath();
+  if (!self.empty()) {
     return self.parent_path();
   }
   if (argv0 == nullptr || std::strchr(argv0, '/') == nullptr) {
     return {};
   }
+  std::error_code error;
   const fs::path absolute = fs::absolute(argv0, error);
   return error ? fs::path{} : absolute.parent_path();
 }
@@ -121,6 +122,10 @@ std::string HomeProblem(const char* home) {
 std::string SaveFolderFor(const fs::path& gameFolder, const char* xdgDataHome, const char* home,
                           std::string* problem) {
   const fs::path folder = gameFolder.lexically_normal();
+  // Where the system has a place for a player's files, the game uses it.
+  if (std::string system = SystemSaveFolder(folder); !system.empty()) {
+    return system;
+  }
   const fs::path named = folder.filename().empty() ? folder.parent_path() : folder;
   const fs::path above = named.parent_path();
   const bool installed =

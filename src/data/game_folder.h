@@ -52,7 +52,9 @@ const char* XdgUnset(const char* variable);
 // XDG_DATA_HOME is unset or not an absolute path. Either variable may be
 // null. "" when there is no such place (an installed game with neither
 // variable usable): the game then saves nothing, and never into its
-// installed data; `problem`, when given, then says why.
+// installed data; `problem`, when given, then says why. Before all of these:
+// a folder the system sets aside for the player (platform/os_folders.h; on
+// Windows %APPDATA%\korvane for the game folder beside korvane.exe).
 std::string SaveFolderFor(const std::filesystem::path& gameFolder, const char* xdgDataHome,
                           const char* home, std::string* problem = nullptr);
 

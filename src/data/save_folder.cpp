@@ -113,7 +113,8 @@ int WriteThroughTemporary(const std::string& path, const std::string& bytes, boo
     return failure;
   }
   // Make the rename itself durable.
-  const int dir = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const std::string dirName = folder.empty() ? std::string(".") : folder.string();
+  const int dir = open(dirName.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir >= 0) {
     fsync(dir);
     close(dir);

@@ -73,7 +73,7 @@ bool Fail(std::string* error, const std::string& message) {
 }
 
 bool ReadWholeFile(const std::filesystem::path& path, std::vector<unsigned char>* out) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
+  std::FILE* f = std::fopen(path.string().c_str(), "rb");
   if (f == nullptr) {
     return false;
   }

@@ -3,7 +3,7 @@
 // against the archive's copy it stands in for.
 #include <SDL.h>
 #include <SDL_image.h>
-#if !defined(__EMSCRIPTEN__)
+#if !defined(__EMSCRIPTEN__) && !defined(_WIN32)
 #include <png.h>
 #endif
 
@@ -23,7 +23,7 @@ namespace {
 // say (or did not fail).
 thread_local std::string lastDecodeProblem;
 
-#if !defined(__EMSCRIPTEN__)
+#if !defined(__EMSCRIPTEN__) && !defined(_WIN32)
 bool StartsLikePng(const std::vector<unsigned char>& bytes) {
   static const unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
   return bytes.size() >= sizeof kSignature &&
@@ -92,8 +92,9 @@ bool DecodePictureBytes(const std::vector<unsigned char>& bytes, DecodedPicture*
     lastDecodeProblem = "it is larger than any picture may be";
     return false;
   }
-#if !defined(__EMSCRIPTEN__)
-  // The browser build has no libpng: SDL_image's own decoder reads these.
+#if !defined(__EMSCRIPTEN__) && !defined(_WIN32)
+  // The browser and Windows builds have no libpng: SDL_image's own decoder
+  // reads these.
   if (StartsLikePng(bytes)) {
     return DecodeOtherPng(bytes, out);
   }

@@ -18,6 +18,9 @@ constexpr int kScreenHeight = 480;
 // Chosen before PlatformInit: the headless runner, tests and benchmarks
 // choose headless; the game binary fills the window fields from the
 // player's settings. The defaults are the game's behaviour without them.
+// The largest window scale the settings and the options screen offer.
+constexpr int kMaxWindowScale = 8;
+
 struct PlatformOptions {
   bool headless = false;
   // Headless frames normally run as fast as they can; a pacing benchmark

@@ -12,11 +12,13 @@
 #include "view/backdrop.h"
 #include "view/boards_scene.h"
 #include "view/lettering.h"
+#include "view/list_draw.h"
+#include "view/replays_scene.h"
 
 namespace {
 
 constexpr const char* kBoardTitles[kBoardsPageCount] = {"Whole game", "Stage 1", "Stage 2",
-                                                        "Stage 3", "My runs"};
+                                                        "Stage 3",    "My runs", "Replays"};
 constexpr const char* kPeriodTitles[kBoardPeriods] = {"All time", "This week"};
 
 // Rows: rank right-aligned, name, score right-aligned, date.
@@ -26,15 +28,10 @@ constexpr int kNameWidest = 250;
 constexpr int kScoreRight = 478;
 constexpr int kDateX = 504;
 constexpr int kRowsTop = 104;
-constexpr int kRowStep = 21;
+constexpr int kRowStep = kListRowStep;
 constexpr int kGapStep = 12;
 constexpr int kFooterY = 452;
 constexpr int kDimAlpha = 150;
-
-int Blink(int frames) {
-  // 255 down to 95 and back over 80 frames: a cursor that breathes.
-  return 95 + std::abs(160 - (frames * 4) % 320);
-}
 
 // The scenery behind the screen previews the board's stage, as the title's
 // area list does, under a dark veil the lettering reads over.
@@ -50,39 +47,6 @@ void DrawScenery(const BoardsScene* scene) {
   SetBlendMode(kBlendNone, 0);
 }
 
-void Band(int x, int y, int width, int height, Pic picture, int alpha) {
-  SetBlendMode(kBlendAlpha, alpha);
-  DrawImageRect(x, y, 0, 0, width, height, ImageOf(TheImageBank, picture), 1, 0);
-  SetBlendMode(kBlendNone, 0);
-}
-
-// Words broken into lines no wider than `width`; a word wider than that
-// stands on a line of its own.
-std::vector<std::string> Wrap(const std::string& text, int width, TextSize size) {
-  std::vector<std::string> lines;
-  std::string line;
-  std::size_t at = 0;
-  while (at < text.size()) {
-    std::size_t end = text.find(' ', at);
-    if (end == std::string::npos) {
-      end = text.size();
-    }
-    const std::string word = text.substr(at, end - at);
-    const std::string longer = line.empty() ? word : line + " " + word;
-    if (!line.empty() && TextWidth(longer, size) > width) {
-      lines.push_back(line);
-      line = word;
-    } else {
-      line = longer;
-    }
-    at = end + 1;
-  }
-  if (!line.empty()) {
-    lines.push_back(line);
-  }
-  return lines;
-}
-
 // A name cut to fit its column, marked as cut.
 std::string Fitted(const std::string& name) {
   if (TextWidth(name, TextSize::Body) <= kNameWidest) {
@@ -95,17 +59,13 @@ std::string Fitted(const std::string& name) {
   return cut + "...";
 }
 
-void DrawRight(int right, int y, const std::string& text, int alpha, TextTone tone) {
-  DrawText(right - TextWidth(text, TextSize::Body), y, text, TextSize::Body, alpha, tone);
-}
-
 void DrawHeading(const BoardsScene* scene) {
   DrawTextCentred(kScreenWidth / 2, 6, kBoardTitles[scene->board], TextSize::Caption);
   const int half = TextWidth(kBoardTitles[scene->board], TextSize::Caption) / 2;
   const int blink = Blink(scene->frames);
   DrawTextCentred(kScreenWidth / 2 - half - 30, 6, "<", TextSize::Caption, blink);
   DrawTextCentred(kScreenWidth / 2 + half + 30, 6, ">", TextSize::Caption, blink);
-  for (int p = 0; p < kBoardPeriods && scene->board != kMyRunsPage; ++p) {
+  for (int p = 0; p < kBoardPeriods && OnBoardPage(*scene); ++p) {
     const bool shown = p == scene->period;
     DrawTextCentred(kScreenWidth / 2 + (p == 0 ? -80 : 80), 48, kPeriodTitles[p], TextSize::Body,
                     shown ? 255 : 110, shown ? TextTone::Gold : TextTone::Plain);
@@ -150,8 +110,6 @@ constexpr int kMyScoreRight = 400;
 constexpr int kMyStateX = 420;
 constexpr int kMyStateWidest = 200;
 
-void DrawLines(const std::vector<std::string>& lines, int y, int alpha, TextTone tone);
-
 void DrawMyRuns(const BoardsScene* scene) {
   DrawText(kMyDateX, 78, "Date (UTC)", TextSize::Body, kDimAlpha);
   DrawText(kMyBoardX, 78, "Board", TextSize::Body, kDimAlpha);
@@ -186,25 +144,6 @@ void DrawMyRuns(const BoardsScene* scene) {
   }
 }
 
-void DrawLines(const std::vector<std::string>& lines, int y, int alpha, TextTone tone) {
-  for (const std::string& line : lines) {
-    DrawTextCentred(kScreenWidth / 2, y, line, TextSize::Body, alpha, tone);
-    y += kRowStep + 2;
-  }
-}
-
-// A message over the rows: a download under way, or why a choice came to
-// nothing.
-void DrawMessageBox(const std::string& text, bool trouble) {
-  const std::vector<std::string> lines = Wrap(text, 520, TextSize::Body);
-  const int height = static_cast<int>(lines.size()) * (kRowStep + 2) + 28;
-  const int top = 240 - height / 2;
-  Band(40, top, kScreenWidth - 80, height, Pic::EtcBlack, 235);
-  Band(40, top, kScreenWidth - 80, 2, Pic::EtcWhite, 120);
-  Band(40, top + height - 2, kScreenWidth - 80, 2, Pic::EtcWhite, 120);
-  DrawLines(lines, top + 14, 255, trouble ? TextTone::Red : TextTone::Plain);
-}
-
 std::string KeyLabel(int code) {
   const char* name = KeyName(code);
   return name != nullptr ? name : "?";
@@ -225,30 +164,27 @@ std::string BoardsFooterHint(const BoardsScene& scene) {
   const std::string shot = pad ? PadButtonName(padBindings.shot) : KeyLabel(keyBindings.shot);
   const std::string sword = pad ? PadButtonName(padBindings.sword) : KeyLabel(keyBindings.sword);
   const BoardPage& page = CurrentPage(scene);
+  const std::string sides = pad ? std::string("Left/Right")
+                                : KeyLabel(keyBindings.left) + "/" + KeyLabel(keyBindings.right);
+  const std::string upDown =
+      pad ? std::string("Up/Down") : KeyLabel(keyBindings.up) + "/" + KeyLabel(keyBindings.down);
+  if (scene.board == kReplaysPage) {
+    return FitHint({{lead + sides + " page", 0},
+                    {upDown + " replay", 2},
+                    {shot + " play", scene.replays.list.empty() ? 3 : 0},
+                    back},
+                   kHintWidth);
+  }
   if (!scene.online) {
-    return lead + back.text;
+    return FitHint({{lead + sides + " page", 0}, back}, kHintWidth);
   }
   if (page.load == BoardLoad::Failed) {
     return FitHint({{lead + shot + " read again", 0}, back}, kHintWidth);
   }
   if (scene.board == kMyRunsPage) {
-    return FitHint({{lead +
-                         (pad ? std::string("Left/Right")
-                              : KeyLabel(keyBindings.left) + "/" + KeyLabel(keyBindings.right)) +
-                         " board",
-                     0},
-                    {(pad ? std::string("Up/Down")
-                          : KeyLabel(keyBindings.up) + "/" + KeyLabel(keyBindings.down)) +
-                         " run",
-                     2},
-                    {shot + " watch", 1},
-                    back},
+    return FitHint({{lead + sides + " board", 0}, {upDown + " run", 2}, {shot + " watch", 1}, back},
                    kHintWidth);
   }
-  const std::string sides = pad ? std::string("Left/Right")
-                                : KeyLabel(keyBindings.left) + "/" + KeyLabel(keyBindings.right);
-  const std::string upDown =
-      pad ? std::string("Up/Down") : KeyLabel(keyBindings.up) + "/" + KeyLabel(keyBindings.down);
   return FitHint({{lead + sides + " board", 0},
                   {upDown + " entry", 2},
                   {shot + " watch", 0},
@@ -262,7 +198,15 @@ void DrawBoards(const BoardsScene* scene) {
   DrawHeading(scene);
   const BoardPage& page = CurrentPage(*scene);
   const std::string status = BoardsStatusLine(*scene);
-  if (scene->board == kMyRunsPage && !scene->myRuns.empty()) {
+  if (scene->board == kReplaysPage) {
+    DrawReplays(&scene->replays, scene->frames);
+    if (scene->replays.list.empty()) {
+      DrawLines(Wrap(status, 560, TextSize::Body), 200, 255,
+                scene->replays.folderProblem.empty() ? TextTone::Plain : TextTone::Red);
+    } else if (!status.empty()) {
+      DrawMessageBox(status, true);
+    }
+  } else if (scene->board == kMyRunsPage && !scene->myRuns.empty()) {
     DrawMyRuns(scene);
     if (!status.empty()) {
       DrawMessageBox(status, scene->replayTicket == 0);

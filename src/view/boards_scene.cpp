@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <utility>
 
 #include "assets/sound_bank.h"
 #include "core/globals.h"
@@ -26,7 +27,7 @@ BoardPage& Page(BoardsScene* scene) {
 }
 
 void AskForPage(BoardsScene* scene, OnlineClient* client) {
-  if (scene->board == kMyRunsPage) {
+  if (!OnBoardPage(*scene)) {
     return;
   }
   BoardPage& page = Page(scene);
@@ -100,10 +101,33 @@ void MoveSound() {
 }
 
 void SwitchPage(BoardsScene* scene, int board, int period) {
+  const int before = scene->board;
   scene->board = (board + kBoardsPageCount) % kBoardsPageCount;
   scene->period = (period + kBoardPeriods) % kBoardPeriods;
   scene->cursor = 0;
+  if (scene->board == kReplaysPage && before != kReplaysPage) {
+    // A run played since the last look has added a file, or the game
+    // pruned some: what is listed is what is there now.
+    OpenReplays(&scene->replays);
+  }
   MoveSound();
+}
+
+// The Replays page takes the rows' keys itself, online or not; a replay it
+// hands over is watched as a board's is.
+void ActOnReplaysKeys(BoardsScene* scene, const BoardsKeys& keys) {
+  ReplaysKeys own;
+  own.up = keys.up;
+  own.down = keys.down;
+  own.choose = keys.choose;
+  UpdateReplays(&scene->replays, own);
+  if (scene->replays.watchReady) {
+    scene->replays.watchReady = false;
+    scene->watch = std::move(scene->replays.watch);
+    scene->replays.watch = Replay{};
+    scene->chosen = BoardEntry{};
+    scene->watchReady = true;
+  }
 }
 
 void Choose(BoardsScene* scene, OnlineClient* client) {
@@ -166,8 +190,12 @@ void ActOnKeys(BoardsScene* scene, OnlineClient* client, const BoardsKeys& keys)
   if (keys.right) {
     SwitchPage(scene, scene->board + 1, scene->period);
   }
-  if (keys.period) {
+  if (keys.period && scene->board != kReplaysPage) {
     SwitchPage(scene, scene->board, scene->period + 1);
+  }
+  if (scene->board == kReplaysPage) {
+    ActOnReplaysKeys(scene, keys);
+    return;
   }
   const int rows = scene->board == kMyRunsPage ? static_cast<int>(scene->myRuns.size())
                                                : static_cast<int>(Page(scene).rows.size());
@@ -212,6 +240,9 @@ void OpenBoards(BoardsScene* scene, OnlineClient* client) {
   if (client != nullptr) {
     scene->playerId = OnlinePlayerId(client);
   }
+  if (scene->board == kReplaysPage) {
+    OpenReplays(&scene->replays);
+  }
   AskForPage(scene, client);
 }
 
@@ -219,6 +250,7 @@ void ReturnToBoards(BoardsScene* scene) {
   scene->settling = true;
   scene->watchReady = false;
   scene->watch = Replay{};
+  scene->replays.watchReady = false;
   scene->leave = false;
 }
 
@@ -268,9 +300,13 @@ void UpdateBoards(BoardsScene* scene, OnlineClient* client, const BoardsKeys& ke
   AskForPage(scene, client);
 }
 
+bool OnBoardPage(const BoardsScene& scene) {
+  return scene.board >= 0 && scene.board < api::kBoardCount;
+}
+
 const BoardPage& CurrentPage(const BoardsScene& scene) {
   static const BoardPage kNoBoard{};
-  return scene.board == kMyRunsPage ? kNoBoard : scene.pages[scene.board][scene.period];
+  return OnBoardPage(scene) ? scene.pages[scene.board][scene.period] : kNoBoard;
 }
 
 std::string BoardTitle(const std::string& kind) {
@@ -342,6 +378,21 @@ bool BoardsAwaitingAnswers(const BoardsScene& scene, OnlineClient* client) {
 }
 
 std::string BoardsStatusLine(const BoardsScene& scene) {
+  if (scene.board == kReplaysPage) {
+    // The replays are this game's own files: online or not, they are there.
+    const std::string replays = ReplaysStatusLine(scene.replays);
+    return replays.empty() ? scene.notice : replays;
+  }
+  if (!scene.online && scene.board == kMyRunsPage) {
+    // The options screen and the settings file both set it, and the online
+    // client is made at start-up only, so either way it waits for a restart.
+    return scene.onlineNextStart
+               ? "Online play is on from the next start: the runs you play from then on are "
+                 "sent to the server and listed here."
+               : "Offline: online play is off, so no run is sent and none is listed here. Turn "
+                 "on Online play on the options screen (or set online = yes in the settings "
+                 "file); it takes effect at the next start.";
+  }
   if (!scene.online) {
     return scene.onlineNextStart
                ? "Online play is on from the next start: the game goes online when it starts."
@@ -382,7 +433,7 @@ std::string BoardsStatusLine(const BoardsScene& scene) {
 
 std::string OwnPlaceLine(const BoardsScene& scene) {
   const BoardPage& page = CurrentPage(scene);
-  if (scene.board == kMyRunsPage || page.load != BoardLoad::Loaded) {
+  if (!OnBoardPage(scene) || page.load != BoardLoad::Loaded) {
     return "";
   }
   if (!page.aroundProblem.empty()) {
@@ -478,7 +529,7 @@ bool TakeReplayAnswer(BoardsScene* scene, FetchState state, const std::string& b
   }
   scene->notice = "Cannot watch " + run + ": " + why + ".";
   std::fprintf(stderr, "korvane: cannot watch %s (%s): %s\n", run.c_str(),
-               scene->board == kMyRunsPage
+               !OnBoardPage(*scene)
                    ? "my runs"
                    : (std::string(api::kBoardKinds[scene->board]) + " board").c_str(),
                why.c_str());

@@ -18,14 +18,17 @@
 #include "online/client.h"
 #include "online/protocol.h"
 #include "online/records.h"
+#include "view/replays_scene.h"
 
 constexpr int kBoardTopRows = 10;
 // The player's entry with two either side, as the server centres it.
 constexpr int kBoardAroundRows = 5;
 constexpr int kBoardPeriods = 2;  // all-time, this week
-// After the four boards, one page of the player's own recent runs.
+// After the four boards, one page of the player's own recent runs, then one
+// of the replays in the save folder (view/replays_scene.h).
 constexpr int kMyRunsPage = api::kBoardCount;
-constexpr int kBoardsPageCount = api::kBoardCount + 1;
+constexpr int kReplaysPage = api::kBoardCount + 1;
+constexpr int kBoardsPageCount = api::kBoardCount + 2;
 // My runs shows this many rows at once, and below them the chosen run's
 // standing in full on up to kMyRunDetailLines lines.
 constexpr int kMyRunsShown = 11;
@@ -72,7 +75,7 @@ struct BoardsKeys {
 BoardsKeys ReadBoardsKeys();
 
 struct BoardsScene {
-  int board = 0;   // index into api::kBoardKinds, or kMyRunsPage
+  int board = 0;   // index into api::kBoardKinds, kMyRunsPage or kReplaysPage
   int period = 0;  // index into kBoardPeriodParams
   int cursor = 0;  // row of the page shown
   int frames = 0;  // since the screen opened
@@ -98,6 +101,9 @@ struct BoardsScene {
   std::string notice;
   bool nameProblemSaid = false;
   bool leave = false;  // asked to go back to the title
+  // The Replays page, read afresh each time it is entered; a replay chosen
+  // there is handed over as `watch` like a board's.
+  ReplaysScene replays;
 };
 
 // A fresh screen on the current board; `client` null means offline.
@@ -111,7 +117,9 @@ void CloseBoards(BoardsScene* scene, OnlineClient* client);
 void UpdateBoards(BoardsScene* scene, OnlineClient* client, const BoardsKeys& keys);
 void DrawBoards(const BoardsScene* scene);
 
-// The page shown (an empty one on My runs).
+// The page shown is one of the scoreboard's boards (not My runs or Replays).
+bool OnBoardPage(const BoardsScene& scene);
+// The page shown (an empty one on My runs and Replays).
 const BoardPage& CurrentPage(const BoardsScene& scene);
 // A run of My runs: its standing in a few words for its row ("accepted,
 // place 3"), and in full for the line below the rows (the server's whole

@@ -1,40 +1,25 @@
 #include "view/options_screen.h"
 
+#include <cctype>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <string_view>
 
-#include "assets/image_bank.h"
 #include "assets/sound_bank.h"
 #include "core/globals.h"
-#include "platform/draw.h"
+#include "online/protocol.h"
 #include "platform/input.h"
 #include "platform/sound.h"
 #include "platform/window.h"
-#include "view/lettering.h"
-#include "view/pause_overlay.h"
 
 namespace {
 
 constexpr int kVolumeStep = 5;
-constexpr int kMaxWindowScale = 8;
-constexpr std::size_t kMaxNameLength = 16;
+// The score server's limit; the screen takes plain characters alone, one
+// byte each.
+constexpr std::size_t kMaxNameLength = api::kMaxNameCodePoints;
 constexpr std::size_t kMaxServerLength = 120;
-
-// Layout: the caption, then the rows in five groups, then one line at the foot.
-constexpr int kCaptionY = 8;
-constexpr int kFirstRowY = 58;
-constexpr int kRowPitch = 18;
-constexpr int kGroupGap = 5;
-constexpr int kLabelX = 70;
-constexpr int kValueX = 300;
-constexpr int kValueRight = 628;
-constexpr int kFootY = 452;
-constexpr int kPanelOpacity = 170;
-// Over a paused stage the field is busy with enemies, bullets and the HP
-// panel: the rows need a darker ground than the pause's own dimming.
-constexpr int kPausedPanelOpacity = 232;
-static_assert(kPausedPanelOpacity > kPauseDimOpacity, "the rows read over the paused field");
 
 // Letters a pad alone can pick, in the order Up steps through them.
 constexpr std::string_view kNameLetters =
@@ -42,46 +27,61 @@ constexpr std::string_view kNameLetters =
 constexpr std::string_view kServerLetters =
     "abcdefghijklmnopqrstuvwxyz0123456789.:/-_ABCDEFGHIJKLMNOPQRSTUVWXYZ?=&%+'()!<>";
 
-struct RowInfo {
-  const char* label;
-  bool groupStart;  // a small gap above it
+constexpr const char* kRowLabels[] = {
+    "Move left",    "Move up",       "Move right",   "Move down",  "Shot",
+    "Sword",        "Pause",         "Pad shot",     "Pad sword",  "Pad pause",
+    "Music volume", "Effect volume", "Window scale", "Fullscreen", "Vsync",
+    "Renderer",     "Online play",   "Player name",  "Server",     "Back",
 };
-constexpr RowInfo kRows[kOptionsRowCount] = {
-    {"Move left", false},   {"Move up", false},     {"Move right", false},
-    {"Move down", false},   {"Shot", false},        {"Sword", false},
-    {"Pause", false},       {"Pad shot", true},     {"Pad sword", false},
-    {"Pad pause", false},   {"Music volume", true}, {"Effect volume", false},
-    {"Window scale", true}, {"Fullscreen", false},  {"Vsync", false},
-    {"Renderer", false},    {"Online play", true},  {"Player name", false},
-    {"Server", false},      {"Back", true},
+static_assert(std::size(kRowLabels) == kOptionsRowCount, "a label for every row");
+
+// The key rows from OptionsRow::KeyLeft down: the binding each sets, and
+// which of the screens' keys it may share (KeyRefusal).
+struct KeyRow {
+  int KeyBindings::*field;
+  bool movesTheShip;
+  bool fires;
 };
+constexpr KeyRow kKeyRows[] = {
+    {&KeyBindings::left, true, false},   {&KeyBindings::up, true, false},
+    {&KeyBindings::right, true, false},  {&KeyBindings::down, true, false},
+    {&KeyBindings::shot, false, true},   {&KeyBindings::sword, false, false},
+    {&KeyBindings::pause, false, false},
+};
+constexpr int kKeyRowCount = static_cast<int>(std::size(kKeyRows));
+static_assert(static_cast<int>(OptionsRow::KeyLeft) == 0 &&
+                  static_cast<int>(OptionsRow::PadShot) == kKeyRowCount,
+              "a key row of the screen for every entry of kKeyRows");
+
+// The pad rows from OptionsRow::PadShot down.
+constexpr int PadBindings::*kPadRows[] = {&PadBindings::shot, &PadBindings::sword,
+                                          &PadBindings::pause};
+constexpr int kPadRowCount = static_cast<int>(std::size(kPadRows));
+static_assert(static_cast<int>(OptionsRow::MusicVolume) ==
+                  static_cast<int>(OptionsRow::PadShot) + kPadRowCount,
+              "a pad row of the screen for every entry of kPadRows");
 
 int KeyRowIndex(OptionsRow row) {
   const int index = static_cast<int>(row) - static_cast<int>(OptionsRow::KeyLeft);
-  return index >= 0 && index < 7 ? index : -1;
+  return index >= 0 && index < kKeyRowCount ? index : -1;
 }
 
 int* KeyField(KeyBindings* keys, int index) {
-  int* const fields[7] = {&keys->left, &keys->up,    &keys->right, &keys->down,
-                          &keys->shot, &keys->sword, &keys->pause};
-  return fields[index];
+  return &(keys->*kKeyRows[index].field);
 }
 int KeyOf(const OptionsValues& values, int index) {
-  KeyBindings keys = values.keys;
-  return *KeyField(&keys, index);
+  return values.keys.*kKeyRows[index].field;
 }
 
 int PadRowIndex(OptionsRow row) {
   const int index = static_cast<int>(row) - static_cast<int>(OptionsRow::PadShot);
-  return index >= 0 && index < 3 ? index : -1;
+  return index >= 0 && index < kPadRowCount ? index : -1;
 }
 int* PadField(PadBindings* pad, int index) {
-  int* const fields[3] = {&pad->shot, &pad->sword, &pad->pause};
-  return fields[index];
+  return &(pad->*kPadRows[index]);
 }
 int PadOf(const OptionsValues& values, int index) {
-  PadBindings pad = values.pad;
-  return *PadField(&pad, index);
+  return values.pad.*kPadRows[index];
 }
 
 bool RestartBound(OptionsRow row) {
@@ -179,31 +179,6 @@ bool HasPad(const OptionsScreen& screen) {
   return screen.values.padGuid[0] != '\0';
 }
 
-std::string KeyLabel(int code) {
-  const char* name = KeyName(code);
-  return name != nullptr ? name : "?";
-}
-
-// The pad's confirm buttons: A always, and the bound shot button.
-std::string PadConfirmLabel(const OptionsScreen& screen) {
-  const int shot = screen.values.pad.shot;
-  return shot == kPadButtonA ? std::string("A") : std::string("A/") + PadButtonName(shot);
-}
-
-// What the text field's keys do. With a pad in use its buttons take turns
-// with the keys every three seconds: the two do not fit one line.
-std::string EditHint(const OptionsScreen& screen) {
-  constexpr int kTurnFrames = 180;
-  if (HasPad(screen) && (screen.frames / kTurnFrames) % 2 == 1) {
-    return FitHint({{"Pad: Up/Down/Right spell", 0},
-                    {"B erases", 2},
-                    {PadConfirmLabel(screen) + " keeps", 0},
-                    {"Back cancels", 1}},
-                   kHintWidth);
-  }
-  return "Type the text; Backspace erases, Enter keeps, Tab cancels";
-}
-
 void Say(OptionsScreen* screen, std::string text, bool warning) {
   screen->message = std::move(text);
   screen->messageIsWarning = warning;
@@ -245,7 +220,7 @@ bool EditedTextValid(const OptionsScreen& screen, std::string* why) {
   const std::string& text = screen.editText;
   if (screen.cursor == static_cast<int>(OptionsRow::Name)) {
     if (text.empty() || text.size() > kMaxNameLength) {
-      *why = "A name has 1 to 16 characters";
+      *why = "A name has 1 to " + std::to_string(kMaxNameLength) + " characters";
       return false;
     }
     return true;
@@ -352,7 +327,8 @@ void UpdateCaptureKey(OptionsScreen* screen, const OptionsInput& in) {
     if (in.keys[key] == 0 || screen->keysBefore[key] != 0) {
       continue;
     }
-    if (const char* refusal = KeyRefusal(key, index < 4, index == 4)) {
+    if (const char* refusal =
+            KeyRefusal(key, kKeyRows[index].movesTheShip, kKeyRows[index].fires)) {
       Say(screen, std::string(refusal) + ": press another key", true);
       return;
     }
@@ -365,11 +341,11 @@ void UpdateCaptureKey(OptionsScreen* screen, const OptionsInput& in) {
     DecideSound();
     const unsigned conflicts =
         OptionsKeyConflicts(screen->values, static_cast<OptionsRow>(screen->cursor));
-    std::string text = std::string(kRows[screen->cursor].label) + " is now " + KeyName(key);
+    std::string text = std::string(kRowLabels[screen->cursor]) + " is now " + KeyName(key);
     if (conflicts != 0) {
-      for (int row = 0; row < 7; ++row) {
+      for (int row = 0; row < kKeyRowCount; ++row) {
         if ((conflicts & (1u << row)) != 0) {
-          text += std::string(", as is ") + kRows[row].label;
+          text += std::string(", as is ") + kRowLabels[row];
         }
       }
       text += ": that key does both";
@@ -389,7 +365,9 @@ void UpdateCapturePad(OptionsScreen* screen, const OptionsInput& in) {
     return;
   }
   if ((Down(in, kKeyBackspace) && screen->keysBefore[kKeyBackspace] == 0) ||
-      (Down(in, kOptionsKey) && screen->keysBefore[kOptionsKey] == 0)) {
+      (Down(in, kOptionsKey) && screen->keysBefore[kOptionsKey] == 0) ||
+      ((in.padButtons & (1u << kPadButtonB)) != 0 &&
+       (screen->padBefore & (1u << kPadButtonB)) == 0)) {
     screen->mode = OptionsMode::Browse;
     Say(screen, "Left as it was", false);
     Settle(screen, in);
@@ -400,27 +378,21 @@ void UpdateCapturePad(OptionsScreen* screen, const OptionsInput& in) {
     if ((in.padButtons & bit) == 0 || (screen->padBefore & bit) != 0) {
       continue;
     }
-    if (button >= kPadButtonDpadUp && button <= kPadButtonDpadRight) {
-      Say(screen, "The d-pad moves the ship: press another button", true);
-      return;
-    }
-    if (button == kPadButtonBack || button == kPadButtonGuide) {
-      Say(screen,
-          std::string(PadButtonName(button)) +
-              (button == kPadButtonBack ? " opens the options" : " belongs to the system") +
-              ": press another button",
-          true);
+    if (const char* refusal = PadButtonRefusal(button)) {
+      std::string text = std::string(refusal) + ": press another button";
+      text[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
+      Say(screen, text, true);
       return;
     }
     *PadField(&screen->values.pad, index) = button;
     screen->mode = OptionsMode::Browse;
     DecideSound();
     bool shared = false;
-    for (int other = 0; other < 3; ++other) {
+    for (int other = 0; other < kPadRowCount; ++other) {
       shared = shared || (other != index && PadOf(screen->values, other) == button);
     }
     Say(screen,
-        std::string(kRows[screen->cursor].label) + " is now " + PadButtonName(button) +
+        std::string(kRowLabels[screen->cursor]) + " is now " + PadButtonName(button) +
             (shared ? ", which another action uses too" : ""),
         shared);
     Settle(screen, in);
@@ -484,7 +456,7 @@ bool ChooseRow(OptionsScreen* screen, const OptionsInput& in) {
   if (KeyRowIndex(row) >= 0) {
     screen->mode = OptionsMode::CaptureKey;
     Say(screen,
-        std::string("Press the key for ") + kRows[screen->cursor].label +
+        std::string("Press the key for ") + kRowLabels[screen->cursor] +
             (HasPad(*screen) ? "  (pad B: leave it)" : ""),
         false);
   } else if (PadRowIndex(row) >= 0) {
@@ -494,8 +466,8 @@ bool ChooseRow(OptionsScreen* screen, const OptionsInput& in) {
     }
     screen->mode = OptionsMode::CapturePad;
     Say(screen,
-        std::string("Press the pad button for ") + kRows[screen->cursor].label +
-            "  (Tab: leave it)",
+        std::string("Press the pad button for ") + kRowLabels[screen->cursor] +
+            "  (B or Tab: leave it)",
         false);
   } else if (row == OptionsRow::Name || row == OptionsRow::Server) {
     screen->mode = OptionsMode::EditText;
@@ -550,31 +522,27 @@ bool UpdateBrowse(OptionsScreen* screen, const OptionsInput& in) {
   return false;
 }
 
-int RowY(int row) {
-  int y = kFirstRowY + row * kRowPitch;
-  for (int r = 1; r <= row; ++r) {
-    y += kRows[r].groupStart ? kGroupGap : 0;
-  }
-  return y;
-}
-
-// The end of `text` that fits `width`, with "..." before it when cut.
-std::string FitTail(const std::string& text, int width) {
-  if (TextWidth(text, TextSize::Body) <= width) {
-    return text;
-  }
-  std::string tail = text;
-  while (!tail.empty() && TextWidth("..." + tail, TextSize::Body) > width) {
-    tail.erase(0, 1);
-  }
-  return "..." + tail;
-}
-
 }  // namespace
 
 const char* OptionsRowLabel(OptionsRow row) {
   const int index = static_cast<int>(row);
-  return index >= 0 && index < kOptionsRowCount ? kRows[index].label : "";
+  return index >= 0 && index < kOptionsRowCount ? kRowLabels[index] : "";
+}
+
+bool OptionsRowConflicts(const OptionsValues& values, OptionsRow row) {
+  if (OptionsKeyConflicts(values, row) != 0) {
+    return true;
+  }
+  const int index = PadRowIndex(row);
+  if (index < 0 || values.padGuid[0] == '\0') {
+    return false;
+  }
+  for (int other = 0; other < kPadRowCount; ++other) {
+    if (other != index && PadOf(values, other) == PadOf(values, index)) {
+      return true;
+    }
+  }
+  return false;
 }
 
 unsigned OptionsKeyConflicts(const OptionsValues& values, OptionsRow row) {
@@ -583,7 +551,7 @@ unsigned OptionsKeyConflicts(const OptionsValues& values, OptionsRow row) {
     return 0;
   }
   unsigned rows = 0;
-  for (int other = 0; other < 7; ++other) {
+  for (int other = 0; other < kKeyRowCount; ++other) {
     if (other != index && KeyOf(values, other) == KeyOf(values, index)) {
       rows |= 1u << other;
     }
@@ -661,9 +629,9 @@ std::string OptionsValueText(const OptionsScreen* screen, OptionsRow row) {
     const char* name = KeyName(KeyOf(v, index));
     std::string text = name != nullptr ? name : "?";
     const unsigned conflicts = OptionsKeyConflicts(v, row);
-    for (int other = 0; other < 7; ++other) {
+    for (int other = 0; other < kKeyRowCount; ++other) {
       if ((conflicts & (1u << other)) != 0) {
-        text += std::string("  (also ") + kRows[other].label + ")";
+        text += std::string("  (also ") + kRowLabels[other] + ")";
         break;
       }
     }
@@ -699,83 +667,4 @@ std::string OptionsValueText(const OptionsScreen* screen, OptionsRow row) {
     text += "  (next start)";
   }
   return text;
-}
-
-void DrawOptions(const OptionsScreen* screen) {
-  SetBlendMode(kBlendAlpha, screen->fromPause ? kPausedPanelOpacity : kPanelOpacity);
-  DrawImage(0, 0, ImageOf(TheImageBank, Pic::EtcBlack), 1);
-  SetBlendMode(kBlendNone, 0);
-  DrawTextCentred(kScreenWidth / 2, kCaptionY, "OPTIONS", TextSize::Caption);
-
-  const bool blinkOn = (screen->frames / 20) % 2 == 0;
-  for (int row = 0; row < kOptionsRowCount; ++row) {
-    const OptionsRow id = static_cast<OptionsRow>(row);
-    const int y = RowY(row);
-    const bool here = screen->cursor == row;
-    const TextTone tone = here ? TextTone::Gold : TextTone::Plain;
-    if (here) {
-      DrawText(kLabelX - 22, y, ">", TextSize::Body, 255, TextTone::Gold);
-    }
-    DrawText(kLabelX, y, kRows[row].label, TextSize::Body, 255, tone);
-    std::string value = OptionsValueText(screen, id);
-    const bool waiting = here && screen->mode != OptionsMode::Browse;
-    if (waiting && screen->mode == OptionsMode::EditText) {
-      value = FitTail(value + (blinkOn ? "_" : " "), kValueRight - kValueX);
-    } else {
-      value = FitTail(value, kValueRight - kValueX);
-    }
-    const bool conflict =
-        OptionsKeyConflicts(screen->values, id) != 0 ||
-        (PadRowIndex(id) >= 0 && screen->values.padGuid[0] != '\0' && [&] {
-          const int index = PadRowIndex(id);
-          for (int other = 0; other < 3; ++other) {
-            if (other != index && PadOf(screen->values, other) == PadOf(screen->values, index)) {
-              return true;
-            }
-          }
-          return false;
-        }());
-    const int alpha = waiting && screen->mode != OptionsMode::EditText && !blinkOn ? 110 : 255;
-    DrawText(kValueX, y, value, TextSize::Body, alpha, conflict ? TextTone::Red : tone);
-  }
-
-  DrawTextCentred(kScreenWidth / 2, kFootY, OptionsFootLine(screen), TextSize::Body, 255,
-                  screen->messageIsWarning ? TextTone::Red : TextTone::Plain);
-}
-
-std::string OptionsFootLine(const OptionsScreen* screen) {
-  if (!screen->message.empty()) {
-    return FitHint({{screen->message, 0}}, kHintWidth);
-  }
-  if (screen->mode == OptionsMode::EditText) {
-    return FitHint({{EditHint(*screen), 0}}, kHintWidth);
-  }
-  if (screen->mode != OptionsMode::Browse) {
-    return "";
-  }
-  const KeyBindings& keys = screen->values.keys;
-  std::vector<HintPart> parts = {
-      {"Up/Down choose", 3},
-      {"Left/Right change", 2},
-      {"Enter/" + KeyLabel(keys.shot) + " set", 0},
-      {"Tab/" + KeyLabel(keys.sword) + " back", 0},
-  };
-  if (HasPad(*screen)) {
-    parts.push_back({"Pad: " + PadConfirmLabel(*screen) + " set, B back", 1});
-  }
-  return FitHint(parts, kHintWidth);
-}
-
-std::string TitleOptionsHint() {
-  return padPresent == 1 ? "Tab (pad Back): options" : "Tab: options";
-}
-
-std::string TitleBoardsHint() {
-  return padPresent == 1 ? "B (pad Y): boards" : "B: boards";
-}
-
-void DrawTitleKeyHint(int alpha) {
-  DrawText(8, 6, TitleOptionsHint(), TextSize::Body, alpha);
-  const std::string boards = TitleBoardsHint();
-  DrawText(kScreenWidth - 8 - TextWidth(boards, TextSize::Body), 6, boards, TextSize::Body, alpha);
 }

@@ -119,6 +119,9 @@ const char* OptionsRowLabel(OptionsRow row);
 // The game keys bound to the same key as `row` (a key row), as a bit set of
 // rows; 0 when the key is its own.
 unsigned OptionsKeyConflicts(const OptionsValues& values, OptionsRow row);
+// Whether `row` is shown in red: a key shared with another game key, or a
+// pad button shared with another of the pad's actions.
+bool OptionsRowConflicts(const OptionsValues& values, OptionsRow row);
 
 // The line at the foot as drawn: what the last choice did or why it was
 // refused, else the keys the mode takes (and, when a pad is in use, its

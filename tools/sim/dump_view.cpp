@@ -44,7 +44,10 @@ void DumpResultFields(JsonWriter& json, const ResultScene& result) {
 }
 
 void DumpBoardsFields(JsonWriter& json, const BoardsScene& boards) {
-  json.FieldStr("kind", api::kBoardKinds[boards.board]);
+  // My runs and Replays are pages of the screen, not boards of the server.
+  json.FieldStr("kind", OnBoardPage(boards)           ? api::kBoardKinds[boards.board]
+                        : boards.board == kMyRunsPage ? "myruns"
+                                                      : "replays");
   json.FieldStr("period", kBoardPeriodParams[boards.period]);
   json.Field("cursor", boards.cursor);
   const BoardPage& page = CurrentPage(boards);
