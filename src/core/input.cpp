@@ -14,6 +14,8 @@ int pauseHeld = 0;
 PadMenuButtons padMenuHeld = {};
 const PadBindings kDefaultPadBindings = {kPadButtonA, kPadButtonX, kPadButtonStart};
 PadBindings padBindings = kDefaultPadBindings;
+const TheatreKeys kDefaultTheatreKeys = {0xC7, 0xCF, 0x14, 0x17, 0x23};
+TheatreKeys theatreKeys = kDefaultTheatreKeys;
 
 const int kGameKeyCodes[kGameKeyCount] = {kKeyLeft, kKeyUp, kKeyRight, kKeyDown,
                                           kKeyZ,    kKeyX,  kKeyEnter};
@@ -116,7 +118,7 @@ constexpr NamedKey kKeyNames[] = {
     {"F6", 0x40},         {"F7", 0x41},        {"F8", 0x42},       {"F9", 0x43},
     {"F10", 0x44},        {"F11", 0x57},       {"F12", 0x58},      {"KeypadEnter", 0x9C},
     {"RightCtrl", 0x9D},  {"RightAlt", 0xB8},  {"Up", 0xC8},       {"Left", 0xCB},
-    {"Right", 0xCD},      {"Down", 0xD0},
+    {"Right", 0xCD},      {"Down", 0xD0},      {"Home", 0xC7},     {"End", 0xCF},
 };
 
 bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
@@ -278,6 +280,7 @@ void ResetInputState() {
   padMenuHeld = {};
   keyBindings = kDefaultKeyBindings;
   padBindings = kDefaultPadBindings;
+  theatreKeys = kDefaultTheatreKeys;
   padProfileCount = 0;
   padInUse[0] = '\0';
   seenPadChanges = JoypadChangeCount();

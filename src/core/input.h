@@ -65,6 +65,20 @@ const char* PadInUseGuid();
 // "LeftShoulder"), "?" for a number outside them.
 const char* PadButtonName(int button);
 
+// The keys of a replay being watched, beyond those it shares with play (the
+// pause key pauses, the bound arrows step, jump and change the speed): to
+// its first and last frame, to take the ship over at a paused frame, and to
+// show or hide the held keys and the ship's hit circle. Scan codes.
+struct TheatreKeys {
+  int start;
+  int end;
+  int takeOver;
+  int inputDisplay;
+  int hitCircle;
+};
+extern const TheatreKeys kDefaultTheatreKeys;  // Home, End, T, I, H
+extern TheatreKeys theatreKeys;
+
 // Frames the pause key (or, with a pad in use, its Start button) has been
 // held. Unlike keyHeld it advances on every frame, paused or not, so the key
 // that pauses can also resume.
