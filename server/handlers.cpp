@@ -33,13 +33,14 @@ ApiResponse JsonResponse(int status, const Json& body) {
   return r;
 }
 
+}  // namespace
+
 ApiResponse StorageFailure(const std::string& what, const std::string& error) {
   // The storage's sentence goes to the log, never to the client.
   std::fprintf(stderr, "korvane-server: storage: %s: %s\n", what.c_str(), error.c_str());
   return Error(500, "the server could not reach its database; try again later");
 }
 
-// A positive whole number of at most 18 digits; nothing else.
 bool ParseId(const std::string& text, std::int64_t* id) {
   if (text.empty() || text.size() > 18) {
     return false;
@@ -54,6 +55,8 @@ bool ParseId(const std::string& text, std::int64_t* id) {
   *id = value;
   return value > 0;
 }
+
+namespace {
 
 std::string Hex(const unsigned char* bytes, std::size_t size) {
   std::string out(size * 2 + 1, '\0');
