@@ -154,6 +154,8 @@ TEST_F(Theatre, EveryControlLandsOnTheStraightRunsFrame) {
 }
 
 TEST_F(Theatre, WatchingChangesNoRankingReplayOrSettingButTheTwoDisplays) {
+  EXPECT_EQ(static_cast<std::size_t>(Settings().replaySnapshotMegabytes),
+            kDefaultSnapshotMegabytes);
   const std::filesystem::path save = std::filesystem::current_path() / "save";
   const std::map<std::string, std::string> before = Files(save);
   const Settings settingsBefore = *app_->settings;
@@ -175,7 +177,10 @@ TEST_F(Theatre, WatchingChangesNoRankingReplayOrSettingButTheTwoDisplays) {
   std::string summary;
   EXPECT_TRUE(PlaybackMatches(*app_, &summary)) << summary;
   EXPECT_EQ(Files(save), before);
-  EXPECT_EQ(FormatSettings(*app_->settings), FormatSettings(settingsBefore));
+  Settings expected = settingsBefore;
+  expected.replayInputDisplay = true;
+  expected.replayHitCircle = true;
+  EXPECT_EQ(FormatSettings(*app_->settings), FormatSettings(expected));
 }
 
 }  // namespace

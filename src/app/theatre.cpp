@@ -10,6 +10,7 @@
 #include "app/main_loop.h"
 #include "app/online_play.h"
 #include "app/replay.h"
+#include "app/settings.h"
 #include "assets/image_bank.h"
 #include "core/globals.h"
 #include "core/input.h"
@@ -50,11 +51,11 @@ void ReadTheatreKeys(const InputReading& input, bool down[kTheatreKeyCount]) {
   down[kTheatreForward] = Raw(input, keyBindings.right) || Button(input, kPadButtonDpadRight);
   down[kTheatreFaster] = Raw(input, keyBindings.up) || Button(input, kPadButtonDpadUp);
   down[kTheatreSlower] = Raw(input, keyBindings.down) || Button(input, kPadButtonDpadDown);
-  down[kTheatreStart] = Raw(input, theatreKeys.start) || Button(input, kPadLeftShoulder);
-  down[kTheatreEnd] = Raw(input, theatreKeys.end) || Button(input, kPadRightShoulder);
-  down[kTheatreTakeOver] = Raw(input, theatreKeys.takeOver) || Button(input, padBindings.shot);
-  down[kTheatreInputDisplay] = Raw(input, theatreKeys.inputDisplay) || Button(input, kPadButtonY);
-  down[kTheatreHitCircle] = Raw(input, theatreKeys.hitCircle) || Button(input, padBindings.sword);
+  down[kTheatreStart] = Raw(input, keyBindings.replayStart) || Button(input, kPadLeftShoulder);
+  down[kTheatreEnd] = Raw(input, keyBindings.replayEnd) || Button(input, kPadRightShoulder);
+  down[kTheatreTakeOver] = Raw(input, keyBindings.takeOver) || Button(input, padBindings.shot);
+  down[kTheatreInputDisplay] = Raw(input, keyBindings.inputDisplay) || Button(input, kPadButtonY);
+  down[kTheatreHitCircle] = Raw(input, keyBindings.hitCircle) || Button(input, padBindings.sword);
   down[kTheatreLeave] =
       Raw(input, kKeyEscape) || Button(input, kPadButtonB) || Button(input, kPadButtonBack);
 }
@@ -117,15 +118,15 @@ std::string HintLine(bool paused, int width) {
   if (paused) {
     parts.push_back({Name(keyBindings.pause) + " play", 0});
     parts.push_back({back + " frame", 0});
-    parts.push_back({Name(theatreKeys.takeOver) + " take over", 1});
+    parts.push_back({Name(keyBindings.takeOver) + " take over", 1});
   } else {
     parts.push_back({Name(keyBindings.pause) + " pause", 0});
     parts.push_back({back + " 5 s", 0});
   }
   parts.push_back({Name(keyBindings.up) + "/" + Name(keyBindings.down) + " speed", 2});
-  parts.push_back({Name(theatreKeys.start) + "/" + Name(theatreKeys.end), 3});
-  parts.push_back({Name(theatreKeys.inputDisplay) + " keys", 4});
-  parts.push_back({Name(theatreKeys.hitCircle) + " circle", 4});
+  parts.push_back({Name(keyBindings.replayStart) + "/" + Name(keyBindings.replayEnd), 3});
+  parts.push_back({Name(keyBindings.inputDisplay) + " keys", 4});
+  parts.push_back({Name(keyBindings.hitCircle) + " circle", 4});
   return FitHint(parts, width);
 }
 
@@ -192,6 +193,25 @@ void ReplayEnded(App* app) {
   app->quitRequested = !st->fromBoards;
 }
 
+// The two displays are remembered in the settings, and written at once (a
+// watched replay may end the game): the only settings watching changes.
+void RememberDisplays(App* app) {
+  const TheatreState& t = app->replay->theatre;
+  Settings* settings = app->settings;
+  if (settings == nullptr) {
+    return;
+  }
+  settings->replayInputDisplay = t.showInput;
+  settings->replayHitCircle = t.showHitCircle;
+  if (app->settingsPath.empty()) {
+    return;
+  }
+  const std::string problem = SaveSettingsFile(app->settingsPath, *settings);
+  if (!problem.empty()) {
+    std::fprintf(stderr, "korvane: the replay's displays are not saved: %s\n", problem.c_str());
+  }
+}
+
 void Seek(App* app, std::uint64_t frame) {
   ReplayState* st = app->replay;
   SeekReplay(&st->theatre.seek, app->world, st, &app->transitionLatch, frame);
@@ -225,16 +245,19 @@ int TheatreStepsThisFrame(int speed, int* slowFrames) {
 void OpenTheatre(App* app) {
   ReplayState* st = app->replay;
   TheatreState& t = st->theatre;
-  const bool showInput = t.showInput;
-  const bool showHitCircle = t.showHitCircle;
   t.open = true;
   t.speed = kTheatreNormalSpeed;
   t.slowFrames = 0;
   for (int& held : t.held) {
     held = 0;
   }
-  t.showInput = showInput;
-  t.showHitCircle = showHitCircle;
+  const Settings* settings = app->settings;
+  t.showInput = settings != nullptr && settings->replayInputDisplay;
+  t.showHitCircle = settings != nullptr && settings->replayHitCircle;
+  t.seek.store.capBytes =
+      static_cast<std::size_t>(settings != nullptr ? settings->replaySnapshotMegabytes
+                                                   : static_cast<int>(kDefaultSnapshotMegabytes)) *
+      1024 * 1024;
   t.player.clear();
   bool latch = true;
   SurveyReplay(&t.seek, app->world, st, &latch);
@@ -276,9 +299,11 @@ bool TheatreFrame(App* app, const InputReading& input) {
   }
   if (pressed(kTheatreInputDisplay)) {
     t.showInput = !t.showInput;
+    RememberDisplays(app);
   }
   if (pressed(kTheatreHitCircle)) {
     t.showHitCircle = !t.showHitCircle;
+    RememberDisplays(app);
   }
   const std::uint64_t at = st->framesPlayed;
   if (pressed(kTheatreStart)) {

@@ -7,15 +7,14 @@
 PadStateValues PadState = {};
 int keyHeld[256] = {};
 int padPresent = 0;
-const KeyBindings kDefaultKeyBindings = {kKeyLeft, kKeyUp, kKeyRight, kKeyDown,
-                                         kKeyZ,    kKeyX,  kKeyP};
+// Home, End, T, I and H for the watched replay's keys.
+const KeyBindings kDefaultKeyBindings = {kKeyLeft, kKeyUp, kKeyRight, kKeyDown, kKeyZ, kKeyX,
+                                         kKeyP,    0xC7,   0xCF,      0x14,     0x17,  0x23};
 KeyBindings keyBindings = kDefaultKeyBindings;
 int pauseHeld = 0;
 PadMenuButtons padMenuHeld = {};
 const PadBindings kDefaultPadBindings = {kPadButtonA, kPadButtonX, kPadButtonStart};
 PadBindings padBindings = kDefaultPadBindings;
-const TheatreKeys kDefaultTheatreKeys = {0xC7, 0xCF, 0x14, 0x17, 0x23};
-TheatreKeys theatreKeys = kDefaultTheatreKeys;
 
 const int kGameKeyCodes[kGameKeyCount] = {kKeyLeft, kKeyUp, kKeyRight, kKeyDown,
                                           kKeyZ,    kKeyX,  kKeyEnter};
@@ -280,7 +279,6 @@ void ResetInputState() {
   padMenuHeld = {};
   keyBindings = kDefaultKeyBindings;
   padBindings = kDefaultPadBindings;
-  theatreKeys = kDefaultTheatreKeys;
   padProfileCount = 0;
   padInUse[0] = '\0';
   seenPadChanges = JoypadChangeCount();
