@@ -4,7 +4,8 @@
 # practice and stage play runs, frames keep coming, saves outlive a reload,
 # a run recorded in the page is accepted by the server, and a pad handed to
 # the page as the browser's gamepad support would starts a practice, and
-# sound waits for the player's first key.
+# sound waits for the player's first key; and a board run opened at
+# /play/?watch=N plays to the score the server verified (tests/web/watch.mjs).
 # Installs Debian's chromium and puppeteer-core (from npm, into the web
 # cache) when missing. --figures prints the page's figures instead: time to
 # interactive, frame rate and late frames on the title and in play, download
@@ -35,5 +36,17 @@ if ! cmp -s tests/web/package-lock.json "$node_dir/package-lock.json" ||
 fi
 server=build/server/korvane-server
 [ -x "$server" ] || { echo "web-page-test: $server is missing: cmake --build build --target korvane-server" >&2; exit 2; }
-KORVANE_NODE_MODULES="$node_dir/node_modules" exec node tests/web/page.mjs --server "$server" \
+KORVANE_NODE_MODULES="$node_dir/node_modules" node tests/web/page.mjs --server "$server" \
   --game build/game "$@" build-web
+case " $* " in *" --figures "*) exit 0 ;; esac
+# A board run watched in the page (/play/?watch=N): a short practice the
+# sim records, thirty seconds of play with the shot held (it scores).
+sim=build/tools/sim/korvane-sim
+[ -x "$sim" ] || { echo "web-page-test: $sim is missing: cmake --build build --target korvane-sim" >&2; exit 2; }
+watch_dir="$(mktemp -d)"
+trap 'rm -rf "$watch_dir"' EXIT
+echo "1-1800 shot" >"$watch_dir/input.txt"
+"$sim" --game build/game --practice 1 --seed 5 --frames 1800 --input "$watch_dir/input.txt" \
+  --record "$watch_dir/watch.kvr" >/dev/null
+KORVANE_NODE_MODULES="$node_dir/node_modules" node tests/web/watch.mjs --server "$server" \
+  --game build/game --replay "$watch_dir/watch.kvr" build-web

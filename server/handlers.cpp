@@ -33,13 +33,14 @@ ApiResponse JsonResponse(int status, const Json& body) {
   return r;
 }
 
+}  // namespace
+
 ApiResponse StorageFailure(const std::string& what, const std::string& error) {
   // The storage's sentence goes to the log, never to the client.
   std::fprintf(stderr, "korvane-server: storage: %s: %s\n", what.c_str(), error.c_str());
   return Error(500, "the server could not reach its database; try again later");
 }
 
-// A positive whole number of at most 18 digits; nothing else.
 bool ParseId(const std::string& text, std::int64_t* id) {
   if (text.empty() || text.size() > 18) {
     return false;
@@ -54,6 +55,8 @@ bool ParseId(const std::string& text, std::int64_t* id) {
   *id = value;
   return value > 0;
 }
+
+namespace {
 
 std::string Hex(const unsigned char* bytes, std::size_t size) {
   std::string out(size * 2 + 1, '\0');
@@ -278,9 +281,24 @@ ApiResponse DownloadReplay(ServerContext* context, const ApiRequest&, const Capt
   if (!ParseId(captures[0], &id)) {
     return Error(400, "a run id is a positive whole number");
   }
-  ApiResponse r;
+  // Only an accepted run's play is given out. A pending run's bytes, sent on
+  // at once and verified first (its sender's turn may come before the
+  // player's own), would take the place, and the true run would then be
+  // rejected as the copy of its copy.
+  RunRecord run;
   bool found = false;
   std::string error;
+  if (!context->storage->GetRun(id, &run, &found, &error)) {
+    return StorageFailure("reading a run", error);
+  }
+  if (!found) {
+    return Error(404, "there is no run " + std::to_string(id));
+  }
+  if (run.status != RunStatus::Accepted) {
+    return Error(404, "run " + std::to_string(id) + " is " + RunStatusName(run.status) +
+                          ": only an accepted run's replay is given out");
+  }
+  ApiResponse r;
   if (!context->storage->GetReplay(id, &r.body, &found, &error)) {
     return StorageFailure("reading a replay", error);
   }

@@ -27,6 +27,11 @@ ApiResponse WebRedirect(ServerContext*, const ApiRequest&, const Captures&);
 ApiResponse WebFile(ServerContext*, const ApiRequest&, const Captures&);
 ApiResponse RenamePlayer(ServerContext*, const ApiRequest&, const Captures&);
 
+// A positive whole number of at most 18 digits; nothing else.
+bool ParseId(const std::string& text, std::int64_t* id);
+// A 500 for a storage that failed; its sentence goes to the log only.
+ApiResponse StorageFailure(const std::string& what, const std::string& error);
+
 // {"error": message} with `status`.
 ApiResponse Error(int status, const std::string& message);
 // The same with a Retry-After of `seconds` (at least 1).

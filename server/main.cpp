@@ -24,6 +24,7 @@
 #include "http_server.h"
 #include "routes.h"
 #include "storage.h"
+#include "timeline_backfill.h"
 #include "tool_options.h"
 #include "verify.h"
 #include "verify_pool.h"
@@ -318,6 +319,11 @@ int main(int argc, char** argv) {
   verifying.firstRetryMs = FirstRetryMsFromEnvironment(verifying.firstRetryMs);
   VerifyPool pool;
   StartVerifyPool(&pool, &context, &dataSets, verifying);
+  // A server that only stores runs re-plays none, old ones neither.
+  TimelineBackfill backfill;
+  if (workers > 0) {
+    StartTimelineBackfill(&backfill, &context, &dataSets, verifying.cpuSeconds, verifying.verifier);
+  }
   // A signal handler may not stop the server itself: this thread watches.
   std::thread watcher([&] {
     while (!stopRequested) {
@@ -344,6 +350,7 @@ int main(int argc, char** argv) {
   RunHttp(server.get());
   stopRequested = true;
   watcher.join();
+  StopTimelineBackfill(&backfill);
   StopVerifyPool(&pool);
   std::fprintf(stderr, "korvane-server: stopped\n");
   return 0;

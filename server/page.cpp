@@ -1,9 +1,10 @@
 #include "page.h"
 
-namespace korvane_server {
-namespace {
+#include "online/protocol.h"
 
-const char* TitleOf(const std::string& kind) {
+namespace korvane_server {
+
+const char* BoardTitle(const std::string& kind) {
   if (kind == "game") {
     return "Full game";
   }
@@ -15,8 +16,6 @@ const char* TitleOf(const std::string& kind) {
   }
   return "Stage 3";
 }
-
-}  // namespace
 
 std::string EscapeHtml(const std::string& text) {
   std::string out;
@@ -65,8 +64,8 @@ std::string RenderBoardsPage(const std::vector<PageBoard>& boards) {
       "<p>Every score here was re-played by the server from its replay.</p>\n"
       "<div class=\"boards\">\n";
   for (const PageBoard& board : boards) {
-    html +=
-        "<section id=\"" + EscapeHtml(board.kind) + "\">\n<h2>" + TitleOf(board.kind) + "</h2>\n";
+    html += "<section id=\"" + EscapeHtml(board.kind) + "\">\n<h2>" + BoardTitle(board.kind) +
+            "</h2>\n";
     if (board.entries.empty()) {
       html += "<p class=\"empty\">No runs yet.</p>\n</section>\n";
       continue;
@@ -77,9 +76,9 @@ std::string RenderBoardsPage(const std::vector<PageBoard>& boards) {
     for (const BoardEntry& e : board.entries) {
       const std::string run = std::to_string(e.runId);
       html += "<tr><td>" + std::to_string(e.rank) + "</td><td>" + EscapeHtml(e.name) +
-              "</td><td class=\"n\">" + std::to_string(e.score) +
-              "</td><td><a href=\"/api/v1/runs/" + run + "/replay\" download=\"run-" + run +
-              ".kvr\">run " + run + "</a></td></tr>\n";
+              "</td><td class=\"n\"><a href=\"" + api::RunPagePath(e.runId) + "\">" +
+              std::to_string(e.score) + "</a></td><td><a href=\"/api/v1/runs/" + run +
+              "/replay\" download=\"run-" + run + ".kvr\">run " + run + "</a></td></tr>\n";
     }
     html += "</tbody>\n</table>\n</section>\n";
   }

@@ -11,6 +11,7 @@
 #include "handlers.h"
 #include "online/protocol.h"
 #include "readiness.h"
+#include "run_page.h"
 
 namespace korvane_server {
 namespace {
@@ -31,11 +32,13 @@ const Route kRoutes[] = {
     {"POST", api::kRunsPath, "runs", true, SubmitRun},
     {"GET", api::kRunPattern, "run", true, ShowRun},
     {"GET", api::kRunReplayPattern, "replay", true, DownloadReplay},
+    {"GET", api::kRunTimelinePattern, "timeline", true, ShowRunTimeline},
     {"GET", api::kBoardPattern, "board", true, ShowBoard},
     {"GET", api::kHealthPath, "healthz", false, Health},
     {"GET", api::kReadyPath, "readyz", false, Ready},
     {"GET", api::kMetricsPath, "metrics", false, ShowMetrics},
     {"GET", "/", "page", true, BoardsPage},
+    {"GET", api::kRunPagePattern, "runpage", true, RunPage},
     // The browser build (--web DIR): the page and its files, one folder deep.
     {"GET", "/play", "web", false, WebRedirect},
     {"GET", "/play/", "web", false, WebFile},

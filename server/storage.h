@@ -78,6 +78,9 @@ struct Verdict {
   // An accepted run's trace of play (run_trace.h), kept with it so later
   // runs can be compared with it; empty for a rejection.
   std::string trace;
+  // An accepted run's timeline (run_timeline.h), JSON, kept for its page;
+  // empty for a rejection.
+  std::string timeline;
 };
 
 // An accepted run's trace, as a later run is compared with it.
@@ -237,6 +240,16 @@ class Storage {
   virtual bool ReadTraces(const std::string& kind, std::int64_t leastScore, std::int64_t mostScore,
                           std::int64_t nearScore, std::int64_t exceptRunId, int most,
                           std::vector<StoredTrace>* traces, std::string* error) = 0;
+
+  // A run's timeline (run_timeline.h); `found` false when it has none.
+  virtual bool GetTimeline(std::int64_t runId, std::string* timeline, bool* found,
+                           std::string* error) = 0;
+  // Keeps `timeline` for run `runId` unless it has one already.
+  virtual bool AddTimeline(std::int64_t runId, const std::string& timeline, std::string* error) = 0;
+  // Accepted runs with no timeline whose id is above `afterRunId`, lowest
+  // first, at most `most`.
+  virtual bool RunsWithoutTimeline(std::int64_t afterRunId, int most,
+                                   std::vector<std::int64_t>* runIds, std::string* error) = 0;
 
   // Gives player `playerId` the name `name` (already checked); `found`
   // false when there is no such player.

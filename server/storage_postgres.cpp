@@ -21,6 +21,7 @@
 
 #include "migrations.h"
 #include "storage.h"
+#include "timeline_sql.h"
 
 namespace korvane_server {
 
@@ -84,6 +85,9 @@ const Statement kStatements[] = {
      "SELECT run_id, score, trace FROM run_traces WHERE kind = $1 AND score BETWEEN $2 AND $3 "
      "AND run_id <> $4 ORDER BY abs(score - $5), run_id LIMIT $6"},
     {"count_pending", "SELECT COUNT(*) FROM runs WHERE status = 0"},
+    {"add_timeline", kAddTimelineSql},
+    {"get_timeline", kGetTimelineSql},
+    {"runs_without_timeline", kRunsWithoutTimelineSql},
     {"beat",
      "INSERT INTO heartbeat(id, beat_at) VALUES (1, $1) "
      "ON CONFLICT (id) DO UPDATE SET beat_at = excluded.beat_at"},
@@ -292,6 +296,9 @@ class PostgresClaim : public RunClaim {
         if (!verdict.trace.empty()) {
           tx_->exec_prepared("add_trace", run_.id, run_.kind, verdict.score,
                              pqxx::binarystring(verdict.trace));
+        }
+        if (!verdict.timeline.empty()) {
+          tx_->exec_prepared("add_timeline", run_.id, verdict.timeline);
         }
       }
       tx_->commit();
@@ -552,6 +559,52 @@ class PostgresStorage : public Storage {
         if (status >= 0 && status < 3) {
           counts[status] = row[1].as<std::int64_t>();
         }
+      }
+      return true;
+    });
+  }
+
+  bool GetTimeline(std::int64_t runId, std::string* timeline, bool* found,
+                   std::string* error) override {
+    if (readPool_ != nullptr) {
+      if (!ReadTimeline(readPool_.get(), runId, timeline, found, error)) {
+        ReplicaFailed(*error);
+      } else if (*found) {
+        return true;
+      }
+    }
+    return ReadTimeline(&pool_, runId, timeline, found, error);
+  }
+
+  bool ReadTimeline(Pool* pool, std::int64_t runId, std::string* timeline, bool* found,
+                    std::string* error) {
+    return WithConnection(pool, error, [&](pqxx::connection& c) {
+      pqxx::nontransaction tx(c);
+      const pqxx::result r = tx.exec_prepared("get_timeline", runId);
+      *found = !r.empty();
+      if (*found) {
+        *timeline = r[0][0].as<std::string>();
+      }
+      return true;
+    });
+  }
+
+  bool AddTimeline(std::int64_t runId, const std::string& timeline, std::string* error) override {
+    return WithConnection(&pool_, error, [&](pqxx::connection& c) {
+      pqxx::work tx(c);
+      tx.exec_prepared("add_timeline", runId, timeline);
+      tx.commit();
+      return true;
+    });
+  }
+
+  bool RunsWithoutTimeline(std::int64_t afterRunId, int most, std::vector<std::int64_t>* runIds,
+                           std::string* error) override {
+    runIds->clear();
+    return WithConnection(&pool_, error, [&](pqxx::connection& c) {
+      pqxx::nontransaction tx(c);
+      for (const pqxx::row& row : tx.exec_prepared("runs_without_timeline", afterRunId, most)) {
+        runIds->push_back(row[0].as<std::int64_t>());
       }
       return true;
     });

@@ -15,6 +15,7 @@
 #include "migrations.h"
 #include "sqlite_file.h"
 #include "storage.h"
+#include "timeline_sql.h"
 
 namespace korvane_server {
 namespace {
@@ -763,6 +764,73 @@ class SqliteStorage : public Storage {
     return true;
   }
 
+  bool GetTimeline(std::int64_t runId, std::string* timeline, bool* found,
+                   std::string* error) override {
+    ReaderLease lease(&readers_);
+    Connection& reader = *lease;
+    sqlite3_stmt* st = reader.Prepare(kGetTimelineSql, error);
+    if (st == nullptr) {
+      return false;
+    }
+    sqlite3_bind_int64(st, 1, runId);
+    const int rc = sqlite3_step(st);
+    *found = rc == SQLITE_ROW;
+    if (rc == SQLITE_ROW) {
+      *timeline = ColumnText(st, 0);
+    }
+    sqlite3_reset(st);
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
+      *error = reader.Message();
+      return false;
+    }
+    return true;
+  }
+
+  bool AddTimeline(std::int64_t runId, const std::string& timeline, std::string* error) override {
+    std::lock_guard<std::mutex> lock(writer_.mutex);
+    return InsertTimeline(runId, timeline, error);
+  }
+
+  bool RunsWithoutTimeline(std::int64_t afterRunId, int most, std::vector<std::int64_t>* runIds,
+                           std::string* error) override {
+    runIds->clear();
+    ReaderLease lease(&readers_);
+    Connection& reader = *lease;
+    sqlite3_stmt* st = reader.Prepare(kRunsWithoutTimelineSql, error);
+    if (st == nullptr) {
+      return false;
+    }
+    sqlite3_bind_int64(st, 1, afterRunId);
+    sqlite3_bind_int(st, 2, most);
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+      runIds->push_back(sqlite3_column_int64(st, 0));
+    }
+    sqlite3_reset(st);
+    if (rc != SQLITE_DONE) {
+      *error = reader.Message();
+      return false;
+    }
+    return true;
+  }
+
+  // With the writer's lock held.
+  bool InsertTimeline(std::int64_t runId, const std::string& timeline, std::string* error) {
+    sqlite3_stmt* st = writer_.Prepare(kAddTimelineSql, error);
+    if (st == nullptr) {
+      return false;
+    }
+    sqlite3_bind_int64(st, 1, runId);
+    BindText(st, 2, timeline);
+    const int rc = sqlite3_step(st);
+    sqlite3_reset(st);
+    if (rc != SQLITE_DONE) {
+      *error = writer_.Message();
+      return false;
+    }
+    return true;
+  }
+
   bool RenamePlayer(std::int64_t playerId, const std::string& name, bool* found,
                     std::string* error) override {
     std::lock_guard<std::mutex> lock(writer_.mutex);
@@ -912,6 +980,9 @@ class SqliteStorage : public Storage {
           *error = writer_.Message();
           return false;
         }
+      }
+      if (!verdict.timeline.empty() && !InsertTimeline(run.id, verdict.timeline, error)) {
+        return false;
       }
     }
     return tx.Commit(error);

@@ -28,6 +28,7 @@
 #include "platform/headless.h"
 #include "platform/window.h"
 #include "play/playback.h"
+#include "run_timeline.h"
 #include "run_trace.h"
 #include "world/data_fingerprint.h"
 #include "world/world.h"
@@ -73,6 +74,18 @@ bool WriteAll(int fd, const char* data, std::size_t size) {
   return true;
 }
 
+// Everything a re-play records beside its verdict.
+struct PlayRecord {
+  RunTrace trace;
+  RunTimeline timeline;
+};
+
+void RecordPlayFrame(const World& world, std::uint64_t frame, void* user) {
+  PlayRecord* record = static_cast<PlayRecord*>(user);
+  RecordTraceFrame(world, frame, &record->trace);
+  RecordTimelineFrame(world, frame, &record->timeline);
+}
+
 }  // namespace
 
 Judgement JudgeReplayBytes(const std::string& bytes, std::uint64_t mostFrames) {
@@ -95,8 +108,8 @@ Judgement JudgeReplayBytes(const std::string& bytes, std::uint64_t mostFrames) {
   }
   BossActive = 0;
   PlayReplayResult result;
-  RunTrace trace;
-  PlayReplay(world, replay, ReplayFrameCount(replay), &result, RecordTraceFrame, &trace);
+  PlayRecord record;
+  PlayReplay(world, replay, ReplayFrameCount(replay), &result, RecordPlayFrame, &record);
   if (!result.fits) {
     return Rejected("The replay cannot be verified: " + result.error + ".");
   }
@@ -108,7 +121,11 @@ Judgement JudgeReplayBytes(const std::string& bytes, std::uint64_t mostFrames) {
   if (!result.matches) {
     j.reason = kDoesNotPlayBack;
   } else {
-    j.trace = EncodeTrace(trace);
+    j.trace = EncodeTrace(record.trace);
+    // The curve closes on the run's own end, as the boards show it.
+    record.timeline.frames = j.frames;
+    record.timeline.score = j.score;
+    j.timeline = TimelineJson(record.timeline);
   }
   return j;
 }
@@ -131,6 +148,9 @@ std::string JudgementLine(const Judgement& j) {
                       sodium_base64_VARIANT_ORIGINAL);
     text.resize(std::strlen(text.c_str()));
     line["trace"] = text;
+  }
+  if (!j.timeline.empty()) {
+    line["timeline"] = nlohmann::json::parse(j.timeline, nullptr, false);
   }
   return line.dump();
 }
@@ -164,6 +184,14 @@ bool ParseJudgementLine(const std::string& text, Judgement* j) {
     }
     bytes.resize(size);
     j->trace = std::move(bytes);
+  }
+  j->timeline.clear();
+  if (line.contains("timeline")) {
+    RunTimeline timeline;
+    if (!ParseTimelineJson(line["timeline"].dump(), &timeline)) {
+      return false;
+    }
+    j->timeline = TimelineJson(timeline);
   }
   return true;
 }

@@ -51,6 +51,8 @@ struct Judgement {
   double cpuSeconds = 0;  // the child's CPU time, user and system
   // An accepted run's trace of play (run_trace.h), encoded; else empty.
   std::string trace;
+  // An accepted run's timeline (run_timeline.h) as JSON; else empty.
+  std::string timeline;
 };
 
 // "accepted", "rejected" or "server fault", for the log.

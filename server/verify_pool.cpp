@@ -97,12 +97,18 @@ void Worker(VerifyPool* pool, WorkerBeat* beat) {
     verdict.ending = j.ending;
     verdict.verifiedAtMs = NowMs(*context);
     verdict.cpuMs = cpuMs;
+    if (j.accepted) {
+      verdict.timeline = j.timeline;
+    }
     if (!RefuseCopy(context->storage, run, j.trace, &verdict, &error)) {
       std::fprintf(stderr,
                    "korvane-server: storage: run %lld stays pending: comparing its play: %s\n",
                    static_cast<long long>(run.id), error.c_str());
       Nap(pool);
       continue;
+    }
+    if (verdict.status != RunStatus::Accepted) {
+      verdict.timeline.clear();
     }
     if (!claim->Finish(verdict, &error)) {
       std::fprintf(stderr, "korvane-server: storage: run %lld stays pending: %s\n",

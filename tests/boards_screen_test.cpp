@@ -725,8 +725,9 @@ TEST_F(BoardsInTheGame, AWatchedReplayPlaysToItsScoreAndComesBackToTheBoards) {
   int frames = 0;
   ASSERT_GT(replay.finalScore, 0) << "a run that scores shows a replay played off by a frame";
   while (app_->scene == SceneId::Play && frames < 2000) {
-    // The viewer's own keys do not reach the run.
-    ASSERT_TRUE(Frame({kKeyZ, kKeyDown}));
+    // The viewer's own game keys do not reach the run (the arrows steer
+    // the watching itself).
+    ASSERT_TRUE(Frame({kKeyZ, kKeyX}));
     ++frames;
   }
   const std::string err = testing::internal::GetCapturedStderr();

@@ -655,7 +655,8 @@ TEST_F(SettingsFile, SavingKeepsTheFileAndWritesAtomically) {
 std::string OtherValue(const SettingRow& row, std::size_t index) {
   switch (row.kind) {
     case SettingKind::Key:
-      return std::string(1, "QWERTYUIOP"[index % 10]);
+      // Distinct for every key row (B has a job of its own).
+      return std::string(1, "QWERTYUIOPACDFGHJKLMN"[index % 21]);
     case SettingKind::Number:
       return row.defaultText == std::to_string(row.high) ? std::to_string(row.low)
                                                          : std::to_string(row.high);

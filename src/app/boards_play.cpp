@@ -84,6 +84,7 @@ void StartWatching(App* app) {
   // included; begun inside a frame, that frame's own step is the one.
   FrameCounter = (FrameCounter - 1) % kFrameWrap;
   app->replay->fromBoards = true;
+  app->replay->theatre.player = boards->chosen.name;
   boards->watch = Replay{};
 }
 

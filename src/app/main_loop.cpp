@@ -13,6 +13,7 @@
 #include "app/options_play.h"
 #include "app/replay.h"
 #include "app/settings.h"
+#include "app/theatre.h"
 #include "assets/image_bank.h"
 #include "assets/image_catalogue.h"
 #include "assets/sound_bank.h"
@@ -393,6 +394,16 @@ bool RunFrame(App* app) {
     }
     app->lastUpdateSeconds = 0.0;
     app->lastDrawSeconds = 0.0;
+    if (PumpMessages() != 0) {
+      return false;
+    }
+    app->running = true;
+    return true;
+  }
+  if (TheatreRuns(*app)) {
+    if (!TheatreFrame(app, input)) {
+      return false;
+    }
     if (PumpMessages() != 0) {
       return false;
     }

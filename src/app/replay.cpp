@@ -237,6 +237,7 @@ bool StartPlayback(App* app, const Replay& replay, std::string* error) {
   st->playing = true;
   st->recording = false;
   SetRankingsWritable(false);
+  OpenTheatre(app);
   app->scene = SceneId::Play;
   app->transitionLatch = true;
   return true;

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <string>
 
+#include "app/theatre.h"
 #include "core/input.h"
 #include "data/replay_file.h"
 #include "play/playback.h"
@@ -53,6 +54,9 @@ struct ReplayState : Playback {
 
   // The run being recorded or played ended in the frame just run.
   bool runEndedThisFrame = false;
+
+  // How the replay playing is watched (app/theatre.h).
+  TheatreState theatre;
 };
 
 // The scene switch's hooks. Before the input snapshot: a replay that plays

@@ -28,6 +28,11 @@ struct Settings {
   bool online;         // submit runs to `server` and read its boards
   std::string server;  // http:// or https://, host and port
   std::string name;    // the name on the boards, 1 to 16 characters
+  // A watched replay shows the held keys, the ship's hit circle; its
+  // snapshots for seeking hold at most this many MiB.
+  bool replayInputDisplay;
+  bool replayHitCircle;
+  int replaySnapshotMegabytes;
   // Joypad buttons per pad, by SDL GUID ("pad.<GUID>.shot = 2"); a pad not
   // listed keeps SDL's mapping (A, X, Start).
   std::vector<PadProfile> pads;

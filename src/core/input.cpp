@@ -7,8 +7,9 @@
 PadStateValues PadState = {};
 int keyHeld[256] = {};
 int padPresent = 0;
-const KeyBindings kDefaultKeyBindings = {kKeyLeft, kKeyUp, kKeyRight, kKeyDown,
-                                         kKeyZ,    kKeyX,  kKeyP};
+// Home, End, T, I and H for the watched replay's keys.
+const KeyBindings kDefaultKeyBindings = {kKeyLeft, kKeyUp, kKeyRight, kKeyDown, kKeyZ, kKeyX,
+                                         kKeyP,    0xC7,   0xCF,      0x14,     0x17,  0x23};
 KeyBindings keyBindings = kDefaultKeyBindings;
 int pauseHeld = 0;
 PadMenuButtons padMenuHeld = {};
@@ -116,7 +117,7 @@ constexpr NamedKey kKeyNames[] = {
     {"F6", 0x40},         {"F7", 0x41},        {"F8", 0x42},       {"F9", 0x43},
     {"F10", 0x44},        {"F11", 0x57},       {"F12", 0x58},      {"KeypadEnter", 0x9C},
     {"RightCtrl", 0x9D},  {"RightAlt", 0xB8},  {"Up", 0xC8},       {"Left", 0xCB},
-    {"Right", 0xCD},      {"Down", 0xD0},
+    {"Right", 0xCD},      {"Down", 0xD0},      {"Home", 0xC7},     {"End", 0xCF},
 };
 
 bool SameNameIgnoringCase(std::string_view a, std::string_view b) {

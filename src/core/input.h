@@ -26,6 +26,12 @@ extern int padPresent;
 // pause key. The game's counters stay indexed by the game keys (the Left
 // counter is still keyHeld[0xCB]), so a rebinding is invisible to the rest
 // of the game.
+//
+// The last five are a watched replay's own keys, beyond those it shares
+// with play (the pause key pauses, the bound arrows step, jump and change
+// the speed): to its first and last frame, to take the ship over at a
+// paused frame, and to show or hide the held keys and the ship's hit
+// circle. Stage play never reads them.
 struct KeyBindings {
   int left;
   int up;
@@ -34,6 +40,11 @@ struct KeyBindings {
   int shot;
   int sword;
   int pause;
+  int replayStart;
+  int replayEnd;
+  int takeOver;
+  int inputDisplay;
+  int hitCircle;
 };
 extern const KeyBindings kDefaultKeyBindings;
 extern KeyBindings keyBindings;

@@ -17,6 +17,8 @@ inline constexpr const char* kPlayerPattern = "/api/v1/players/{id}";
 inline constexpr const char* kRunsPath = "/api/v1/runs";
 inline constexpr const char* kRunPattern = "/api/v1/runs/{id}";
 inline constexpr const char* kRunReplayPattern = "/api/v1/runs/{id}/replay";
+// An accepted run's course: its score over time, where its stages and bosses began.
+inline constexpr const char* kRunTimelinePattern = "/api/v1/runs/{id}/timeline";
 inline constexpr const char* kBoardPattern = "/api/v1/boards/{kind}";
 inline constexpr const char* kHealthPath = "/healthz";  // liveness: the process answers
 inline constexpr const char* kReadyPath = "/readyz";    // readiness: it can take runs now
@@ -30,6 +32,19 @@ inline std::string RunPath(std::int64_t runId) {
 }
 inline std::string RunReplayPath(std::int64_t runId) {
   return RunPath(runId) + "/replay";
+}
+inline std::string RunTimelinePath(std::int64_t runId) {
+  return RunPath(runId) + "/timeline";
+}
+// The HTML pages: a run with its chart, and the browser build watching a run.
+inline constexpr const char* kRunPagesPath = "/runs";
+inline constexpr const char* kRunPagePattern = "/runs/{id}";
+inline constexpr const char* kWatchParam = "watch";
+inline std::string RunPagePath(std::int64_t runId) {
+  return std::string(kRunPagesPath) + "/" + std::to_string(runId);
+}
+inline std::string WatchPath(std::int64_t runId) {
+  return std::string("/play/?") + kWatchParam + "=" + std::to_string(runId);
 }
 
 // JSON fields.
@@ -51,6 +66,14 @@ inline constexpr const char* kError = "error";
 // /readyz's answer, beside kStatus ("ready" or "not ready") and kReason.
 inline constexpr const char* kWorkersAlive = "workersAlive";
 inline constexpr const char* kOldestPendingAgeMs = "oldestPendingAgeMs";
+// A run's timeline, beside kRunId, kKind, kScore (final) and kFrames.
+inline constexpr const char* kFramesPerSecond = "framesPerSecond";
+inline constexpr const char* kStepFrames = "stepFrames";  // frames between two of kScores
+inline constexpr const char* kScores = "scores";  // the score after 0, step, 2 step... frames
+inline constexpr const char* kStages = "stages";  // [{kStage, kFrame}], where each began
+inline constexpr const char* kBosses = "bosses";  // [{kStage, kFrame}], each boss's first frame
+inline constexpr const char* kStage = "stage";
+inline constexpr const char* kFrame = "frame";
 
 // Query parameters of a board.
 inline constexpr const char* kPeriodParam = "period";

@@ -44,6 +44,7 @@ constexpr KeyMapping kKeyMap[] = {
     {SDL_SCANCODE_F11, 0x57},    {SDL_SCANCODE_F12, 0x58},       {SDL_SCANCODE_KP_ENTER, 0x9C},
     {SDL_SCANCODE_RCTRL, 0x9D},  {SDL_SCANCODE_RALT, 0xB8},      {SDL_SCANCODE_UP, 0xC8},
     {SDL_SCANCODE_LEFT, 0xCB},   {SDL_SCANCODE_RIGHT, 0xCD},     {SDL_SCANCODE_DOWN, 0xD0},
+    {SDL_SCANCODE_HOME, 0xC7},   {SDL_SCANCODE_END, 0xCF},
 };
 
 char injectedKeys[256];

@@ -23,7 +23,6 @@
 namespace {
 
 // Hit circles, in whole pixels.
-constexpr int kShipRadius = 10;
 constexpr int kSwordRadius = 50;
 constexpr int kBigShotRadius = 35;
 constexpr int kWaveShotRadius = 40;
@@ -293,7 +292,7 @@ bool BulletTouchesShip(const Projectile& bullet, Point ship) {
   if (bullet.image == kBeamFiring) {
     return BeamTouches(bullet, ship);
   }
-  return CirclesTouch(Truncated(bullet.x, bullet.y), ship, BulletRadius(bullet) + kShipRadius);
+  return CirclesTouch(Truncated(bullet.x, bullet.y), ship, BulletRadius(bullet) + kShipHitRadius);
 }
 
 bool SwordCanCancel(const Projectile& bullet) {
@@ -397,7 +396,7 @@ void HitShipByBodies(World* world) {
     if (radius <= 0.0 || !BodyHurtsShip(e.type) || e.killHandled != 0) {
       continue;
     }
-    if (!CirclesTouch(Truncated(e.x, e.y), at, radius + kShipRadius)) {
+    if (!CirclesTouch(Truncated(e.x, e.y), at, radius + kShipHitRadius)) {
       continue;
     }
     if (ship.invincible == 0) {

@@ -5,6 +5,10 @@
 struct World;
 struct Enemy;
 
+// The ship's hit circle: its radius in whole pixels, around the point this
+// far above the ship's y.
+constexpr int kShipHitRadius = 10;
+
 // Play-frame step 5.
 void UpdateMultiplierTimer(World* world);
 // Step 13, in this order.

@@ -1,0 +1,186 @@
+// Watching a replay in the running game: the theatre's keys pause, step,
+// jump, change the speed and go to the ends, each landing on the very frame
+// a straight run of the replay shows at that point; and watching leaves the
+// rankings, the replays folder and the settings as they were.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/main_loop.h"
+#include "app/replay.h"
+#include "app/settings.h"
+#include "app/theatre.h"
+#include "core/input.h"
+#include "data/replay_file.h"
+#include "platform/headless.h"
+#include "platform/input.h"
+#include "scene_test_support.h"
+
+namespace {
+
+using scenetest::WorldState;
+
+constexpr int kKeyH = 0x23;
+constexpr int kKeyI = 0x17;
+constexpr int kKeyHome = 0xC7;
+constexpr int kKeyEnd = 0xCF;
+
+// Every file under `folder` with its bytes.
+std::map<std::string, std::string> Files(const std::filesystem::path& folder) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+    if (entry.is_regular_file()) {
+      std::ifstream in(entry.path(), std::ios::binary);
+      std::stringstream bytes;
+      bytes << in.rdbuf();
+      files[entry.path().string()] = bytes.str();
+    }
+  }
+  return files;
+}
+
+class Theatre : public scenetest::GameTest {
+ protected:
+  void SetUp() override {
+    scenetest::GameTest::SetUp();
+    if (IsSkipped()) {
+      return;
+    }
+    std::string error;
+    ASSERT_TRUE(LoadReplayFile(std::string(KORVANE_SOURCE_DIR) + "/tests/replays/stage1.kvr",
+                               &replay_, &error))
+        << error;
+    // The straight run: every frame's state, from the frame loop itself.
+    // Nothing is drawn: drawing changes nothing in the World.
+    app_->drawWorld = false;
+    ASSERT_TRUE(StartPlayback(app_, replay_, &error)) << error;
+    straight_.push_back(WorldState(*app_));
+    bool running = true;
+    while (running) {
+      running = Frame({});
+      straight_.push_back(WorldState(*app_));
+    }
+    ASSERT_TRUE(StartGame());
+    app_->drawWorld = false;
+    ASSERT_TRUE(StartPlayback(app_, replay_, &error)) << error;
+  }
+
+  bool Frame(const std::vector<int>& keys) {
+    HeadlessReleaseAllKeys();
+    for (int key : keys) {
+      HeadlessSetKey(key, true);
+    }
+    return RunFrame(app_);
+  }
+
+  std::uint64_t At() const { return app_->replay->framesPlayed; }
+
+  // The World stands where the straight run stood after `frames` frames.
+  void ExpectAtStraight(std::uint64_t frames, const char* what) {
+    ASSERT_EQ(At(), frames) << what;
+    ASSERT_LT(frames, straight_.size()) << what;
+    EXPECT_EQ(WorldState(*app_), straight_[frames]) << what;
+  }
+
+  Replay replay_;
+  std::vector<std::string> straight_;
+};
+
+TEST_F(Theatre, EveryControlLandsOnTheStraightRunsFrame) {
+  const std::uint64_t length = app_->replay->theatre.seek.length;
+  ASSERT_GT(length, 1000u);
+  for (int f = 0; f < 700; ++f) {
+    ASSERT_TRUE(Frame({}));
+  }
+  ExpectAtStraight(700, "played at 1x");
+
+  ASSERT_TRUE(Frame({kKeyLeft}));
+  ExpectAtStraight(700 - kTheatreJumpFrames + 1, "5 s back, and that frame played");
+  ASSERT_TRUE(Frame({}));
+  ASSERT_TRUE(Frame({kKeyRight}));
+  ExpectAtStraight(700 + 3, "5 s forward, and that frame played");
+
+  ASSERT_TRUE(Frame({kKeyP}));
+  EXPECT_TRUE(app_->paused);
+  for (int f = 0; f < 5; ++f) {
+    ASSERT_TRUE(Frame({}));
+  }
+  ExpectAtStraight(703, "paused: nothing moves");
+  ASSERT_TRUE(Frame({kKeyLeft}));
+  ExpectAtStraight(702, "one frame back");
+  ASSERT_TRUE(Frame({}));
+  ASSERT_TRUE(Frame({kKeyLeft}));
+  ExpectAtStraight(701, "another frame back");
+  ASSERT_TRUE(Frame({}));
+  ASSERT_TRUE(Frame({kKeyRight}));
+  ExpectAtStraight(702, "one frame forward");
+  // Held, Left runs back along the bar, ever faster.
+  for (int f = 0; f < 80; ++f) {
+    ASSERT_TRUE(Frame({kKeyLeft}));
+  }
+  EXPECT_LT(At(), 702u - 60u);
+  ExpectAtStraight(At(), "after running back");
+  ASSERT_TRUE(Frame({kKeyEnd}));
+  ExpectAtStraight(length - 1, "End: the last frame before the end");
+  ASSERT_TRUE(Frame({kKeyHome}));
+  ExpectAtStraight(0, "Home: the first frame");
+
+  // Speeds: each Up doubles, each Down halves, from 1/4x to 16x.
+  ASSERT_TRUE(Frame({kKeyP}));
+  EXPECT_FALSE(app_->paused);
+  const struct {
+    int key;
+    int speed;
+    std::uint64_t framesIn8;
+  } speeds[] = {{kKeyUp, 3, 16},  {kKeyUp, 4, 32},   {kKeyUp, 5, 64},   {kKeyUp, 6, 128},
+                {kKeyUp, 6, 128}, {kKeyDown, 5, 64}, {kKeyDown, 4, 32}, {kKeyDown, 3, 16},
+                {kKeyDown, 2, 8}, {kKeyDown, 1, 4},  {kKeyDown, 0, 2},  {kKeyDown, 0, 2}};
+  for (const auto& s : speeds) {
+    ASSERT_TRUE(Frame({s.key}));
+    ASSERT_TRUE(Frame({}));
+    EXPECT_EQ(app_->replay->theatre.speed, s.speed);
+    const std::uint64_t before = At();
+    for (int f = 0; f < 8; ++f) {
+      ASSERT_TRUE(Frame({}));
+    }
+    EXPECT_EQ(At() - before, s.framesIn8) << TheatreSpeedName(s.speed);
+    ExpectAtStraight(At(), TheatreSpeedName(s.speed));
+  }
+}
+
+TEST_F(Theatre, WatchingChangesNoRankingReplayOrSettingButTheTwoDisplays) {
+  EXPECT_EQ(static_cast<std::size_t>(Settings().replaySnapshotMegabytes),
+            kDefaultSnapshotMegabytes);
+  const std::filesystem::path save = std::filesystem::current_path() / "save";
+  const std::map<std::string, std::string> before = Files(save);
+  const Settings settingsBefore = *app_->settings;
+  ASSERT_FALSE(app_->replay->theatre.showInput);
+  ASSERT_FALSE(app_->replay->theatre.showHitCircle);
+  const std::vector<std::vector<int>> keys = {
+      {kKeyI}, {}, {kKeyH}, {}, {kKeyP}, {kKeyLeft}, {}, {kKeyRight}, {kKeyP}, {kKeyUp}, {}};
+  for (const std::vector<int>& k : keys) {
+    ASSERT_TRUE(Frame(k));
+  }
+  EXPECT_TRUE(app_->replay->theatre.showInput);
+  EXPECT_TRUE(app_->replay->theatre.showHitCircle);
+  // To the end: the game ends with the replay, as `korvane --replay` does.
+  bool running = true;
+  for (int f = 0; f < 20000 && running; ++f) {
+    running = Frame({});
+  }
+  EXPECT_FALSE(running);
+  std::string summary;
+  EXPECT_TRUE(PlaybackMatches(*app_, &summary)) << summary;
+  EXPECT_EQ(Files(save), before);
+  Settings expected = settingsBefore;
+  expected.replayInputDisplay = true;
+  expected.replayHitCircle = true;
+  EXPECT_EQ(FormatSettings(*app_->settings), FormatSettings(expected));
+}
+
+}  // namespace
