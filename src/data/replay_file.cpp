@@ -367,8 +367,8 @@ bool ParseReplay(const std::string& bytes, Replay* replay, std::string* error) {
   }
   if (format != kReplayFormat && format != kBranchedReplayFormat) {
     return Fail(error, "it is in replay format " + std::to_string(format) +
-                           "; this game reads formats " + std::to_string(kReplayFormat) +
-                           " and " + std::to_string(kBranchedReplayFormat));
+                           "; this game reads formats " + std::to_string(kReplayFormat) + " and " +
+                           std::to_string(kBranchedReplayFormat));
   }
   if (bytes.size() < length) {
     return Fail(error, "it is cut short: " + std::to_string(bytes.size()) + " of its " +
