@@ -281,9 +281,24 @@ ApiResponse DownloadReplay(ServerContext* context, const ApiRequest&, const Capt
   if (!ParseId(captures[0], &id)) {
     return Error(400, "a run id is a positive whole number");
   }
-  ApiResponse r;
+  // Only an accepted run's play is given out. A pending run's bytes, sent on
+  // at once and verified first (its sender's turn may come before the
+  // player's own), would take the place, and the true run would then be
+  // rejected as the copy of its copy.
+  RunRecord run;
   bool found = false;
   std::string error;
+  if (!context->storage->GetRun(id, &run, &found, &error)) {
+    return StorageFailure("reading a run", error);
+  }
+  if (!found) {
+    return Error(404, "there is no run " + std::to_string(id));
+  }
+  if (run.status != RunStatus::Accepted) {
+    return Error(404, "run " + std::to_string(id) + " is " + RunStatusName(run.status) +
+                          ": only an accepted run's replay is given out");
+  }
+  ApiResponse r;
   if (!context->storage->GetReplay(id, &r.body, &found, &error)) {
     return StorageFailure("reading a replay", error);
   }

@@ -174,6 +174,24 @@ std::string Chart(const RunPageData& d) {
            "\" y=\"" + std::to_string(kTop + 30) + "\" fill=\"#ff7a6b\">Boss " +
            std::to_string(m.stage) + "</text></g>\n";
   }
+  // The leader's, as short ticks along the time axis: where the run fell
+  // behind or got ahead of it on the way.
+  if (d.hasLeaderTimeline) {
+    const int base = kChartHeight - kBottom;
+    auto tick = [&](const TimelineMark& m, const char* what) {
+      const double x = s.X(static_cast<double>(m.frame));
+      svg += "<line class=\"leader-mark\" x1=\"" + Number(x) + "\" y1=\"" +
+             std::to_string(base - 8) + "\" x2=\"" + Number(x) + "\" y2=\"" + std::to_string(base) +
+             "\" stroke=\"#7fd0ff\" stroke-width=\"2\"><title>The leader's " + what + " " +
+             std::to_string(m.stage) + "</title></line>\n";
+    };
+    for (const TimelineMark& m : d.leaderTimeline.stages) {
+      tick(m, "stage");
+    }
+    for (const TimelineMark& m : d.leaderTimeline.bosses) {
+      tick(m, "boss");
+    }
+  }
   svg += "</g>\n";
   if (d.hasLeaderTimeline) {
     svg +=
@@ -200,7 +218,9 @@ std::string Chart(const RunPageData& d) {
     html += " &nbsp; (the leader, <a href=\"" + api::RunPagePath(d.leader.id) + "\">" + leaderName +
             "</a>, has no chart yet)";
   }
-  html += ". Green lines: a stage begins; red: a boss.</figcaption>\n</figure>\n";
+  html +=
+      ". Green lines: a stage begins; red: a boss; blue ticks: the "
+      "leader's.</figcaption>\n</figure>\n";
   return html;
 }
 

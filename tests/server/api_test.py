@@ -395,6 +395,11 @@ class Limits(unittest.TestCase):
         s = start_server(self, "--workers", "0")
         token = register(s)["token"]
         ids = [submit(s, token, REPLAYS[n]).json()["runId"] for n in ("shoot1", "shoot2")]
+        # A pending run's play is not given out: sent on by another player
+        # and verified first, it would take the place of the true run.
+        held = s.request("GET", "/api/v1/runs/%d/replay" % ids[0])
+        self.assertEqual(held.status, 404, held)
+        self.assertIn("pending", held.json()["error"])
         s.kill9()
         s = ServerProcess(ARGS.server, s.db_url, s.log_path, game=ARGS.game,
                           args=["--workers", "1"]).start()
@@ -403,6 +408,8 @@ class Limits(unittest.TestCase):
             run = wait_verified(s, run_id)
             self.assertEqual((run["status"], run["score"]),
                              ("accepted", replay_bytes.parse(REPLAYS[name])["score"]))
+            self.assertEqual(s.request("GET", "/api/v1/runs/%d/replay" % run_id).body,
+                             REPLAYS[name])
 
 
 

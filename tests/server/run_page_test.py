@@ -233,6 +233,7 @@ def in_chromium(server, game_id, other_id):
     t = server.request("GET", "/api/v1/runs/%d/timeline" % other_id).json()
     check(dom.count('class="stage-start"') == len(t["stages"]) >= 1 and
           dom.count('class="boss-start"') == len(t["bosses"]), "the marks are not the run's")
+    check(dom.count('class="leader-mark"') == 6, "the leader's three stages and bosses unmarked")
     print("ok   run page in Chromium: both curves drawn (%d and %d pixels), the DOM names run %d "
           "and the leader, run %d" % (run_px, leader_px, other_id, game_id))
 

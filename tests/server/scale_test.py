@@ -168,7 +168,11 @@ class KillDuringUploads(unittest.TestCase):
             if not valid:
                 self.assertIn("does not play back as recorded", run["reason"])
             replay = s.request("GET", "/api/v1/runs/%d/replay" % acked[i])
-            self.assertEqual((replay.status, replay.body), (200, data), i)
+            if valid:
+                self.assertEqual((replay.status, replay.body), (200, data), i)
+            else:
+                # A rejected run's play is kept but not given out.
+                self.assertEqual(replay.status, 404, i)
         # A verdict given before the crash is the verdict after it.
         for run_id, before in seen.items():
             after = final[run_id]
