@@ -21,6 +21,8 @@
 #include "platform/input.h"
 #include "play/playback.h"
 #include "scene_test_support.h"
+#include "view/lettering.h"
+#include "view/result_scene.h"
 
 namespace {
 
@@ -245,6 +247,31 @@ TEST_F(Theatre, TakingOverPlaysOnFromThatFrameAndRecordsABranchedReplay) {
   PlayReplayResult result;
   PlayReplay(app_->world, branch, ReplayFrameCount(branch), &result);
   EXPECT_TRUE(result.matches) << result.summary << result.error;
+}
+
+// A practice taken over in the replay's last frames clears as the replay
+// did, and its result screen says it is a practice from a replay.
+TEST_F(Theatre, APracticeFromAReplaySaysSoOnItsResultScreen) {
+  ASSERT_EQ(replay_.ending, ReplayEnding::PracticeClear);
+  app_->replay->recordFile = "branch.kvr";
+  ASSERT_TRUE(Frame({kKeyP}));
+  ASSERT_TRUE(Frame({kKeyEnd}));
+  ASSERT_TRUE(Frame({kKeyT}));
+  ASSERT_TRUE(app_->replay->recording);
+  for (int f = 0; f < 5 && app_->scene == SceneId::Play; ++f) {
+    ASSERT_TRUE(Frame({}));
+  }
+  ASSERT_EQ(app_->scene, SceneId::Result);
+  EXPECT_EQ(app_->result->note, kPracticeFromReplayNote);
+  EXPECT_LE(TextWidth(app_->result->note, TextSize::Body), 630) << "it fits the screen";
+  Replay branch;
+  std::string error;
+  ASSERT_TRUE(LoadReplayFile("branch.kvr", &branch, &error)) << error;
+  EXPECT_EQ(branch.ending, ReplayEnding::PracticeClear);
+  EXPECT_EQ(branch.branchFrame, ReplayFrameCount(replay_) - 1);
+  // The next result screen, of a run of the player's own, says nothing.
+  OpenResult(app_->result, 1);
+  EXPECT_EQ(app_->result->note, "");
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "platform/datafile.h"
 #include "platform/sound.h"
 #include "platform/window.h"
+#include "view/result_scene.h"
 #include "world/world.h"
 
 namespace {
@@ -116,6 +117,9 @@ void RecordFrame(App* app, SceneId before) {
   AppendReplayFrame(&st->frames, KeysFromCounters(st->lastCounters, st->run.padPresent));
   TakeCounters(st->lastCounters);
   NoteScore(*app, &st->lastScore);
+  if (app->scene == SceneId::Result && st->branched) {
+    app->result->note = kPracticeFromReplayNote;
+  }
   if (app->scene != SceneId::Play) {
     EndRecording(st, EndingOfExit(ExitOf(*app)));
   }
