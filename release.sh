@@ -4,12 +4,13 @@
 #   korvane-data_VERSION_all.deb     the data the game and the server share
 #   korvane-server_VERSION_ARCH.deb  the score server, its systemd unit and settings
 #   korvane-VERSION-web.tar.gz       the browser build, when its toolchain can be had
+#   korvane-VERSION-windows-x86_64.zip  the Windows build, when mingw-w64 can be had
 #   SHA256SUMS
 # The same commit gives the same bytes in every file: the time of every file
 # is the commit's (SOURCE_DATE_EPOCH), archive members are sorted and owned
 # by root, and no build path reaches a binary. The commit is checked out into
 # BUILD_DIR/korvane and built in BUILD_DIR/build; a later run reuses both.
-#   ./release.sh [--build-dir DIR] [--dist DIR] [--no-web]
+#   ./release.sh [--build-dir DIR] [--dist DIR] [--no-web] [--no-windows]
 # Exits 1 when a step fails, 2 for a bad command line.
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -19,11 +20,13 @@ export LC_ALL=C TZ=UTC
 build_rel=build-release
 dist_rel=dist
 web=1
+windows=1
 while [ $# -gt 0 ]; do
   case "$1" in
     --build-dir) build_rel="${2:?--build-dir needs a folder}"; shift 2 ;;
     --dist) dist_rel="${2:?--dist needs a folder}"; shift 2 ;;
     --no-web) web=0; shift ;;
+    --no-windows) windows=0; shift ;;
     *) echo "release.sh: unknown option $1 (see the head of release.sh)" >&2; exit 2 ;;
   esac
 done
@@ -135,7 +138,7 @@ shlibs() {  # BINARIES...: the Depends the binaries' libraries need
   (cd "$rel/deb" && dpkg-shlibdeps -O -e "$@" 2>/dev/null | sed -n 's/^shlibs:Depends=//p')
 }
 
-rm -f "$dist"/*.deb "$dist"/*.tar.gz "$dist/SHA256SUMS"
+rm -f "$dist"/*.deb "$dist"/*.tar.gz "$dist"/*.zip "$dist/SHA256SUMS"
 for pkg in korvane korvane-data korvane-server; do
   t="$stage/$pkg"
   doc="$t/usr/share/doc/$pkg"
@@ -209,10 +212,53 @@ else
   web_note="skipped: --no-web"
 fi
 
-(cd "$dist" && shopt -s nullglob && sha256sum -- *.deb *.tar.gz >SHA256SUMS)
+win_note=""
+if [ "$windows" = 1 ]; then
+  echo "== Windows build"
+  set +e
+  prefix="$(bash scripts/win-build.sh --libs)"
+  status=$?
+  set -e
+  prefix="$(printf '%s\n' "$prefix" | tail -n1)"
+  if [ "$status" -eq 3 ]; then
+    win_note="skipped: the Windows toolchain cannot be had here (scripts/win-build.sh said why above)"
+  elif [ "$status" -ne 0 ]; then
+    echo "release.sh: scripts/win-build.sh --libs failed (status $status)" >&2
+    exit 1
+  else
+    # The libraries' folder is mapped too: it is named by a hash of their
+    # versions, not by anything of this commit.
+    map="-ffile-prefix-map=$rel=. -ffile-prefix-map=$prefix=/korvane-win"
+    KORVANE_WIN_PREFIX="$prefix" cmake -S "$tree" -B "$rel/win" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+      -DCMAKE_TOOLCHAIN_FILE="$tree/cmake/windows/mingw-w64.cmake" \
+      -DKORVANE_BUILD_GAME_DIR=OFF -DKORVANE_GAME_DIR="$build/game" -DKORVANE_WIN_PREFIX="$prefix" \
+      -DCMAKE_CXX_FLAGS="$map" -DCMAKE_C_FLAGS="$map" >/dev/null
+    cmake --build "$rel/win" -j2 --target korvane korvane-sim
+    name="korvane-$version-windows-x86_64"
+    zipdir="$rel/win-zip/$name"
+    rm -rf "$rel/win-zip"
+    mkdir -p "$zipdir/game"
+    install -m 0755 "$rel/win/korvane.exe" "$rel/win/tools/sim/korvane-sim.exe" "$zipdir/"
+    x86_64-w64-mingw32-strip "$zipdir"/*.exe
+    cp -r "$build/game/edit" "$zipdir/game/"
+    for f in image.kpk sound.kpk bgm.kpk; do
+      [ ! -f "$build/game/$f" ] || install -m 0644 "$build/game/$f" "$zipdir/game/"
+    done
+    sed "s/@VERSION@/$version/g" "$tree/data/windows/README.txt" | sed 's/$/\r/' >"$zipdir/README.txt"
+    chmod -R u=rwX,go=rX "$rel/win-zip"
+    find "$rel/win-zip" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +
+    # Members sorted, no extra fields (owners, extended times): the same
+    # bytes from the same files.
+    (cd "$rel/win-zip" && find "$name" -print | sort | zip -X -D -9 -q "$dist/$name.zip" -@)
+  fi
+else
+  win_note="skipped: --no-windows"
+fi
+
+(cd "$dist" && shopt -s nullglob && sha256sum -- *.deb *.tar.gz *.zip >SHA256SUMS)
 touch -d "@$SOURCE_DATE_EPOCH" "$dist"/*
 
 echo "== dist/ for Korvane $version (commit ${commit:0:12}), in $(($(date +%s) - started)) s"
 (cd "$dist" && ls -l --time-style=+ -- * | awk '{printf "  %10d  %s\n", $5, $NF}')
 [ -z "$web_note" ] || echo "  browser build: $web_note"
-echo "  Windows build (korvane-$version-windows-x86_64.zip): not built yet; a later change adds it"
+[ -z "$win_note" ] || echo "  Windows build: $win_note"

@@ -4,8 +4,9 @@
 # AddressSanitizer and UndefinedBehaviorSanitizer (with a bot clearing stage
 # 1), checks that both builds play that stage alike frame for frame, builds
 # the browser version (./web.sh) and checks that it plays the test replays as
-# the desktop build does, builds the release twice and checks its packages
-# (scripts/release-test.sh), then a short smoke run of every fuzzer. Installs
+# the desktop build does, does the same for the Windows version under Wine
+# (scripts/win-build.sh, scripts/win-test.sh), builds the release twice and
+# checks its packages (scripts/release-test.sh), then a short smoke run of every fuzzer. Installs
 # the missing Debian packages of the full set first (scripts/install-deps.sh),
 # and stops where a library the tests, the benchmarks or the server need is
 # missing rather than leave them out (KORVANE_REQUIRE_ALL).
@@ -63,6 +64,23 @@ else
   scripts/web-replays.sh
   part "Browser build in headless Chromium"
   scripts/web-page-test.sh
+fi
+
+part "Windows libraries: cross-built from Debian's sources, or reused from the cache"
+set +e
+scripts/win-build.sh --libs >/dev/null
+win_status=$?
+set -e
+if [ "$win_status" -eq 3 ]; then
+  echo "SKIPPED: the Windows toolchain cannot be had here (see above); the Windows build was not built or tested"
+elif [ "$win_status" -ne 0 ]; then
+  echo "win-build.sh --libs failed (status $win_status)"
+  exit 1
+else
+  part "Windows build: korvane.exe and korvane-sim.exe"
+  scripts/win-build.sh
+  part "Windows build under Wine: the title, a practice saved in AppData and accepted online, replays frame for frame"
+  scripts/win-test.sh
 fi
 
 part "Release: two builds of dist/ compared, lintian, the packages installed and run"

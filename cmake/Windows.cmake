@@ -64,7 +64,8 @@ add_compile_definitions(SDL_MAIN_HANDLED _FILE_OFFSET_BITS=64 _POSIX_THREAD_SAFE
 # One .exe with nothing beside it: libgcc, libstdc++ and winpthread linked
 # in. binmode.o opens every file in binary mode, as POSIX has it: no CR is
 # added to a replay, a save or a dump.
-add_link_options(-static -static-libgcc -static-libstdc++)
+# No link time in the PE header: the same commit links the same bytes.
+add_link_options(-static -static-libgcc -static-libstdc++ -Wl,--no-insert-timestamp)
 
 # After the targets exist: what only Windows builds.
 function(korvane_windows_programs)

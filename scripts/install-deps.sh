@@ -68,6 +68,8 @@ test_packages=(
   "wine64:Wine for 64-bit Windows programs"
   "xdotool:xdotool"
   "imagemagick:ImageMagick"
+  "zip:Info-ZIP zip"
+  "unzip:Info-ZIP unzip"
 )
 
 play_only=0

@@ -15,7 +15,7 @@
 #     XDG folder and nothing under /usr, and a server that finds the installed data and listens on
 #     127.0.0.1; the unit is left disabled. The packages, and whatever apt
 #     installed for them, are removed again at the end.
-#   scripts/release-test.sh [--no-web] [--no-install]
+#   scripts/release-test.sh [--no-web] [--no-windows] [--no-install]
 # Exits 0 when every part passed or was skipped (each skip says why), 1 when
 # one failed.
 set -euo pipefail
@@ -27,6 +27,7 @@ install=1
 for arg in "$@"; do
   case "$arg" in
     --no-web) release_args+=(--no-web) ;;
+    --no-windows) release_args+=(--no-windows) ;;
     --no-install) install=0 ;;
     *) echo "release-test.sh: unknown option $arg" >&2; exit 2 ;;
   esac
@@ -91,6 +92,20 @@ fi
 
 debs=(dist/*.deb)
 version="$(dpkg-deb -f dist/korvane-data_*_all.deb Version)"
+
+# The Windows zip (scripts/win-test.sh plays its programs): everything a
+# player unpacks, in one folder named by the version.
+zip="dist/korvane-$version-windows-x86_64.zip"
+if [ -f "$zip" ]; then
+  echo "== $zip"
+  unzip -Z1 "$zip" >"$scratch/zip-list"
+  for member in korvane.exe korvane-sim.exe README.txt game/image.kpk game/sound.kpk game/edit/stage1_edit.dat; do
+    grep -qx "korvane-$version-windows-x86_64/$member" "$scratch/zip-list" ||
+      fail "$zip holds no korvane-$version-windows-x86_64/$member"
+  done
+  grep -q " $(basename "$zip")\$" dist/SHA256SUMS || fail "SHA256SUMS does not list $(basename "$zip")"
+  echo "$zip: the two programs, README.txt and the game folder"
+fi
 
 echo "== lintian"
 if ! lintian --fail-on error --display-info --tag-display-limit 0 "${debs[@]}" | tee "$scratch/lintian"; then

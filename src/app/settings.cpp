@@ -11,6 +11,7 @@
 #include <iterator>
 #include <sstream>
 #include <string_view>
+#include <system_error>
 #include <utility>
 
 #include "core/key_refusal.h"
@@ -18,6 +19,7 @@
 #include "data/save_folder.h"
 #include "online/protocol.h"
 #include "platform/input.h"
+#include "platform/os_folders.h"
 #include "platform/sound.h"
 #include "platform/window.h"
 
@@ -845,6 +847,13 @@ std::string SaveUserSettings(const Settings& settings) {
 }
 
 std::string SettingsPath() {
+  // Where the system keeps the player's files (Windows' %APPDATA%\korvane
+  // for the game beside korvane.exe), the settings go with the saves.
+  std::error_code noFolder;
+  const std::string system = SystemSaveFolder(std::filesystem::current_path(noFolder));
+  if (!system.empty()) {
+    return (std::filesystem::path(system) / "settings.ini").string();
+  }
   const char* xdg = std::getenv("XDG_CONFIG_HOME");
   std::filesystem::path folder;
   if (xdg != nullptr && xdg[0] == '/') {

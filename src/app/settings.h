@@ -112,7 +112,8 @@ std::string UpdateSettingsText(const std::string& text, const Settings& settings
 // $XDG_CONFIG_HOME/korvane/settings.ini, or ~/.config/korvane/settings.ini
 // when XDG_CONFIG_HOME is unset, empty or not absolute; "" when neither it
 // nor HOME says where (HOME unset, relative, or a folder that does not
-// exist).
+// exist). Where the system keeps the player's files (platform/os_folders.h:
+// Windows' %APPDATA%\korvane), settings.ini there instead.
 std::string SettingsPath();
 
 // Reads the player's settings file, first writing one with the defaults when
