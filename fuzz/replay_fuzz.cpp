@@ -25,7 +25,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Replay again;
   if (!ParseReplay(EncodeReplay(replay), &again, &error) || ReplayFrameCount(again) != frames ||
       again.runs.size() != replay.runs.size() || again.finalScore != replay.finalScore ||
-      again.seed != replay.seed || again.backdropOffsets != replay.backdropOffsets) {
+      again.seed != replay.seed || again.backdropOffsets != replay.backdropOffsets ||
+      again.branchFrame != replay.branchFrame || again.branchSource != replay.branchSource ||
+      again.branchFrame > frames) {
     std::abort();
   }
   return 0;

@@ -88,11 +88,30 @@ void RecordPlayFrame(const World& world, std::uint64_t frame, void* user) {
 
 }  // namespace
 
+namespace {
+
+// A practice taken over from a watched replay carries another player's (or
+// an earlier run's) frames before its branch point: it is no run of its own.
+bool Branched(const Replay& replay, Judgement* judgement) {
+  if (replay.branchFrame == 0) {
+    return false;
+  }
+  *judgement =
+      Rejected("The replay is a practice taken over from another replay at frame " +
+               std::to_string(replay.branchFrame) + "; such runs never count on the boards.");
+  return true;
+}
+
+}  // namespace
+
 Judgement JudgeReplayBytes(const std::string& bytes, std::uint64_t mostFrames) {
   Replay replay;
   std::string error;
   if (!ParseReplay(bytes, &replay, &error)) {
     return Rejected("The replay cannot be read: " + error + ".");
+  }
+  if (Judgement branched; Branched(replay, &branched)) {
+    return branched;
   }
   if (ReplayFrameCount(replay) > mostFrames) {
     return Rejected("The replay is longer than this verifier plays.");
@@ -285,6 +304,9 @@ Judgement JudgeInChild(const std::string& bytes, const std::vector<DataSet>& dat
   std::string error;
   if (!ParseReplay(bytes, &replay, &error)) {
     return Rejected("The replay cannot be read: " + error + ".");
+  }
+  if (Judgement branched; Branched(replay, &branched)) {
+    return branched;
   }
   if (!ReplayVersionMatches(replay, &error)) {
     return Rejected("The replay cannot be verified: " + error + ".");

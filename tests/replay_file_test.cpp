@@ -53,6 +53,8 @@ void ExpectSame(const Replay& a, const Replay& b) {
   EXPECT_EQ(a.backdropStage, b.backdropStage);
   EXPECT_EQ(a.backdropSkyOffset, b.backdropSkyOffset);
   EXPECT_EQ(a.backdropOffsets, b.backdropOffsets);
+  EXPECT_EQ(a.branchFrame, b.branchFrame);
+  EXPECT_EQ(a.branchSource, b.branchSource);
   ASSERT_EQ(a.runs.size(), b.runs.size());
   for (std::size_t i = 0; i < a.runs.size(); ++i) {
     EXPECT_EQ(a.runs[i].keys, b.runs[i].keys) << "run " << i;
@@ -97,6 +99,41 @@ TEST(ReplayFile, WhatIsWrittenReadsBackField_for_field) {
     ASSERT_TRUE(ParseReplay(EncodeReplay(original), &back, &error)) << error;
     ExpectSame(original, back);
   }
+}
+
+// A practice taken over from a replay says so in format 3; every other run
+// is still written in format 2, byte for byte as before; a branch point
+// past the frames is damage.
+TEST(ReplayFile, ABranchedRunCarriesItsSourceAndBranchPoint) {
+  const Replay plain = SampleReplay();
+  Replay branched = plain;
+  branched.branchFrame = 91;
+  branched.branchSource = 0xCAFEF00Du;
+  const std::string plainBytes = EncodeReplay(plain);
+  const std::string branchedBytes = EncodeReplay(branched);
+  EXPECT_EQ(plainBytes[4], 2);
+  EXPECT_EQ(branchedBytes[4], 3);
+  EXPECT_EQ(branchedBytes.size(), plainBytes.size() + 4 + 1);
+  Replay back;
+  std::string error;
+  ASSERT_TRUE(ParseReplay(branchedBytes, &back, &error)) << error;
+  ExpectSame(branched, back);
+  ReplayFrameLog log;
+  for (const ReplayRun& run : branched.runs) {
+    for (std::uint32_t i = 0; i < run.frames; ++i) {
+      AppendReplayFrame(&log, run.keys);
+    }
+  }
+  EXPECT_EQ(EncodeReplay(branched, log), branchedBytes) << "the recorder writes the same";
+  const std::uint32_t checksum = ReplayChecksum(plain);
+  EXPECT_EQ(static_cast<std::uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(plainBytes.data()),
+                                             static_cast<uInt>(plainBytes.size() - 4))),
+            checksum);
+
+  Replay beyond = plain;
+  beyond.branchFrame = static_cast<std::uint32_t>(ReplayFrameCount(plain) + 1);
+  EXPECT_FALSE(ParseReplay(EncodeReplay(beyond), &back, &error));
+  EXPECT_NE(error.find("branch point"), std::string::npos) << error;
 }
 
 TEST(ReplayFile, ChecksumIsTheZlibOne) {
@@ -188,10 +225,10 @@ const BadFile kBadFiles[] = {
     {"a later format",
      [](const std::string& g) {
        std::string b = g;
-       b[4] = 3;
+       b[4] = 4;
        return b;
      },
-     "replay format 3; this game reads format 2"},
+     "replay format 4; this game reads formats 2 and 3"},
     {"the first format, whose fingerprint covered the files' bytes",
      [](const std::string& g) {
        std::string b = g;
@@ -252,9 +289,8 @@ const BadFile kBadFiles[] = {
      "do not add up"},
     {"junk between the frames and the checksum",
      [](const std::string& g) {
-       std::string b = g;
-       b.insert(b.size() - 4, "\x05");
-       return Reseal(b);
+       // Spliced rather than inserted: GCC 12 warns wrongly on an insert here.
+       return Reseal(g.substr(0, g.size() - 4) + '\x05' + g.substr(g.size() - 4));
      },
      "bytes after its frames"},
 };

@@ -303,7 +303,9 @@ TEST_F(ReplaysInTheGame, AChosenReplayPlaysToItsEndAndThePageComesBackWithNothin
   ASSERT_TRUE(app_->replay->playing);
   int frames = 0;
   while (app_->scene == SceneId::Play && frames < 2000) {
-    ASSERT_TRUE(Frame({kKeyX, kKeyUp}));  // the viewer's keys do not reach the run
+    // The viewer's game keys do not reach the run (the arrows steer the
+    // watching itself).
+    ASSERT_TRUE(Frame({kKeyX, kKeyZ}));
     ++frames;
   }
   err = testing::internal::GetCapturedStderr();

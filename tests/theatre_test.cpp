@@ -19,7 +19,10 @@
 #include "data/replay_file.h"
 #include "platform/headless.h"
 #include "platform/input.h"
+#include "play/playback.h"
 #include "scene_test_support.h"
+#include "view/lettering.h"
+#include "view/result_scene.h"
 
 namespace {
 
@@ -29,6 +32,7 @@ constexpr int kKeyH = 0x23;
 constexpr int kKeyI = 0x17;
 constexpr int kKeyHome = 0xC7;
 constexpr int kKeyEnd = 0xCF;
+constexpr int kKeyT = 0x14;
 
 // Every file under `folder` with its bytes.
 std::map<std::string, std::string> Files(const std::filesystem::path& folder) {
@@ -76,6 +80,12 @@ class Theatre : public scenetest::GameTest {
       HeadlessSetKey(key, true);
     }
     return RunFrame(app_);
+  }
+
+  void ShutDownGame() {
+    ShutDown(app_);
+    game_->app = nullptr;
+    app_ = nullptr;
   }
 
   std::uint64_t At() const { return app_->replay->framesPlayed; }
@@ -181,6 +191,87 @@ TEST_F(Theatre, WatchingChangesNoRankingReplayOrSettingButTheTwoDisplays) {
   expected.replayInputDisplay = true;
   expected.replayHitCircle = true;
   EXPECT_EQ(FormatSettings(*app_->settings), FormatSettings(expected));
+}
+
+// Taken over at a paused frame, the ship is the player's from exactly that
+// state; the run is recorded with the replay's frames before it, says where
+// it branched from, plays back as recorded, and writes no ranking.
+TEST_F(Theatre, TakingOverPlaysOnFromThatFrameAndRecordsABranchedReplay) {
+  const std::filesystem::path save = std::filesystem::current_path() / "save";
+  const std::map<std::string, std::string> before = Files(save);
+  app_->replay->recordFile = "branch.kvr";
+  for (int f = 0; f < 500; ++f) {
+    ASSERT_TRUE(Frame({}));
+  }
+  ASSERT_TRUE(Frame({kKeyP}));
+  ASSERT_TRUE(Frame({kKeyT}));
+  EXPECT_FALSE(app_->replay->playing);
+  EXPECT_TRUE(app_->replay->recording);
+  EXPECT_FALSE(app_->paused);
+  ExpectAtStraight(500, "the state taken over");
+  // The player's keys move the ship now; the replay's no longer do.
+  const double y = app_->world->player.y;
+  for (int f = 0; f < 40; ++f) {
+    ASSERT_TRUE(Frame({kKeyUp, kKeyZ}));
+  }
+  EXPECT_LT(app_->world->player.y, y);
+  for (int f = 0; f < 300; ++f) {
+    ASSERT_TRUE(Frame({kKeyDown, kKeyZ}));
+  }
+  EXPECT_FALSE(Frame({kKeyEscape}));
+  ShutDownGame();
+
+  Replay branch;
+  std::string error;
+  ASSERT_TRUE(LoadReplayFile("branch.kvr", &branch, &error)) << error;
+  EXPECT_EQ(branch.branchFrame, 500u);
+  EXPECT_EQ(branch.branchSource, ReplayChecksum(replay_));
+  EXPECT_EQ(ReplayFrameCount(branch), 500u + 40u + 300u);
+  // Its first 500 frames are the replay's.
+  Replay prefix = branch;
+  Replay source = replay_;
+  const auto firstFrames = [](const Replay& r, std::uint64_t n) {
+    std::vector<ReplayKeys> keys;
+    for (const ReplayRun& run : r.runs) {
+      for (std::uint32_t i = 0; i < run.frames && keys.size() < n; ++i) {
+        keys.push_back(run.keys);
+      }
+    }
+    return keys;
+  };
+  EXPECT_EQ(firstFrames(branch, 500), firstFrames(replay_, 500));
+  EXPECT_NE(firstFrames(branch, 840), firstFrames(replay_, 840));
+  EXPECT_EQ(Files(save), before) << "a practice from a replay writes no ranking";
+
+  ASSERT_TRUE(StartGame());
+  PlayReplayResult result;
+  PlayReplay(app_->world, branch, ReplayFrameCount(branch), &result);
+  EXPECT_TRUE(result.matches) << result.summary << result.error;
+}
+
+// A practice taken over in the replay's last frames clears as the replay
+// did, and its result screen says it is a practice from a replay.
+TEST_F(Theatre, APracticeFromAReplaySaysSoOnItsResultScreen) {
+  ASSERT_EQ(replay_.ending, ReplayEnding::PracticeClear);
+  app_->replay->recordFile = "branch.kvr";
+  ASSERT_TRUE(Frame({kKeyP}));
+  ASSERT_TRUE(Frame({kKeyEnd}));
+  ASSERT_TRUE(Frame({kKeyT}));
+  ASSERT_TRUE(app_->replay->recording);
+  for (int f = 0; f < 5 && app_->scene == SceneId::Play; ++f) {
+    ASSERT_TRUE(Frame({}));
+  }
+  ASSERT_EQ(app_->scene, SceneId::Result);
+  EXPECT_EQ(app_->result->note, kPracticeFromReplayNote);
+  EXPECT_LE(TextWidth(app_->result->note, TextSize::Body), 630) << "it fits the screen";
+  Replay branch;
+  std::string error;
+  ASSERT_TRUE(LoadReplayFile("branch.kvr", &branch, &error)) << error;
+  EXPECT_EQ(branch.ending, ReplayEnding::PracticeClear);
+  EXPECT_EQ(branch.branchFrame, ReplayFrameCount(replay_) - 1);
+  // The next result screen, of a run of the player's own, says nothing.
+  OpenResult(app_->result, 1);
+  EXPECT_EQ(app_->result->note, "");
 }
 
 }  // namespace

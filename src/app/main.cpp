@@ -205,7 +205,10 @@ int main(int argc, char** argv) {
   while (RunFrame(app)) {
   }
   int status = 0;
-  if (!replayPath.empty()) {
+  if (!replayPath.empty() && app->replay->run.branchFrame != 0) {
+    std::printf("korvane: took the ship over from %s at frame %u\n", replayPath.c_str(),
+                app->replay->run.branchFrame);
+  } else if (!replayPath.empty()) {
     std::string summary;
     // A viewer who stops the replay with Escape has seen nothing go wrong.
     const bool matches = PlaybackMatches(*app, &summary);

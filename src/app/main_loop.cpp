@@ -401,7 +401,7 @@ bool RunFrame(App* app) {
     return true;
   }
   if (TheatreRuns(*app)) {
-    if (!TheatreFrame(app, input)) {
+    if (!LoadPicturesBehind(app) || !TheatreFrame(app, input)) {
       return false;
     }
     if (PumpMessages() != 0) {

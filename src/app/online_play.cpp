@@ -17,6 +17,10 @@ void SubmitNewRun(App* app) {
     return;
   }
   app->runsSavedSeen = st->runsSaved;
+  // A practice taken over from a replay is no run of the player's own.
+  if (st->lastSavedBranched) {
+    return;
+  }
   app->onlineTicket = SubmitRun(app->online, EncodeReplay(st->run, st->frames));
 }
 

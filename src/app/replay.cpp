@@ -11,7 +11,9 @@
 #include "data/save_folder.h"
 #include "data/score_table.h"
 #include "platform/datafile.h"
+#include "platform/sound.h"
 #include "platform/window.h"
+#include "view/result_scene.h"
 #include "world/world.h"
 
 namespace {
@@ -74,6 +76,12 @@ void SaveRun(ReplayState* st) {
 void EndRecording(ReplayState* st, ReplayEnding ending) {
   st->recording = false;
   st->runEndedThisFrame = true;
+  st->lastSavedBranched = st->branched;
+  if (st->branched) {
+    // The practice wrote no ranking; the player's next run does again.
+    st->branched = false;
+    SetRankingsWritable(true);
+  }
   if (st->frames.frames == 0) {
     return;  // quit in the frame after the start: nothing to play again
   }
@@ -109,6 +117,9 @@ void RecordFrame(App* app, SceneId before) {
   AppendReplayFrame(&st->frames, KeysFromCounters(st->lastCounters, st->run.padPresent));
   TakeCounters(st->lastCounters);
   NoteScore(*app, &st->lastScore);
+  if (app->scene == SceneId::Result && st->branched) {
+    app->result->note = kPracticeFromReplayNote;
+  }
   if (app->scene != SceneId::Play) {
     EndRecording(st, EndingOfExit(ExitOf(*app)));
   }
@@ -240,6 +251,45 @@ bool StartPlayback(App* app, const Replay& replay, std::string* error) {
   OpenTheatre(app);
   app->scene = SceneId::Play;
   app->transitionLatch = true;
+  return true;
+}
+
+bool ReplayTakeOver(App* app) {
+  ReplayState* st = app->replay;
+  if (st == nullptr || !st->playing || st->finished || st->framesPlayed == 0) {
+    return false;
+  }
+  Replay& run = st->run;
+  run = st->playback;
+  run.runs.clear();
+  run.ending = ReplayEnding::Quit;
+  run.finalScore = 0;
+  run.branchFrame = static_cast<std::uint32_t>(st->framesPlayed);
+  run.branchSource = ReplayChecksum(st->playback);
+  st->frames = ReplayFrameLog{};
+  std::uint64_t left = st->framesPlayed;
+  for (const ReplayRun& keys : st->playback.runs) {
+    for (std::uint32_t i = 0; i < keys.frames && left > 0; ++i, --left) {
+      AppendReplayFrame(&st->frames, keys.keys);
+    }
+    if (left == 0) {
+      break;
+    }
+  }
+  TakeCounters(st->lastCounters);
+  st->lastScore = app->world->score;
+  st->playing = false;
+  st->fromBoards = false;
+  st->theatre.open = false;
+  st->recording = true;
+  st->branched = true;
+  st->replaysWatched += 1;
+  // The keys are the player's from the next frame on; the rankings stay shut
+  // for the practice. The joypad keeps the replay's word (a run records
+  // keyboard or pad keys, not both kinds by turns).
+  OverrideGameKeys(nullptr);
+  app->paused = false;
+  SetSoundsPaused(0);
   return true;
 }
 

@@ -54,6 +54,11 @@ struct ReplayState : Playback {
 
   // The run being recorded or played ended in the frame just run.
   bool runEndedThisFrame = false;
+  // The run recorded is a practice taken over from the replay watched
+  // (run.branchFrame says where): it goes to no ranking and no board.
+  bool branched = false;
+  // The last run saved was such a practice: the online side sends nothing.
+  bool lastSavedBranched = false;
 
   // How the replay playing is watched (app/theatre.h).
   TheatreState theatre;
@@ -80,6 +85,12 @@ void ReplayQuit(App* app);
 // loop ends with the run. False, with `error`, when the replay comes from
 // another game version or other stage data.
 bool StartPlayback(App* app, const Replay& replay, std::string* error);
+// At a paused frame of a watched replay: the player takes the ship from
+// exactly that state and plays on; the run is recorded as a replay that
+// carries the watched one's frames up to here and says it branched from it.
+// False (nothing changes) at the replay's first frame, where there is
+// nothing to branch from.
+bool ReplayTakeOver(App* app);
 // After the loop: whether the run played as recorded (same final score,
 // same ending, same number of frames), with a line that says how it ended.
 bool PlaybackMatches(const App& app, std::string* summary);

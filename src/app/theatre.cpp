@@ -101,13 +101,13 @@ std::string TitleLine(const ReplayState& st) {
   return "Replay: " + kind;
 }
 
-std::string StatusLine(const TheatreState& t, bool paused, const Playback& pb, const World& world) {
+// The hint below says whether it is paused; the line keeps to the panel.
+std::string StatusLine(const TheatreState& t, const Playback& pb, const World& world) {
   char text[128];
-  std::snprintf(text, sizeof text, "%llu/%llu  stage %d %s  %s%s",
+  std::snprintf(text, sizeof text, "%llu/%llu  stage %d %s  %s",
                 static_cast<unsigned long long>(pb.framesPlayed),
                 static_cast<unsigned long long>(t.seek.length), world.stageNumber,
-                ClockText(FrameCounter).c_str(), TheatreSpeedName(t.speed),
-                paused ? "  paused" : "");
+                ClockText(FrameCounter).c_str(), TheatreSpeedName(t.speed));
   return text;
 }
 
@@ -118,7 +118,7 @@ std::string HintLine(bool paused, int width) {
   if (paused) {
     parts.push_back({Name(keyBindings.pause) + " play", 0});
     parts.push_back({back + " frame", 0});
-    parts.push_back({Name(keyBindings.takeOver) + " take over", 1});
+    parts.push_back({Name(keyBindings.takeOver) + " play from here", 1});
   } else {
     parts.push_back({Name(keyBindings.pause) + " pause", 0});
     parts.push_back({back + " 5 s", 0});
@@ -155,7 +155,7 @@ void Draw(App* app) {
   }
   TheatreView view;
   view.title = TitleLine(*st);
-  view.status = StatusLine(t, app->paused, *st, *app->world);
+  view.status = StatusLine(t, *st, *app->world);
   const PanelBox box = TheatrePanelBox(app->world->player.x, app->world->player.y);
   view.hint = HintLine(app->paused, box.w - 12);
   view.frame = st->framesPlayed;
@@ -304,6 +304,12 @@ bool TheatreFrame(App* app, const InputReading& input) {
   if (pressed(kTheatreHitCircle)) {
     t.showHitCircle = !t.showHitCircle;
     RememberDisplays(app);
+  }
+  if (app->paused && pressed(kTheatreTakeOver) && ReplayTakeOver(app)) {
+    if (app->drawWorld) {
+      DrawWorld(app->world);
+    }
+    return true;
   }
   const std::uint64_t at = st->framesPlayed;
   if (pressed(kTheatreStart)) {

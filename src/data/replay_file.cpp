@@ -135,7 +135,7 @@ bool IsPrintableAscii(const std::string& text) {
 }
 
 // The body after the length field, up to the checksum.
-bool ParseBody(Reader& in, Replay* r, std::string* error) {
+bool ParseBody(Reader& in, bool branched, Replay* r, std::string* error) {
   const std::uint64_t versionChars = in.Fixed(1);
   if (in.failed || versionChars < 1 || versionChars > kMaxVersionChars ||
       !in.Take(static_cast<std::size_t>(versionChars))) {
@@ -215,6 +215,15 @@ bool ParseBody(Reader& in, Replay* r, std::string* error) {
   if (total != frames) {
     return Fail(error, "its frames do not add up to its frame count");
   }
+  if (branched) {
+    std::uint64_t at = 0;
+    const std::uint64_t source = in.Fixed(4);
+    if (!in.Bounded(1, frames, &at) || in.failed) {
+      return Fail(error, "its branch point is damaged");
+    }
+    r->branchSource = static_cast<std::uint32_t>(source);
+    r->branchFrame = static_cast<std::uint32_t>(at);
+  }
   if (in.pos != in.size) {
     return Fail(error, "it holds bytes after its frames");
   }
@@ -268,7 +277,7 @@ namespace {
 
 std::string EncodeHeader(const Replay& r) {
   std::string out(kMagic, sizeof kMagic);
-  PutFixed(&out, kReplayFormat, 1);
+  PutFixed(&out, r.branchFrame != 0 ? kBranchedReplayFormat : kReplayFormat, 1);
   PutFixed(&out, 0, kLengthBytes);  // filled in by Seal
   PutFixed(&out, r.gameVersion.size(), 1);
   out += r.gameVersion;
@@ -292,6 +301,14 @@ std::string EncodeHeader(const Replay& r) {
   return out;
 }
 
+// A branched replay's source and branch point, after its frames.
+void PutBranch(std::string* out, const Replay& r) {
+  if (r.branchFrame != 0) {
+    PutFixed(out, r.branchSource, 4);
+    PutVarint(out, r.branchFrame);
+  }
+}
+
 // The length field and the checksum.
 void Seal(std::string* out) {
   const std::uint64_t length = out->size() + kChecksumBytes;
@@ -311,6 +328,7 @@ std::string EncodeReplay(const Replay& r) {
     PutVarint(&out, run.keys);
     PutVarint(&out, run.frames);
   }
+  PutBranch(&out, r);
   Seal(&out);
   return out;
 }
@@ -325,6 +343,7 @@ std::string EncodeReplay(const Replay& header, const ReplayFrameLog& frames) {
     PutVarint(&out, frames.openKeys);
     PutVarint(&out, frames.openLength);
   }
+  PutBranch(&out, header);
   Seal(&out);
   return out;
 }
@@ -346,9 +365,10 @@ bool ParseReplay(const std::string& bytes, Replay* replay, std::string* error) {
                            std::to_string(kReplayFormat) +
                            " only (the version that recorded it still plays it)");
   }
-  if (format != kReplayFormat) {
+  if (format != kReplayFormat && format != kBranchedReplayFormat) {
     return Fail(error, "it is in replay format " + std::to_string(format) +
-                           "; this game reads format " + std::to_string(kReplayFormat));
+                           "; this game reads formats " + std::to_string(kReplayFormat) + " and " +
+                           std::to_string(kBranchedReplayFormat));
   }
   if (bytes.size() < length) {
     return Fail(error, "it is cut short: " + std::to_string(bytes.size()) + " of its " +
@@ -368,11 +388,22 @@ bool ParseReplay(const std::string& bytes, Replay* replay, std::string* error) {
   }
   Reader in{data, body, head.pos};
   Replay parsed;
-  if (!ParseBody(in, &parsed, error)) {
+  if (!ParseBody(in, format == kBranchedReplayFormat, &parsed, error)) {
     return false;
   }
   *replay = std::move(parsed);
   return true;
+}
+
+std::uint32_t ReplayChecksum(const Replay& replay) {
+  const std::string bytes = EncodeReplay(replay);
+  std::uint32_t sum = 0;
+  for (std::size_t i = 0; i < kChecksumBytes; ++i) {
+    sum |= static_cast<std::uint32_t>(
+               static_cast<unsigned char>(bytes[bytes.size() - kChecksumBytes + i]))
+           << (8 * i);
+  }
+  return sum;
 }
 
 bool LoadReplayFile(const std::string& path, Replay* replay, std::string* error) {

@@ -22,12 +22,18 @@
 //   varint frame count (1..kMaxReplayFrames), varint run count, then per run
 //       varint keys (ReplayKeys) and varint length (at least 1); the lengths
 //       add up to the frame count
+//   (format 3 only) 4 the CRC-32 of the replay this one branched from (its
+//       file's last four bytes), varint the frame it branched at (1..frame
+//       count): the frames before it are that replay's, the rest a player's
 //   4   CRC-32 (the zlib one) of every byte before it
 //
 // History: format 1 is the first. Format 2 (same layout) fingerprints the
 // tables the edit files load into instead of the files' bytes, so a comment
 // or a line ending no longer sets a replay apart; a format-1 fingerprint
-// means something else and is refused.
+// means something else and is refused. Format 3 is format 2 with the branch
+// fields: a practice taken over from a watched replay is written in it, every
+// other run still in format 2, so both read here and an older game names a
+// branched replay as a format it does not read.
 #pragma once
 
 #include <cstdint>
@@ -35,6 +41,7 @@
 #include <vector>
 
 constexpr int kReplayFormat = 2;
+constexpr int kBranchedReplayFormat = 3;
 // Twelve hours of play: beyond that a file is taken for damaged.
 constexpr std::uint32_t kMaxReplayFrames = 60u * 60u * 60u * 12u;
 constexpr int kMaxVersionChars = 32;
@@ -71,7 +78,16 @@ struct Replay {
   std::int32_t backdropSkyOffset = 0;
   std::vector<std::int32_t> backdropOffsets;  // at most kMaxBackdropLayers
   std::vector<ReplayRun> runs;                // the frames, run-length coded
+  // A practice taken over from a watched replay at frame `branchFrame`
+  // (frames played before the player took the ship), whose file's checksum
+  // was `branchSource`. 0: a run played from its start. Such a run never
+  // counts on any board.
+  std::uint32_t branchFrame = 0;
+  std::uint32_t branchSource = 0;
 };
+
+// The checksum the file of `replay` ends with (what a branch names it by).
+std::uint32_t ReplayChecksum(const Replay& replay);
 
 // The frames of a run being recorded, kept as the file codes them: a run of
 // a few keys held over many frames costs a few bytes, and so does a frame

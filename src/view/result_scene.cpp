@@ -140,6 +140,7 @@ void ConstructResult(ResultScene* scene) {
 }
 
 void OpenResult(ResultScene* scene, int mode) {
+  scene->note.clear();
   scene->phase = kResultBoard;
   scene->creditScroll = kCreditStart;
   scene->mode = mode;
@@ -399,6 +400,9 @@ void DrawResult(const ResultScene* scene) {
     DrawImage(0, CreditsY(scene->creditScroll), ImageOf(TheImageBank, Pic::GameclearCredit), 1);
   } else {
     DrawRankingBoard(scene);
+    if (!scene->note.empty()) {
+      DrawTextCentred(kScreenWidth / 2, 452, scene->note, TextSize::Body, 255, TextTone::Gold);
+    }
   }
   SetBlendMode(kBlendAlpha, ResultOverlayOpacity(scene));
   DrawImage(0, 0, ImageOf(TheImageBank, Pic::EtcBlack), 1);

@@ -23,7 +23,13 @@ struct ResultScene {
   // Where the run just played stands on the scoreboard when playing online
   // (the frame loop keeps it current); `standing` None draws nothing.
   RunReport online;
+  // A line at the foot of the board about the run itself ("" draws
+  // nothing): a practice taken over from a replay says so there.
+  std::string note;
 };
+
+constexpr const char* kPracticeFromReplayNote =
+    "A practice from a replay: it counts on no ranking and no board";
 
 constexpr int kResultCredits = 1;
 constexpr int kResultBoard = -1;

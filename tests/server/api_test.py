@@ -164,6 +164,8 @@ class RegistrationAndRuns(unittest.TestCase):
             ("other data", replay_bytes.with_fingerprint(data, 0x1234567890ABCDEF),
              "stage data this server does not serve"),
             ("other version", replay_bytes.with_version(data, "0.0.1"), "Korvane 0.0.1"),
+            ("a practice taken over from a replay", replay_bytes.with_branch(data, 100, 0x12345678),
+             "taken over from another replay at frame 100"),
         ]
         for what, forged, reason in cases:
             run = submit_verified(self.server, player["token"], forged)

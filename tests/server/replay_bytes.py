@@ -99,6 +99,14 @@ def with_version(data, version):
     return _seal(data[:9] + bytes([len(v)]) + v + data[9 + old:-4])
 
 
+def with_branch(data, frame, source):
+    """The replay as a practice taken over from the replay whose checksum is
+    `source` at `frame`: format 3, the branch fields after the frames."""
+    body = bytearray(data[:-4])
+    body[4] = 3
+    return _seal(bytes(body) + struct.pack("<I", source) + _put_varint(frame))
+
+
 def with_inherited(data, sword_lockout=None, backdrop_stage=None, sky_offset=None):
     """A copy whose fields inherited from the run before (which change
     nothing in play) are replaced where given."""

@@ -21,6 +21,7 @@
 #include "app/main_loop.h"
 #include "app/online_play.h"
 #include "app/replay.h"
+#include "app/theatre.h"
 #include "assets/image_bank.h"
 #include "assets/image_catalogue.h"
 #include "assets/sound_bank.h"
@@ -57,7 +58,8 @@ Options:
   --input FILE         scripted input: lines "FROM-TO KEY..." with frames
                        counted from 1, inclusive ("F KEY..." for one frame);
                        keys: up down left right shot sword enter escape,
-                       pause tab backspace boards (the B key), and pad.up
+                       pause tab backspace boards (the B key), home end
+                       keys circle (a watched replay's I and H), and pad.up
                        pad.down pad.left pad.right pad.shot pad.sword for a
                        joypad; a line "pads N" connects N joypads at
                        start-up; "#" starts a comment
@@ -81,6 +83,8 @@ Options:
   --replay FILE        play a recorded run instead of the input script and
                        print its final score (status 1 when it differs from
                        the recorded one, 2 when the file cannot be played)
+  --replay-speed X     watch the replay at X (1/4, 1/2, 1, 2, 4, 8 or 16)
+                       times its speed, as the game's Up and Down set it
   --dump-run-end       print the state after the frame the recorded or
                        replayed run ended in
   --list-assets        load every picture and sound as the game does, print
@@ -143,6 +147,7 @@ struct Options {
   bool lateInput = true;
   std::string recordFile;
   std::string replayFile;
+  int replaySpeed = kTheatreNormalSpeed;
   bool dumpRunEnd = false;
   std::string server;
   std::string player = "Player";
@@ -231,6 +236,18 @@ Options ParseOptions(int argc, char** argv) {
       RequireWritableFile(args, options.recordFile, "--record");
     } else if (arg == "--replay") {
       options.replayFile = value();
+    } else if (arg == "--replay-speed") {
+      const std::string speed = value();
+      int found = -1;
+      for (int i = 0; i < kTheatreSpeedCount; ++i) {
+        if (speed + "x" == TheatreSpeedName(i)) {
+          found = i;
+        }
+      }
+      if (found < 0) {
+        Fail("--replay-speed takes 1/4, 1/2, 1, 2, 4, 8 or 16");
+      }
+      options.replaySpeed = found;
     } else if (arg == "--dump-run-end") {
       options.dumpRunEnd = true;
     } else if (arg == "--list-assets") {
@@ -486,6 +503,9 @@ int main(int argc, char** argv) {
   if (!options.replayFile.empty() && !StartPlayback(app, replay, &replayError)) {
     ShutDown(app);
     Fail("the replay " + options.replayFile + " cannot be played: " + replayError);
+  }
+  if (!options.replayFile.empty()) {
+    app->replay->theatre.speed = options.replaySpeed;
   }
   const long long frameLimit = options.replayFile.empty() ? options.frames : kMostFrames;
   LatencyProbe latency;
