@@ -24,16 +24,19 @@ fresh_game() {
 
 # The full state after every frame, lists included, must be the same.
 compare_replays() {
-  local status=0 replay name native_status other_status frames first
+  local status=0 replay name native_pid native_status other_status frames first
   for replay in "$@"; do
     name="$(basename "$replay" .kvr)"
+    # The two builds play side by side, one on each core.
     set +e
     "${native_sim[@]}" --game "$(fresh_game "$name-native")" --replay "$replay" --frames 1000000 --dump-every 1 \
-      --dump-lists >"$out/$name.native" 2>"$out/$name.native.err"
-    native_status=$?
+      --dump-lists >"$out/$name.native" 2>"$out/$name.native.err" &
+    native_pid=$!
     "${other_sim[@]}" --game "$(fresh_game "$name-other")" --replay "$replay" --frames 1000000 \
       --dump-every 1 --dump-lists >"$out/$name.other" 2>"$out/$name.other.err"
     other_status=$?
+    wait "$native_pid"
+    native_status=$?
     set -e
     frames=$(wc -l <"$out/$name.native")
     if [ "$native_status" -ne "$other_status" ]; then
@@ -64,7 +67,7 @@ for line in sys.stdin.buffer:
 # held, both korvane-sims play those keys from the title's Start with the
 # bot's seed, and a hash of every frame's full state is compared.
 compare_bot_game() {
-  local bot="$1" seed=1 bot_status frames native_status other_status lines first
+  local bot="$1" seed=1 bot_status frames native_pid native_status other_status lines first
   set +e
   "$bot" --game "$game" --seed "$seed" --record-keys "$out/bot.keys" >"$out/bot.json" 2>"$out/bot.err"
   bot_status=$?
@@ -77,12 +80,17 @@ compare_bot_game() {
   fi
   frames=$(awk -F'[- ]' '{ if ($2 + 0 > n) n = $2 + 0; if ($1 + 0 > n) n = $1 + 0 } END { print n + 600 }' "$out/bot.keys")
   set +e
-  "${native_sim[@]}" --game "$(fresh_game bot-native)" --start --seed "$seed" --input "$out/bot.keys" \
-    --frames "$frames" --dump-every 1 --dump-lists 2>"$out/bot.native.err" | hash_lines >"$out/bot.native"
-  native_status=${PIPESTATUS[0]}
+  (
+    "${native_sim[@]}" --game "$(fresh_game bot-native)" --start --seed "$seed" --input "$out/bot.keys" \
+      --frames "$frames" --dump-every 1 --dump-lists 2>"$out/bot.native.err" | hash_lines >"$out/bot.native"
+    exit "${PIPESTATUS[0]}"
+  ) &
+  native_pid=$!
   "${other_sim[@]}" --game "$(fresh_game bot-other)" --start --seed "$seed" --input "$out/bot.keys" \
     --frames "$frames" --dump-every 1 --dump-lists 2>"$out/bot.other.err" | hash_lines >"$out/bot.other"
   other_status=${PIPESTATUS[0]}
+  wait "$native_pid"
+  native_status=$?
   set -e
   lines=$(wc -l <"$out/bot.native")
   if [ "$native_status" -ne 0 ] || [ "$other_status" -ne 0 ]; then
