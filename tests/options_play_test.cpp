@@ -8,11 +8,14 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "app/main_loop.h"
+#include "app/replay.h"
 #include "app/settings.h"
 #include "core/globals.h"
 #include "core/input.h"
+#include "data/replay_file.h"
 #include "platform/fullscreen_key.h"
 #include "platform/headless.h"
 #include "platform/input.h"
@@ -108,6 +111,48 @@ TEST_F(OptionsInGame, ARebuiltShotKeyIsWhatTheGameReadsAndTheFileKeepsItsLines) 
   const std::string saved = ReadFile(file);
   EXPECT_EQ(saved.rfind("# my settings\nshot = C  # fire\nfavourite_colour = blue\n", 0), 0u)
       << saved;
+}
+
+// A watched replay's key set on the screen is saved under its setting's
+// name and is the key the theatre answers to; the old one does nothing.
+TEST_F(OptionsInGame, ARebuiltReplayKeyIsSavedAndTheTheatreAnswersToIt) {
+  constexpr int kKeyH = 0x23;  // the hit circle's default key
+  ASSERT_EQ(kDefaultKeyBindings.hitCircle, kKeyH);
+  const std::filesystem::path file = game_->dir().path() / "settings.ini";
+  app_->settingsPath = file.string();
+  Frames(100);
+
+  Key(kKeyTab);
+  ASSERT_TRUE(app_->optionsOpen);
+  for (int i = 0; i < static_cast<int>(OptionsRow::KeyHitCircle); ++i) {
+    Key(kKeyDown);
+  }
+  ASSERT_EQ(app_->options->cursor, static_cast<int>(OptionsRow::KeyHitCircle));
+  Key(kKeyEnter);
+  ASSERT_EQ(app_->options->mode, OptionsMode::CaptureKey);
+  Key(kKeyC);
+  Key(kKeyBackspace);
+  ASSERT_FALSE(app_->optionsOpen);
+  EXPECT_EQ(keyBindings.hitCircle, kKeyC);
+  std::vector<std::string> problems;
+  const Settings saved = ParseSettings(ReadFile(file), file.string(), &problems);
+  EXPECT_TRUE(problems.empty()) << problems.front();
+  EXPECT_EQ(saved.keys.hitCircle, kKeyC);
+  EXPECT_NE(ReadFile(file).find("circle_toggle = C"), std::string::npos) << ReadFile(file);
+
+  Replay replay;
+  std::string error;
+  ASSERT_TRUE(LoadReplayFile(std::string(KORVANE_SOURCE_DIR) + "/tests/replays/stage1.kvr", &replay,
+                             &error))
+      << error;
+  ASSERT_TRUE(StartPlayback(app_, replay, &error)) << error;
+  Frames(2);
+  ASSERT_FALSE(app_->replay->theatre.showHitCircle);
+  Key(kKeyH);
+  EXPECT_FALSE(app_->replay->theatre.showHitCircle) << "H is no longer the circle's key";
+  Key(kKeyC);
+  EXPECT_TRUE(app_->replay->theatre.showHitCircle) << "C is";
+  EXPECT_TRUE(app_->settings->replayHitCircle);
 }
 
 TEST_F(OptionsInGame, F11WhileAKeyIsAwaitedIsRefusedAndSwitchesNothing) {

@@ -4,13 +4,16 @@
 // with typing and with the pad's letter picker, leaving.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "app/settings.h"
 #include "assets/sound_bank.h"
 #include "core/input.h"
+#include "core/key_refusal.h"
 #include "platform/headless.h"
 #include "platform/input.h"
 #include "scene_test_support.h"
@@ -105,6 +108,49 @@ class Player {
   bool pad_;
   OptionsInput input_{};
 };
+
+// The lines of body lettering a draw left, by the top of their pen box, read
+// back from the glyph cells (spaces draw nothing, so they are missing), and
+// whether any of a line's glyphs were red.
+struct BodyLine {
+  std::string text;
+  bool red = false;
+  int left = 640, right = 0;
+};
+std::map<int, BodyLine> BodyLines() {
+  struct Glyph {
+    int x;
+    char c;
+  };
+  std::map<int, std::vector<Glyph>> glyphs;
+  std::map<int, BodyLine> lines;
+  constexpr int kPadding = 5;  // cell edge to pen box, as the body face cuts it
+  for (const scenetest::Drawn& d : scenetest::DrawnPictures()) {
+    if (d.name.rfind("image/font/body", 0) != 0) {
+      continue;
+    }
+    const int cell = std::stoi(d.name.substr(d.name.find('#') + 1));
+    const int y = d.y + kPadding;
+    glyphs[y].push_back({d.x + kPadding, static_cast<char>(' ' + cell)});
+    BodyLine& line = lines[y];
+    line.red = line.red || d.name.rfind("image/font/body_red", 0) == 0;
+    line.left = std::min(line.left, d.x + kPadding);
+    line.right = std::max(line.right, d.x + kPadding + 20);
+  }
+  for (auto& [y, row] : glyphs) {
+    std::stable_sort(row.begin(), row.end(),
+                     [](const Glyph& a, const Glyph& b) { return a.x < b.x; });
+    for (const Glyph& g : row) {
+      lines[y].text += g.c;
+    }
+  }
+  return lines;
+}
+
+std::string WithoutSpaces(std::string text) {
+  text.erase(std::remove(text.begin(), text.end(), ' '), text.end());
+  return text;
+}
 
 class OptionsScreenTest : public ::testing::Test {
  protected:
@@ -538,6 +584,135 @@ TEST_F(OptionsScreenTest, EveryRowIsDrawnInTheGamesLettering) {
       EXPECT_LE(d.x, 640);
       EXPECT_GE(d.y + 5, 0);
       EXPECT_LE(d.y + 32, 480 + 5) << d.name;
+    }
+  }
+}
+
+// The list is longer than 640 x 480 holds: stepping down through every row
+// and wrapping round, the cursor's row is always drawn, a line says when
+// rows lie above or below, and nothing overlaps or leaves the field.
+TEST_F(OptionsScreenTest, EveryRowIsReachedAndDrawnInsideTheField) {
+  constexpr int kFootY = 452;      // the foot line's pen box
+  constexpr int kLineHeight = 21;  // the body face's pen box
+  Player player(false);
+  for (int step = 0; step <= kOptionsRowCount; ++step) {
+    SCOPED_TRACE(step);
+    const int cursor = step % kOptionsRowCount;
+    ASSERT_EQ(player.screen.cursor, cursor);
+    SetDrawCallRecording(true);
+    DrawOptions(&player.screen);
+    SetDrawCallRecording(false);
+    const std::map<int, BodyLine> lines = BodyLines();
+    bool above = false;
+    bool below = false;
+    bool cursorDrawn = false;
+    int rowLines = 0;
+    int previous = -100;
+    for (const auto& [y, line] : lines) {
+      EXPECT_GE(y, 45) << line.text << ": under the caption";
+      EXPECT_GE(y - previous, 18) << line.text << ": overlaps the line above";
+      previous = y;
+      EXPECT_GE(line.left, 0) << line.text;
+      EXPECT_LE(line.right, 640) << line.text;
+      EXPECT_LE(y + kLineHeight, 480) << line.text;
+      if (y == kFootY) {
+        continue;
+      }
+      EXPECT_LE(y + kLineHeight, kFootY) << line.text << ": reaches the foot line";
+      above = above || line.text == "morerowsabove";
+      below = below || line.text == "morerowsbelow";
+      if (line.text != "morerowsabove" && line.text != "morerowsbelow") {
+        ++rowLines;
+      }
+      const std::string label = WithoutSpaces(OptionsRowLabel(static_cast<OptionsRow>(cursor)));
+      cursorDrawn = cursorDrawn || line.text.rfind(">" + label, 0) == 0;
+    }
+    EXPECT_TRUE(cursorDrawn) << OptionsRowLabel(static_cast<OptionsRow>(cursor));
+    EXPECT_EQ(rowLines, kOptionsRowsShown);
+    EXPECT_EQ(above, player.screen.firstShown > 0);
+    EXPECT_EQ(below, player.screen.firstShown + kOptionsRowsShown < kOptionsRowCount);
+    if (cursor == 0) {
+      EXPECT_TRUE(below && !above) << "the first rows, more below";
+    }
+    if (cursor == kOptionsRowCount - 1) {
+      EXPECT_TRUE(above && !below) << "the last rows, more above";
+    }
+    if (step < kOptionsRowCount) {
+      player.Key(kKeyDown);
+    }
+  }
+  // Up from the top wraps to Back, scrolled into view.
+  player.Key(kKeyUp);
+  EXPECT_EQ(player.screen.cursor, static_cast<int>(OptionsRow::Back));
+  EXPECT_EQ(player.screen.firstShown, kOptionsRowCount - kOptionsRowsShown);
+}
+
+// The watched replay's keys are set on the screen as the play keys are, and
+// refused and flagged as the settings file refuses and flags them.
+TEST_F(OptionsScreenTest, AReplayKeyIsSetRefusedAndFlaggedAsThePlayKeysAre) {
+  const struct {
+    OptionsRow row;
+    const char* setting;
+    int KeyBindings::*field;
+  } cases[] = {
+      {OptionsRow::KeyReplayStart, "replay_first", &KeyBindings::replayStart},
+      {OptionsRow::KeyReplayEnd, "replay_last", &KeyBindings::replayEnd},
+      {OptionsRow::KeyTakeOver, "take_over", &KeyBindings::takeOver},
+      {OptionsRow::KeyInputDisplay, "keys_toggle", &KeyBindings::inputDisplay},
+      {OptionsRow::KeyHitCircle, "circle_toggle", &KeyBindings::hitCircle},
+  };
+  const std::string swordLabel = OptionsRowLabel(OptionsRow::KeySword);
+  for (const auto& c : cases) {
+    const std::string label = OptionsRowLabel(c.row);
+    SCOPED_TRACE(label);
+    Player player(false);
+    player.GoTo(c.row);
+    player.Key(kKeyEnter);
+    ASSERT_EQ(player.screen.mode, OptionsMode::CaptureKey);
+    EXPECT_EQ(OptionsValueText(&player.screen, c.row), "press a key...");
+
+    // The arrows steer the screens and move only the ship: refused, with
+    // the settings file's reason.
+    player.Key(kKeyUp);
+    EXPECT_EQ(player.screen.mode, OptionsMode::CaptureKey);
+    EXPECT_TRUE(player.screen.messageIsWarning);
+    std::vector<std::string> problems;
+    const Settings read = ParseSettings(std::string(c.setting) + " = Up\n", "s.ini", &problems);
+    ASSERT_EQ(problems.size(), 1u);
+    const std::string reason = KeyRefusal(kKeyUp, false, false);
+    EXPECT_NE(problems[0].find(reason), std::string::npos) << problems[0];
+    EXPECT_NE(player.screen.message.find(reason), std::string::npos) << player.screen.message;
+    EXPECT_EQ(read.keys.*c.field, kDefaultKeyBindings.*c.field);
+
+    // The sword's key: taken, and both rows are flagged, as the file notes.
+    player.Key(kKeyX);
+    EXPECT_EQ(player.screen.mode, OptionsMode::Browse);
+    EXPECT_EQ(player.screen.values.keys.*c.field, kKeyX);
+    EXPECT_TRUE(player.screen.messageIsWarning);
+    EXPECT_NE(player.screen.message.find(swordLabel), std::string::npos) << player.screen.message;
+    EXPECT_EQ(OptionsKeyConflicts(player.screen.values, c.row),
+              1u << static_cast<int>(OptionsRow::KeySword));
+    EXPECT_EQ(OptionsKeyConflicts(player.screen.values, OptionsRow::KeySword),
+              1u << static_cast<int>(c.row));
+    EXPECT_EQ(OptionsValueText(&player.screen, c.row), "X  (also " + swordLabel + ")");
+    EXPECT_EQ(OptionsValueText(&player.screen, OptionsRow::KeySword), "X  (also " + label + ")");
+    problems.clear();
+    ParseSettings(std::string(c.setting) + " = X\n", "s.ini", &problems);
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_NE(problems[0].find("that key does both"), std::string::npos) << problems[0];
+
+    // Both rows are drawn in red, the sword's scrolled back into view.
+    for (const OptionsRow row : {c.row, OptionsRow::KeySword}) {
+      player.GoTo(row);
+      SetDrawCallRecording(true);
+      DrawOptions(&player.screen);
+      SetDrawCallRecording(false);
+      bool red = false;
+      for (const auto& [y, line] : BodyLines()) {
+        red =
+            red || (line.red && line.text.rfind(">" + WithoutSpaces(OptionsRowLabel(row)), 0) == 0);
+      }
+      EXPECT_TRUE(red) << OptionsRowLabel(row);
     }
   }
 }

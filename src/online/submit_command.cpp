@@ -27,6 +27,13 @@ int SubmitReplayFile(OnlineConfig config, const std::string& file, double waitSe
                  error.c_str());
     return 2;
   }
+  if (replay.branchFrame != 0) {
+    std::fprintf(stderr,
+                 "korvane: --submit: %s is a practice taken over from another replay at frame "
+                 "%u; such runs never count on the boards, so it is not sent\n",
+                 file.c_str(), static_cast<unsigned>(replay.branchFrame));
+    return 2;
+  }
   if (bytes.size() > api::kMaxReplayBytes) {
     std::fprintf(stderr, "korvane: --submit: %s is larger than the %s a server takes\n",
                  file.c_str(), api::MaxReplaySize().c_str());

@@ -1,5 +1,6 @@
 // The options screen's drawing and the lines of text it shows from the
 // bindings; what the screen does is options_screen.cpp's.
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -15,9 +16,12 @@
 
 namespace {
 
-// Layout: the caption, then the rows in five groups, then one line at the foot.
+// Layout: the caption, then the rows shown in their groups between a line
+// saying more rows lie above and one saying more lie below, then one line at
+// the foot.
 constexpr int kCaptionY = 8;
-constexpr int kFirstRowY = 58;
+constexpr int kMoreAboveY = 47;
+constexpr int kFirstRowY = 70;
 constexpr int kRowPitch = 18;
 constexpr int kGroupGap = 5;
 constexpr int kLabelX = 70;
@@ -31,17 +35,25 @@ constexpr int kPausedPanelOpacity = 232;
 static_assert(kPausedPanelOpacity > kPauseDimOpacity, "the rows read over the paused field");
 
 // The rows that open a group, with a small gap above them.
-constexpr OptionsRow kGroupStarts[] = {OptionsRow::PadShot, OptionsRow::MusicVolume,
-                                       OptionsRow::WindowScale, OptionsRow::Online,
-                                       OptionsRow::Back};
+constexpr OptionsRow kGroupStarts[] = {OptionsRow::KeyReplayStart, OptionsRow::PadShot,
+                                       OptionsRow::MusicVolume,    OptionsRow::WindowScale,
+                                       OptionsRow::Online,         OptionsRow::Back};
 
-int RowY(int row) {
-  int y = kFirstRowY + row * kRowPitch;
+// Where `row` is drawn with `first` at the top of the list.
+int RowY(int first, int row) {
+  int y = kFirstRowY + (row - first) * kRowPitch;
   for (const OptionsRow start : kGroupStarts) {
-    y += static_cast<int>(start) <= row ? kGroupGap : 0;
+    y += static_cast<int>(start) > first && static_cast<int>(start) <= row ? kGroupGap : 0;
   }
   return y;
 }
+
+// The "more below" line stays put: under the last row as low as it can be,
+// when every group gap falls inside the list (the tests check it clears
+// the foot).
+constexpr int kMoreBelowY = kFirstRowY + (kOptionsRowsShown - 1) * kRowPitch +
+                            static_cast<int>(std::size(kGroupStarts)) * kGroupGap + kRowPitch + 2;
+constexpr int kMoreTextAlpha = 170;
 
 // The end of `text` that fits `width`, with "..." before it when cut.
 std::string FitTail(const std::string& text, int width) {
@@ -93,9 +105,19 @@ void DrawOptions(const OptionsScreen* screen) {
   DrawTextCentred(kScreenWidth / 2, kCaptionY, "OPTIONS", TextSize::Caption);
 
   const bool blinkOn = (screen->frames / 20) % 2 == 0;
-  for (int row = 0; row < kOptionsRowCount; ++row) {
+  const int first = screen->firstShown;
+  const int end = first + kOptionsRowsShown;
+  if (first > 0) {
+    DrawTextCentred(kScreenWidth / 2, kMoreAboveY, "more rows above", TextSize::Body,
+                    kMoreTextAlpha);
+  }
+  if (end < kOptionsRowCount) {
+    DrawTextCentred(kScreenWidth / 2, kMoreBelowY, "more rows below", TextSize::Body,
+                    kMoreTextAlpha);
+  }
+  for (int row = first; row < end && row < kOptionsRowCount; ++row) {
     const OptionsRow id = static_cast<OptionsRow>(row);
-    const int y = RowY(row);
+    const int y = RowY(first, row);
     const bool here = screen->cursor == row;
     const TextTone tone = here ? TextTone::Gold : TextTone::Plain;
     if (here) {

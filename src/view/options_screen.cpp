@@ -28,10 +28,31 @@ constexpr std::string_view kServerLetters =
     "abcdefghijklmnopqrstuvwxyz0123456789.:/-_ABCDEFGHIJKLMNOPQRSTUVWXYZ?=&%+'()!<>";
 
 constexpr const char* kRowLabels[] = {
-    "Move left",    "Move up",       "Move right",   "Move down",  "Shot",
-    "Sword",        "Pause",         "Pad shot",     "Pad sword",  "Pad pause",
-    "Music volume", "Effect volume", "Window scale", "Fullscreen", "Vsync",
-    "Renderer",     "Online play",   "Player name",  "Server",     "Back",
+    "Move left",
+    "Move up",
+    "Move right",
+    "Move down",
+    "Shot",
+    "Sword",
+    "Pause",
+    "Replay: first frame",
+    "Replay: last frame",
+    "Replay: take over",
+    "Replay: held keys",
+    "Replay: hit circle",
+    "Pad shot",
+    "Pad sword",
+    "Pad pause",
+    "Music volume",
+    "Effect volume",
+    "Window scale",
+    "Fullscreen",
+    "Vsync",
+    "Renderer",
+    "Online play",
+    "Player name",
+    "Server",
+    "Back",
 };
 static_assert(std::size(kRowLabels) == kOptionsRowCount, "a label for every row");
 
@@ -43,11 +64,15 @@ struct KeyRow {
   bool fires;
 };
 constexpr KeyRow kKeyRows[] = {
-    {&KeyBindings::left, true, false},   {&KeyBindings::up, true, false},
-    {&KeyBindings::right, true, false},  {&KeyBindings::down, true, false},
-    {&KeyBindings::shot, false, true},   {&KeyBindings::sword, false, false},
-    {&KeyBindings::pause, false, false},
+    {&KeyBindings::left, true, false},          {&KeyBindings::up, true, false},
+    {&KeyBindings::right, true, false},         {&KeyBindings::down, true, false},
+    {&KeyBindings::shot, false, true},          {&KeyBindings::sword, false, false},
+    {&KeyBindings::pause, false, false},        {&KeyBindings::replayStart, false, false},
+    {&KeyBindings::replayEnd, false, false},    {&KeyBindings::takeOver, false, false},
+    {&KeyBindings::inputDisplay, false, false}, {&KeyBindings::hitCircle, false, false},
 };
+static_assert(sizeof(KeyBindings) == sizeof(int) * std::size(kKeyRows),
+              "a row of the screen for every key the settings bind");
 constexpr int kKeyRowCount = static_cast<int>(std::size(kKeyRows));
 static_assert(static_cast<int>(OptionsRow::KeyLeft) == 0 &&
                   static_cast<int>(OptionsRow::PadShot) == kKeyRowCount,
@@ -489,6 +514,17 @@ bool ChooseRow(OptionsScreen* screen, const OptionsInput& in) {
   return false;
 }
 
+// Scrolls the list as little as keeps the cursor's row and its neighbours
+// in view, so a row beyond the edge shows before the cursor reaches it.
+void FollowCursor(OptionsScreen* screen) {
+  const int lowest = screen->cursor + 2 - kOptionsRowsShown;
+  const int highest = screen->cursor - 1;
+  int first = screen->firstShown;
+  first = first < lowest ? lowest : first > highest ? highest : first;
+  const int last = kOptionsRowCount - kOptionsRowsShown;
+  screen->firstShown = first < 0 ? 0 : first > last ? last : first;
+}
+
 bool UpdateBrowse(OptionsScreen* screen, const OptionsInput& in) {
   if (Pressed(*screen, OptionsControl::Back)) {
     return true;
@@ -501,6 +537,7 @@ bool UpdateBrowse(OptionsScreen* screen, const OptionsInput& in) {
     screen->cursor = (screen->cursor + 1) % kOptionsRowCount;
   }
   if (screen->cursor != before) {
+    FollowCursor(screen);
     MoveSound();
     const OptionsRow row = static_cast<OptionsRow>(screen->cursor);
     Say(screen,
@@ -568,6 +605,7 @@ void OpenOptions(OptionsScreen* screen, const OptionsValues& values, const Optio
   screen->values = values;
   screen->atOpen = values;
   screen->cursor = 0;
+  screen->firstShown = 0;
   screen->mode = OptionsMode::Browse;
   screen->editText.clear();
   screen->fromPause = fromPause;

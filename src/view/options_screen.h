@@ -40,6 +40,12 @@ enum class OptionsRow : int {
   KeyShot,
   KeySword,
   KeyPause,
+  // A watched replay's own keys (core/input.h).
+  KeyReplayStart,
+  KeyReplayEnd,
+  KeyTakeOver,
+  KeyInputDisplay,
+  KeyHitCircle,
   PadShot,
   PadSword,
   PadPause,
@@ -55,6 +61,10 @@ enum class OptionsRow : int {
   Back,
 };
 constexpr int kOptionsRowCount = static_cast<int>(OptionsRow::Back) + 1;
+// The rows do not all fit 640 x 480 at once: this many are shown, and the
+// list scrolls to keep the cursor's row and one row either side in view.
+constexpr int kOptionsRowsShown = 18;
+static_assert(kOptionsRowsShown >= 3 && kOptionsRowsShown <= kOptionsRowCount);
 
 enum class OptionsMode : int {
   Browse,      // moving between rows, changing values
@@ -83,6 +93,7 @@ struct OptionsScreen {
   OptionsValues values;
   OptionsValues atOpen;  // to tell a restart-bound change and whether to save
   int cursor;            // an OptionsRow
+  int firstShown;        // the row at the top of the scrolled list
   OptionsMode mode;
   std::string editText;  // the text being edited, EditText only
   // A line at the foot: what a choice did or why it was refused.

@@ -219,6 +219,16 @@ class OnlineTest(unittest.TestCase):
         p = player.korvane("--submit", os.path.join(player.root, "missing.kvr"))
         self.assertEqual(2, p.returncode)
 
+        # A practice taken over from a replay is never sent, not even by hand.
+        with open(os.path.join(ARGS.replays, "stage1.kvr"), "rb") as f:
+            branched = replay_bytes.with_branch(f.read(), 600, 0x1234)
+        path = os.path.join(player.root, "branched.kvr")
+        with open(path, "wb") as f:
+            f.write(branched)
+        p = player.korvane("--submit", path)
+        self.assertEqual(2, p.returncode, p.stdout + p.stderr)
+        self.assertIn("taken over from another replay at frame 600", p.stderr)
+
     def test_an_unreachable_server_queues_the_run_and_a_later_start_sends_it(self):
         port = free_port()
         player = Player(self, "http://127.0.0.1:%d" % port)
