@@ -177,7 +177,8 @@ TEST_F(ReplaySnapshot, SeeksLandOnTheStraightRunsFramesUnderASmallCap) {
   EXPECT_EQ(seek.length, pb_.totalFrames);
   EXPECT_EQ(pb_.framesPlayed, 0u);
   EXPECT_GT(seek.store.thinned, 0) << "the small cap should have thinned the snapshots";
-  EXPECT_LE(seek.store.heldBytes, seek.store.capBytes);
+  // The snapshot being made counts too: the cap holds at every moment.
+  EXPECT_LE(seek.store.peakBytes, seek.store.capBytes);
   EXPECT_EQ(seek.store.snapshots.front().frame, 0u);
   FreshWorld();
   SnapshotStore unused;

@@ -191,6 +191,7 @@ void TakeSnapshot(SnapshotStore* store, const World& world, const Playback& pb, 
   // Pieces are shared with the neighbour before, which is most often the
   // snapshot taken last and the one most alike.
   const Snapshot* before = at != store->snapshots.begin() ? &*(at - 1) : nullptr;
+  const std::size_t heldBefore = store->heldBytes;
   Snapshot snapshot;
   snapshot.frame = pb.framesPlayed;
   snapshot.pieces.resize(kPieceCount);
@@ -243,7 +244,8 @@ void TakeSnapshot(SnapshotStore* store, const World& world, const Playback& pb, 
   }
   store->snapshots.insert(at, std::move(snapshot));
   store->peakBytes = std::max(store->peakBytes, store->heldBytes);
-  while (store->heldBytes > store->capBytes && ThinOnce(store)) {
+  store->largestAddedBytes = std::max(store->largestAddedBytes, store->heldBytes - heldBefore);
+  while (store->heldBytes + store->largestAddedBytes > store->capBytes && ThinOnce(store)) {
   }
 }
 
@@ -314,6 +316,7 @@ void ClearSnapshots(SnapshotStore* store) {
   store->snapshots.clear();
   store->heldBytes = 0;
   store->thinned = 0;
+  store->largestAddedBytes = 0;
 }
 
 PlayExit StepReplayFrame(World* world, Playback* pb, bool* latch) {

@@ -42,11 +42,14 @@ struct SnapshotStore {
   std::size_t peakBytes = 0;
   std::vector<Snapshot> snapshots;  // by frame, each frame once
   int thinned = 0;                  // snapshots let go to stay under the cap
+  // The most one snapshot has added: the store keeps that much room under
+  // its cap, so the next snapshot, made before any other can go, still fits.
+  std::size_t largestAddedBytes = 0;
 };
 
 // Takes the moment as `world`, the globals, `pb` and `latch` stand, unless
 // the store holds that frame already; then lets the oldest snapshots thin
-// out until the store is under its cap again.
+// out until the next snapshot fits under the cap as well.
 void TakeSnapshot(SnapshotStore* store, const World& world, const Playback& pb, bool latch);
 // Puts the moment back into `world`, the globals, `pb` (its replay is left
 // as it is: it is the same replay) and `latch`.
