@@ -276,28 +276,45 @@ ApiResponse ShowRun(ServerContext* context, const ApiRequest&, const Captures& c
   return JsonResponse(200, RunJson(run));
 }
 
-ApiResponse DownloadReplay(ServerContext* context, const ApiRequest&, const Captures& captures) {
+bool FindAcceptedRun(ServerContext* context, const std::string& capture, const char* why,
+                     RunRecord* run, ApiResponse* refusal) {
   std::int64_t id = 0;
-  if (!ParseId(captures[0], &id)) {
-    return Error(400, "a run id is a positive whole number");
+  if (!ParseId(capture, &id)) {
+    *refusal = Error(400, "a run id is a positive whole number");
+    return false;
   }
+  bool found = false;
+  std::string error;
+  if (!context->storage->GetRun(id, run, &found, &error)) {
+    *refusal = StorageFailure("reading a run", error);
+    return false;
+  }
+  if (!found) {
+    *refusal = Error(404, "there is no run " + std::to_string(id));
+    return false;
+  }
+  if (run->status != RunStatus::Accepted) {
+    *refusal =
+        Error(404, "run " + std::to_string(id) + " is " + RunStatusName(run->status) + ": " + why);
+    return false;
+  }
+  return true;
+}
+
+ApiResponse DownloadReplay(ServerContext* context, const ApiRequest&, const Captures& captures) {
   // Only an accepted run's play is given out. A pending run's bytes, sent on
   // at once and verified first (its sender's turn may come before the
   // player's own), would take the place, and the true run would then be
   // rejected as the copy of its copy.
   RunRecord run;
+  ApiResponse refusal;
+  if (!FindAcceptedRun(context, captures[0], "only an accepted run's replay is given out", &run,
+                       &refusal)) {
+    return refusal;
+  }
+  const std::int64_t id = run.id;
   bool found = false;
   std::string error;
-  if (!context->storage->GetRun(id, &run, &found, &error)) {
-    return StorageFailure("reading a run", error);
-  }
-  if (!found) {
-    return Error(404, "there is no run " + std::to_string(id));
-  }
-  if (run.status != RunStatus::Accepted) {
-    return Error(404, "run " + std::to_string(id) + " is " + RunStatusName(run.status) +
-                          ": only an accepted run's replay is given out");
-  }
   ApiResponse r;
   if (!context->storage->GetReplay(id, &r.body, &found, &error)) {
     return StorageFailure("reading a replay", error);

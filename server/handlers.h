@@ -37,4 +37,10 @@ ApiResponse Error(int status, const std::string& message);
 // The same with a Retry-After of `seconds` (at least 1).
 ApiResponse RetryLater(int status, int seconds, const std::string& message);
 
+struct RunRecord;
+// The accepted run that `capture` names; else false with the 400, 404 or
+// 500 to answer, a run of another state refused with `why`.
+bool FindAcceptedRun(ServerContext* context, const std::string& capture, const char* why,
+                     RunRecord* run, ApiResponse* refusal);
+
 }  // namespace korvane_server

@@ -270,23 +270,15 @@ std::string RenderRunPage(const RunPageData& d) {
 }
 
 ApiResponse ShowRunTimeline(ServerContext* context, const ApiRequest&, const Captures& captures) {
-  std::int64_t id = 0;
-  if (!ParseId(captures[0], &id)) {
-    return Error(400, "a run id is a positive whole number");
-  }
   RunRecord run;
+  ApiResponse refusal;
+  if (!FindAcceptedRun(context, captures[0], "only accepted runs have a timeline", &run,
+                       &refusal)) {
+    return refusal;
+  }
+  const std::int64_t id = run.id;
   bool found = false;
   std::string error;
-  if (!context->storage->GetRun(id, &run, &found, &error)) {
-    return StorageFailure("reading a run", error);
-  }
-  if (!found) {
-    return Error(404, "there is no run " + std::to_string(id));
-  }
-  if (run.status != RunStatus::Accepted) {
-    return Error(404, "run " + std::to_string(id) + " is " + RunStatusName(run.status) +
-                          ": only accepted runs have a timeline");
-  }
   std::string text;
   if (!context->storage->GetTimeline(id, &text, &found, &error)) {
     return StorageFailure("reading a timeline", error);
