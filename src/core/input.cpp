@@ -185,6 +185,31 @@ void ReadInput(InputReading* reading) {
   ClearInputTaps();
 }
 
+namespace {
+
+// The pad pass: one reading of the pad per key, in this order.
+void DrivePadCounters(const int* pad) {
+  DriveCounter(&keyHeld[kKeyUp], (pad[0] & kPadUp) != 0);
+  DriveCounter(&keyHeld[kKeyDown], (pad[1] & kPadDown) != 0);
+  DriveCounter(&keyHeld[kKeyLeft], (pad[2] & kPadLeft) != 0);
+  DriveCounter(&keyHeld[kKeyRight], (pad[3] & kPadRight) != 0);
+  DriveCounter(&keyHeld[kKeyX], (pad[4] & kPadButton3) != 0);
+  DriveCounter(&keyHeld[kKeyZ], (pad[5] & kPadButton1) != 0);
+}
+
+// The pad's view of the keys, which the stage reads.
+void CopyKeysToPadState() {
+  PadState.left = keyHeld[kKeyLeft];
+  PadState.up = keyHeld[kKeyUp];
+  PadState.right = keyHeld[kKeyRight];
+  PadState.down = keyHeld[kKeyDown];
+  PadState.shot = keyHeld[kKeyZ];
+  PadState.sword = keyHeld[kKeyX];
+  PadState.enter = keyHeld[kKeyEnter];
+}
+
+}  // namespace
+
 void ApplyInput(const InputReading& reading) {
   for (int i = 0; i < 256; ++i) {
     if (reading.keys[i] != 0) {
@@ -197,13 +222,7 @@ void ApplyInput(const InputReading& reading) {
   }
 
   if (padPresent == 1) {
-    const int* pad = reading.padQueries;
-    DriveCounter(&keyHeld[kKeyUp], (pad[0] & kPadUp) != 0);
-    DriveCounter(&keyHeld[kKeyDown], (pad[1] & kPadDown) != 0);
-    DriveCounter(&keyHeld[kKeyLeft], (pad[2] & kPadLeft) != 0);
-    DriveCounter(&keyHeld[kKeyRight], (pad[3] & kPadRight) != 0);
-    DriveCounter(&keyHeld[kKeyX], (pad[4] & kPadButton3) != 0);
-    DriveCounter(&keyHeld[kKeyZ], (pad[5] & kPadButton1) != 0);
+    DrivePadCounters(reading.padQueries);
   }
   // A button the player bound to shot, sword or pause does that alone.
   const auto menuButton = [&reading](int button) {
@@ -214,13 +233,7 @@ void ApplyInput(const InputReading& reading) {
   DriveCounter(&padMenuHeld.north, menuButton(kPadButtonY));
   DriveCounter(&padMenuHeld.back, menuButton(kPadButtonBack));
 
-  PadState.left = keyHeld[kKeyLeft];
-  PadState.up = keyHeld[kKeyUp];
-  PadState.right = keyHeld[kKeyRight];
-  PadState.down = keyHeld[kKeyDown];
-  PadState.shot = keyHeld[kKeyZ];
-  PadState.sword = keyHeld[kKeyX];
-  PadState.enter = keyHeld[kKeyEnter];
+  CopyKeysToPadState();
 }
 
 void CountPauseKey(const InputReading& reading) {
@@ -254,20 +267,10 @@ void ApplyGameKeys(const GameKeyStates& states) {
         mask |= kGameKeyPadBits[k];
       }
     }
-    DriveCounter(&keyHeld[kKeyUp], (mask & kPadUp) != 0);
-    DriveCounter(&keyHeld[kKeyDown], (mask & kPadDown) != 0);
-    DriveCounter(&keyHeld[kKeyLeft], (mask & kPadLeft) != 0);
-    DriveCounter(&keyHeld[kKeyRight], (mask & kPadRight) != 0);
-    DriveCounter(&keyHeld[kKeyX], (mask & kPadButton3) != 0);
-    DriveCounter(&keyHeld[kKeyZ], (mask & kPadButton1) != 0);
+    const int pad[] = {mask, mask, mask, mask, mask, mask};
+    DrivePadCounters(pad);
   }
-  PadState.left = keyHeld[kKeyLeft];
-  PadState.up = keyHeld[kKeyUp];
-  PadState.right = keyHeld[kKeyRight];
-  PadState.down = keyHeld[kKeyDown];
-  PadState.shot = keyHeld[kKeyZ];
-  PadState.sword = keyHeld[kKeyX];
-  PadState.enter = keyHeld[kKeyEnter];
+  CopyKeysToPadState();
 }
 
 void ResetInputState() {
