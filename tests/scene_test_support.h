@@ -225,10 +225,12 @@ inline void SetPad(int shot, int up = 0, int down = 0) {
 
 // The game started headless in the working directory, its input as at
 // start-up: no key held, `pads` joypads connected with nothing pressed.
-inline App* StartHeadless(int pads = 0) {
+// `paced` keeps the 60 Hz schedule and the late input read a window has.
+inline App* StartHeadless(int pads = 0, bool paced = false) {
   ResetInputState();
   PlatformOptions options;
   options.headless = true;
+  options.paceHeadless = paced;
   SetPlatformOptions(options);
   HeadlessReleaseAllKeys();
   HeadlessSetPads(pads, 0);
@@ -240,11 +242,11 @@ inline App* StartHeadless(int pads = 0) {
 // test should skip) when the game directory has no pictures.
 class HeadlessGame {
  public:
-  HeadlessGame() {
+  explicit HeadlessGame(bool paced = false) {
     if (!dir_.LinkGameAssets()) {
       return;
     }
-    app = StartHeadless();
+    app = StartHeadless(0, paced);
   }
   ~HeadlessGame() {
     if (app != nullptr) {
@@ -283,14 +285,14 @@ class GameTest : public ::testing::Test {
     ResetInputState();
   }
 
-  // Shuts the game down if it runs and starts a fresh one; false when there
-  // are no pictures to start it with.
-  bool StartGame() {
+  // Shuts the game down if it runs and starts a fresh one (`paced` as
+  // StartHeadless has it); false when there are no pictures to start it with.
+  bool StartGame(bool paced = false) {
     game_.reset();
     HeadlessSetWindowActive(true);
     HeadlessSetPadGuid("");
     HeadlessSetPadButtons(0);
-    game_ = std::make_unique<HeadlessGame>();
+    game_ = std::make_unique<HeadlessGame>(paced);
     app_ = game_->app;
     return app_ != nullptr;
   }

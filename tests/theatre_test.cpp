@@ -19,6 +19,7 @@
 #include "data/replay_file.h"
 #include "platform/headless.h"
 #include "platform/input.h"
+#include "platform/window.h"
 #include "play/playback.h"
 #include "scene_test_support.h"
 #include "view/lettering.h"
@@ -247,6 +248,36 @@ TEST_F(Theatre, TakingOverPlaysOnFromThatFrameAndRecordsABranchedReplay) {
   PlayReplayResult result;
   PlayReplay(app_->world, branch, ReplayFrameCount(branch), &result);
   EXPECT_TRUE(result.matches) << result.summary << result.error;
+}
+
+// At any speed, watching reads the keys at once after the present: nothing
+// steers the ship, and a late read's thin margin before the present made
+// frames late at 16x. Taking over reads late again, once the play's own
+// frames have been measured: sixteen replay frames stepped in one say nothing
+// of them. Paced at 60 Hz, as in a window.
+TEST_F(Theatre, WatchingReadsTheKeysAtOnceAndTakingOverReadsThemLateAgain) {
+  ASSERT_TRUE(StartGame(/*paced=*/true));
+  app_->drawWorld = false;
+  std::string error;
+  ASSERT_TRUE(StartPlayback(app_, replay_, &error)) << error;
+  app_->replay->theatre.speed = kTheatreNormalSpeed + 2;
+  for (int f = 0; f < 60; ++f) {
+    ASSERT_TRUE(Frame({}));
+    ASSERT_EQ(InputLeadSeconds(), 0.0) << "watching, frame " << f;
+  }
+  ASSERT_TRUE(Frame({kKeyP}));
+  ASSERT_TRUE(Frame({kKeyT}));
+  ASSERT_FALSE(app_->replay->playing);
+  for (int f = 0; f < 25; ++f) {
+    ASSERT_TRUE(Frame({}));
+    ASSERT_EQ(InputLeadSeconds(), 0.0) << "the play's frames still being measured, frame " << f;
+  }
+  int lateReads = 0;
+  for (int f = 0; f < 60; ++f) {
+    ASSERT_TRUE(Frame({}));
+    lateReads += InputLeadSeconds() > 0.0 ? 1 : 0;
+  }
+  EXPECT_GT(lateReads, 30) << "the late read is back in play";
 }
 
 // A practice taken over in the replay's last frames clears as the replay

@@ -361,6 +361,7 @@ bool RunFrame(App* app) {
   if (ClearDrawTarget() != 0) {
     return false;
   }
+  ReadInputAtOnce(TheatreRuns(*app));
   if (!AwaitInputMoment()) {
     return false;
   }

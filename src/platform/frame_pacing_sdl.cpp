@@ -231,6 +231,7 @@ double inputLead = 0.0;
 long long lateFrames = 0;
 int retraceLateFrames = 0;
 int lateReadPausedFrames = 0;
+bool readAtOnce = false;
 
 double SecondsOf(std::uint64_t ticks) {
   return static_cast<double>(ticks) / static_cast<double>(SDL_GetPerformanceFrequency());
@@ -287,6 +288,7 @@ void ResetLateInput() {
   lateFrames = 0;
   retraceLateFrames = 0;
   lateReadPausedFrames = 0;
+  readAtOnce = false;
 }
 
 }  // namespace
@@ -304,7 +306,7 @@ void WaitForInputMoment() {
     lateReadPausedFrames -= 1;
   }
   const bool readLate =
-      lateReadPausedFrames == 0 && Options().lateInput && dueCounter != 0 &&
+      lateReadPausedFrames == 0 && !readAtOnce && Options().lateInput && dueCounter != 0 &&
       workSampleCount >= kWorkSamplesBeforeLateRead &&
       !(pacing == Pacing::Retrace && retraceLateFrames >= kRetraceLateFramesAllowed);
   if (readLate) {
@@ -336,6 +338,17 @@ void WaitForInputMoment() {
     inputMomentCounter = end;
   }
   lastInputMomentCounter = end;
+}
+
+void ReadInputAtOnce(bool atOnce) {
+  if (readAtOnce && !atOnce) {
+    // The frames read at once did other work than the ones to come (sixteen
+    // replay frames stepped in one, say): the lead is measured anew.
+    workSampleCount = 0;
+    workSampleNext = 0;
+    extraMargin = 0.0;
+  }
+  readAtOnce = atOnce;
 }
 
 double LastInputMomentSeconds() {

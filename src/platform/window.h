@@ -110,6 +110,11 @@ double LastPresentSeconds();
 // headless, with lateInput off, or before enough frames have been measured.
 // Call it once per frame, after PresentFrame and before the input is read.
 void WaitForInputMoment();
+// While set, WaitForInputMoment returns at once, as with lateInput off. The
+// late read narrows every frame's margin before its present to take a frame
+// off the controls' latency; while a replay is watched nothing steers the
+// ship, and the margin is worth more. Clearing it measures the lead afresh.
+void ReadInputAtOnce(bool atOnce);
 // When the last WaitForInputMoment returned, on LastPresentSeconds' clock.
 double LastInputMomentSeconds();
 // How long before its present the last frame's input was read, as planned:
