@@ -119,6 +119,17 @@ def record_practice(player, name="short.kvr"):
     return path
 
 
+def changed_stage1(player, name, change):
+    """The stage 1 test replay with `change` made to its bytes, written into
+    the player's folder as `name`; its path."""
+    with open(os.path.join(ARGS.replays, "stage1.kvr"), "rb") as f:
+        data = change(f.read())
+    path = os.path.join(player.root, name)
+    with open(path, "wb") as f:
+        f.write(data)
+    return path
+
+
 def replay_score(path):
     p = subprocess.run([ARGS.sim, "--game", ARGS.game, "--replay", path], capture_output=True,
                        text=True, timeout=300)
@@ -201,11 +212,8 @@ class OnlineTest(unittest.TestCase):
     def test_a_forged_replay_is_rejected_and_a_bad_file_refused(self):
         server = start_server(self)
         player = Player(self, url(server))
-        with open(os.path.join(ARGS.replays, "stage1.kvr"), "rb") as f:
-            forged = replay_bytes.with_score(f.read(), 123456789)
-        path = os.path.join(player.root, "forged.kvr")
-        with open(path, "wb") as f:
-            f.write(forged)
+        path = changed_stage1(player, "forged.kvr",
+                              lambda data: replay_bytes.with_score(data, 123456789))
         p = player.korvane("--submit", path)
         self.assertEqual(1, p.returncode, p.stdout + p.stderr)
         self.assertIn("rejected: does not play back as recorded", p.stdout)
@@ -220,11 +228,8 @@ class OnlineTest(unittest.TestCase):
         self.assertEqual(2, p.returncode)
 
         # A practice taken over from a replay is never sent, not even by hand.
-        with open(os.path.join(ARGS.replays, "stage1.kvr"), "rb") as f:
-            branched = replay_bytes.with_branch(f.read(), 600, 0x1234)
-        path = os.path.join(player.root, "branched.kvr")
-        with open(path, "wb") as f:
-            f.write(branched)
+        path = changed_stage1(player, "branched.kvr",
+                              lambda data: replay_bytes.with_branch(data, 600, 0x1234))
         p = player.korvane("--submit", path)
         self.assertEqual(2, p.returncode, p.stdout + p.stderr)
         self.assertIn("taken over from another replay at frame 600", p.stderr)
